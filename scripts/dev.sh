@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# One entry point for setting up, building, testing and running kavrik on Debian.
+#
+#   scripts/dev.sh deps            install missing Debian packages (apt-get, as root or via sudo)
+#   scripts/dev.sh build [TYPE]    configure and build (TYPE: release (default) | asan)
+#   scripts/dev.sh test  [TYPE]    build, then run the test suite through ctest
+#   scripts/dev.sh run             build, then decode the bundled demo input and print the bursts
+#   scripts/dev.sh fuzz            build the libFuzzer targets with clang
+#
+# Build trees live in build/<type>.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+packages=(build-essential cmake ninja-build pkg-config g++ libgtest-dev libgmock-dev libbenchmark-dev
+          libsndfile1-dev clang libclang-rt-dev sox)
+
+deps() {
+    local missing=()
+    for p in "${packages[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing Debian packages: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+configure_and_build() {
+    local type="${1:-release}" dir="build/${1:-release}"
+    local args=(-G Ninja -S . -B "$dir")
+    case "$type" in
+        release) args+=(-DCMAKE_BUILD_TYPE=Release) ;;
+        asan) args+=(-DCMAKE_BUILD_TYPE=Debug -DKAVRIK_SANITIZE=ON -DKAVRIK_BENCH=OFF) ;;
+        fuzz) args+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DKAVRIK_FUZZ=ON
+                     -DKAVRIK_TESTS=OFF -DKAVRIK_BENCH=OFF) ;;
+        *) echo "unknown build type: $type" >&2; exit 2 ;;
+    esac
+    cmake "${args[@]}" >/dev/null
+    cmake --build "$dir" -j "$(nproc)"
+}
+
+cmd="${1:-build}"
+shift || true
+case "$cmd" in
+    deps) deps ;;
+    build) deps; configure_and_build "${1:-release}" ;;
+    test)
+        deps; configure_and_build "${1:-release}"
+        ctest --test-dir "build/${1:-release}" --output-on-failure -j "$(nproc)"
+        ;;
+    run)
+        deps; configure_and_build release
+        exec "$root/scripts/demo.sh" "$root/build/release"
+        ;;
+    fuzz) deps; configure_and_build fuzz ;;
+    *) sed -n '2,12p' "$0"; exit 2 ;;
+esac

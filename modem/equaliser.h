@@ -1,0 +1,50 @@
+// Decision-feedback equaliser: 20 feed-forward taps on the received samples (two per symbol)
+// and 10 feedback taps on the last ten symbols, adapted by a square-root-free (U-D factorised)
+// recursive least-squares update with exponential forgetting.
+#pragma once
+
+#include <array>
+
+#include "modem/complex_sample.h"
+
+namespace kavrik::modem {
+
+inline constexpr int kFeedForwardTaps = 20;
+inline constexpr int kFeedbackTaps = 10;
+inline constexpr int kEqualiserTaps = kFeedForwardTaps + kFeedbackTaps;  // 30
+
+struct Equaliser {
+    // input[0..19]: the samples at the symbol's position; input[20..29]: the last ten decided
+    // or known symbols, newest at 20.
+    std::array<Cf, kEqualiserTaps> input{};
+    std::array<Cf, kEqualiserTaps> weights{};   // y = sum weights[k] * input[k]
+    std::array<float, kEqualiserTaps> diag{};   // D of the inverse correlation matrix
+    // Unit upper-triangular factor U, stored by column for contiguous updates:
+    // upperRe[k][j] + j*upperIm[k][j] is U[j][k]; only j < k is used.
+    alignas(32) std::array<std::array<float, kEqualiserTaps>, kEqualiserTaps> upperRe{};
+    alignas(32) std::array<std::array<float, kEqualiserTaps>, kEqualiserTaps> upperIm{};
+    float forget = 0.008f;                      // D grows by (1 + forget) on every update
+    float noise = 0.01f;                        // measurement-noise term
+    // Work values of the last update: unscaled gain and its scale.
+    alignas(32) std::array<float, kEqualiserTaps> gainRe{};
+    alignas(32) std::array<float, kEqualiserTaps> gainIm{};
+    float gainScale = 0.0f;
+};
+
+// Weights 0, D = 1, U = identity; the input vector (and its past symbols) is left as it is.
+void EqualiserReset(Equaliser& eq);
+
+// Loads the 20 samples at position q of samples and returns the output y.
+Cf EqualiserOutput(Equaliser& eq, const Cf* samples, int q);
+
+// One U-D measurement update with error e for the input vector as it stands.
+void EqualiserAdapt(Equaliser& eq, Cf error);
+
+// Shifts a decided or known symbol into the feedback part of the input.
+void EqualiserPush(Equaliser& eq, Cf symbol);
+
+// `passes` times: output at q, adapt towards reference. Then pushes the reference. Returns the
+// output of the last pass before it adapted (the reference itself when passes <= 0).
+Cf EqualiserTrain(Equaliser& eq, const Cf* samples, int q, Cf reference, int passes);
+
+}  // namespace kavrik::modem

@@ -1,0 +1,85 @@
+#include "modem/front_end.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kavrik::modem {
+
+void FrontEndReset(std::array<FrontEndChannel, kChannelCount>& channels) {
+    for (std::size_t c = 0; c < channels.size(); ++c) {
+        channels[c].mixerIncrement = kMixerIncrements[c];
+        channels[c].levelPower = 1.0f;
+    }
+}
+
+namespace {
+
+void Mix(FrontEndChannel& channel, const SampleBlock& block) {
+    auto& work = channel.workBuffer;
+    std::copy(work.begin() + kBlockSamples, work.end(), work.begin());
+    float phi = channel.mixerPhase;
+    for (int i = 0; i < kBlockSamples; ++i) {
+        const float x = block[static_cast<std::size_t>(i)];
+        work[static_cast<std::size_t>(kBlockSamples + i)] = {x * std::cos(phi), -(x * std::sin(phi))};
+        phi += channel.mixerIncrement;
+        if (phi >= kTwoPi) phi -= kTwoPi;
+    }
+    channel.mixerPhase = phi;
+}
+
+void Level(FrontEndChannel& channel) {
+    float power = channel.levelPower;
+    for (int i = kBlockSamples; i < 2 * kBlockSamples; ++i) {
+        Cf& z = channel.workBuffer[static_cast<std::size_t>(i)];
+        power = static_cast<float>(0.02 * static_cast<double>(Norm(z)) + 0.98 * static_cast<double>(power));
+        power = std::max(power, kMinLevelPower);
+        const float scale = std::sqrt(power);
+        z = {z.re / scale, z.im / scale};
+    }
+    channel.levelPower = power;
+}
+
+void Decimate(FrontEndChannel& channel) {
+    auto& history = channel.history;
+    std::copy(history.begin() + kSamplesPerBlockDecimated, history.end(), history.begin());
+    // Accumulate all 90 outputs tap by tap: each output still sums its 43 terms in tap order,
+    // and the loop over outputs vectorises.
+    alignas(32) float re[kSamplesPerBlockDecimated] = {};
+    alignas(32) float im[kSamplesPerBlockDecimated] = {};
+    const Cf* work = channel.workBuffer.data();
+    for (int t = 0; t < kDecimationTaps; ++t) {
+        const float tap = kDecimationFilter[static_cast<std::size_t>(t)];
+        for (int k = 0; k < kSamplesPerBlockDecimated; ++k) {
+            re[k] += tap * work[2 * k + t].re;
+            im[k] += tap * work[2 * k + t].im;
+        }
+    }
+    for (int k = 0; k < kSamplesPerBlockDecimated; ++k) history[static_cast<std::size_t>(kHistoryNewest + k)] = {re[k], im[k]};
+}
+
+}  // namespace
+
+void FrontEndProcess(FrontEndChannel& channel, const SampleBlock& block) {
+    Mix(channel, block);
+    Level(channel);
+    Decimate(channel);
+}
+
+void Derotate(FrontEndChannel& channel, const Cf* source, Cf* destination, int count) {
+    float phi = channel.derotPhase;
+    const float step = channel.derotIncrement;
+    for (int n = 0; n < count; ++n) {
+        const Cf z = source[n];
+        const float c = std::cos(phi);
+        const float s = std::sin(phi);
+        destination[n] = {z.re * c + z.im * s, z.im * c - z.re * s};
+        phi += step;
+        if (phi >= kTwoPi) phi -= kTwoPi;
+        if (phi <= -kTwoPi) phi += kTwoPi;
+    }
+    channel.derotPhase = phi;
+}
+
+void SetDerotIncrement(FrontEndChannel& channel, float increment) { channel.derotIncrement = increment; }
+
+}  // namespace kavrik::modem

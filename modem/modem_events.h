@@ -1,0 +1,57 @@
+// What the modem tells the rest of the decoder. Called on the capture thread, from inside
+// ProcessBlock; implementations must not call back into the receiver.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "modem/sample_block.h"
+
+namespace kavrik::modem {
+
+class ModemEvents {
+public:
+    virtual ~ModemEvents() = default;
+
+    // Hands over the bytes of one decoded burst (valid only during the call). The modem checks
+    // no CRC. Returns true when the bytes were a ground-station squitter with a valid CRC: the
+    // slot clock then restarts.
+    virtual bool DispatchFrame(std::span<const std::uint8_t> bytes) = 0;
+
+    // A burst was acquired: its mode (0..7), the front-end channel (0..2), the measured offset
+    // in radians per 3600-Hz sample and the agreement count (100..127).
+    virtual void ReportPreamble(int mode, int channel, float offsetEstimate, int agreement) = 0;
+
+    // The slot (1..13) in which the acquired burst began.
+    virtual void SetBurstSlot(int slot) = 0;
+
+    // The burst has ended; the status line goes back to listening.
+    virtual void ShowListening() = 0;
+
+    // The block just processed, for the spectrum display; the reference is valid only during
+    // the call, so a display that keeps it must copy it.
+    virtual void PostSpectrumUpdate(const SampleBlock& block) = 0;
+
+    // After a burst's hand-over: whether the raw bytes are to be dumped in hex, the dump
+    // itself, and the flush of the burst's text when there is any.
+    virtual bool HexDumpWanted() const = 0;
+    virtual void HexDump(std::span<const std::uint8_t> bytes) = 0;
+    virtual int FrameTextLength() const = 0;
+    virtual void FlushFrame() = 0;
+};
+
+// Ignores everything; DispatchFrame never reports a squitter.
+class NullModemEvents : public ModemEvents {
+public:
+    bool DispatchFrame(std::span<const std::uint8_t>) override { return false; }
+    void ReportPreamble(int, int, float, int) override {}
+    void SetBurstSlot(int) override {}
+    void ShowListening() override {}
+    void PostSpectrumUpdate(const SampleBlock&) override {}
+    bool HexDumpWanted() const override { return false; }
+    void HexDump(std::span<const std::uint8_t>) override {}
+    int FrameTextLength() const override { return 0; }
+    void FlushFrame() override {}
+};
+
+}  // namespace kavrik::modem

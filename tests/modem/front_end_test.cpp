@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <numeric>
+
+#include "modem/front_end.h"
+
+namespace kavrik::modem {
+namespace {
+
+std::array<FrontEndChannel, kChannelCount> FreshChannels() {
+    std::array<FrontEndChannel, kChannelCount> channels{};
+    FrontEndReset(channels);
+    return channels;
+}
+
+void FeedTone(std::array<FrontEndChannel, kChannelCount>& channels, double hz, double amplitude, int blocks, long& n) {
+    SampleBlock block;
+    for (int b = 0; b < blocks; ++b) {
+        for (auto& x : block) x = static_cast<float>(amplitude * std::cos(2.0 * std::numbers::pi * hz * static_cast<double>(n++) / 7200.0));
+        for (auto& c : channels) FrontEndProcess(c, block);
+    }
+}
+
+// Mean phase step per 3600-Hz sample over the 90 newest history samples, in hertz.
+double MeasuredFrequency(const FrontEndChannel& c) {
+    double re = 0, im = 0;
+    for (int k = kHistoryNewest; k + 1 < kHistoryLength; ++k) {
+        const Cf a = c.history[static_cast<std::size_t>(k + 1)], b = c.history[static_cast<std::size_t>(k)];
+        re += a.re * b.re + a.im * b.im;
+        im += a.im * b.re - a.re * b.im;
+    }
+    return std::atan2(im, re) * 3600.0 / (2.0 * std::numbers::pi);
+}
+
+TEST(FrontEnd, MixerIncrementsAndFilterTaps) {
+    const double hz[] = {1390, 1440, 1490};
+    auto channels = FreshChannels();
+    for (int c = 0; c < kChannelCount; ++c) {
+        EXPECT_FLOAT_EQ(channels[static_cast<std::size_t>(c)].mixerIncrement,
+                        static_cast<float>(2.0 * std::numbers::pi * hz[c] / 7200.0));
+        EXPECT_EQ(channels[static_cast<std::size_t>(c)].levelPower, 1.0f);
+    }
+    for (int t = 0; t < kDecimationTaps; ++t)
+        EXPECT_EQ(kDecimationFilter[static_cast<std::size_t>(t)], kDecimationFilter[static_cast<std::size_t>(42 - t)]);
+    const double sum = std::accumulate(kDecimationFilter.begin(), kDecimationFilter.end(), 0.0);
+    EXPECT_NEAR(sum, 0.98978, 1e-5);
+}
+
+TEST(FrontEnd, ToneAt1440LandsAtZeroInMiddleChannelAndFiftyHertzAside) {
+    auto channels = FreshChannels();
+    long n = 0;
+    FeedTone(channels, 1440.0, 0.5, 40, n);
+    EXPECT_NEAR(MeasuredFrequency(channels[0]), 50.0, 0.5);
+    EXPECT_NEAR(MeasuredFrequency(channels[1]), 0.0, 0.5);
+    EXPECT_NEAR(MeasuredFrequency(channels[2]), -50.0, 0.5);
+    // A constant phasor in channel 1: steady magnitude over the newest samples.
+    float lo = 1e9f, hi = 0.0f;
+    for (int k = kHistoryNewest; k < kHistoryLength; ++k) {
+        const float m = std::sqrt(Norm(channels[1].history[static_cast<std::size_t>(k)]));
+        lo = std::min(lo, m);
+        hi = std::max(hi, m);
+    }
+    EXPECT_GT(lo, 0.5f);
+    EXPECT_LT(hi - lo, 0.02f * hi);
+}
+
+TEST(FrontEnd, ConstantAmplitudeSettlesToUnitMagnitude) {
+    auto channels = FreshChannels();
+    SampleBlock block;
+    block.fill(0.3f);
+    for (int b = 0; b < 20; ++b) FrontEndProcess(channels[1], block);
+    for (int i = kBlockSamples; i < 2 * kBlockSamples; ++i)
+        EXPECT_NEAR(std::sqrt(Norm(channels[1].workBuffer[static_cast<std::size_t>(i)])), 1.0f, 1e-4f);
+}
+
+TEST(FrontEnd, DigitalSilenceThenSignalStaysFinite) {
+    auto channels = FreshChannels();
+    SampleBlock silence{};
+    for (int b = 0; b < 400; ++b)  // 10 s of exact zeros
+        for (auto& c : channels) FrontEndProcess(c, silence);
+    EXPECT_GE(channels[0].levelPower, kMinLevelPower);
+    long n = 0;
+    FeedTone(channels, 1450.0, 0.001, 4, n);
+    for (const auto& c : channels) {
+        for (const Cf& z : c.history) ASSERT_TRUE(std::isfinite(z.re) && std::isfinite(z.im));
+        for (const Cf& z : c.workBuffer) ASSERT_TRUE(std::isfinite(z.re) && std::isfinite(z.im));
+    }
+}
+
+TEST(FrontEnd, DerotateRunsContinuouslyAndWraps) {
+    FrontEndChannel c;
+    c.derotPhase = 1.0f;
+    SetDerotIncrement(c, 0.0f);
+    const Cf in[2] = {{1.0f, 0.0f}, {0.0f, 1.0f}};
+    Cf out[2];
+    Derotate(c, in, out, 2);
+    // Increment 0: a constant phasor e^(-j 1).
+    EXPECT_FLOAT_EQ(out[0].re, std::cos(1.0f));
+    EXPECT_FLOAT_EQ(out[0].im, -std::sin(1.0f));
+    EXPECT_FLOAT_EQ(out[1].re, std::sin(1.0f));
+    EXPECT_FLOAT_EQ(out[1].im, std::cos(1.0f));
+    EXPECT_EQ(c.derotPhase, 1.0f);
+
+    // Two calls on consecutive samples equal one call on all of them; the phase stays in range.
+    for (float increment : {2.5f, -2.5f}) {
+        FrontEndChannel a, b;
+        SetDerotIncrement(a, increment);
+        SetDerotIncrement(b, increment);
+        std::array<Cf, 100> x{}, whole{}, parts{};
+        for (std::size_t i = 0; i < x.size(); ++i) x[i] = {static_cast<float>(i % 7), 1.0f};
+        Derotate(a, x.data(), whole.data(), 100);
+        Derotate(b, x.data(), parts.data(), 37);
+        Derotate(b, x.data() + 37, parts.data() + 37, 63);
+        EXPECT_EQ(a.derotPhase, b.derotPhase);
+        EXPECT_LT(std::fabs(a.derotPhase), kTwoPi);
+        for (std::size_t i = 0; i < x.size(); ++i) EXPECT_EQ(whole[i], parts[i]);
+    }
+}
+
+}  // namespace
+}  // namespace kavrik::modem

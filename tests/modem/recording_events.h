@@ -1,0 +1,58 @@
+// A ModemEvents fake that records everything the receiver reports.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "modem/modem_events.h"
+
+namespace kavrik::modem::testing {
+
+struct Preamble {
+    int mode;
+    int channel;
+    float offsetEstimate;
+    int agreement;
+    long block;  // block count at the report
+};
+
+class RecordingEvents : public ModemEvents {
+public:
+    bool DispatchFrame(std::span<const std::uint8_t> bytes) override {
+        frames.emplace_back(bytes.begin(), bytes.end());
+        frameBlocks.push_back(blocks);
+        return squitterAnswer;
+    }
+    void ReportPreamble(int mode, int channel, float offsetEstimate, int agreement) override {
+        preambles.push_back({mode, channel, offsetEstimate, agreement, blocks});
+    }
+    void SetBurstSlot(int slot) override { burstSlots.push_back(slot); }
+    void ShowListening() override { ++listening; }
+    void PostSpectrumUpdate(const SampleBlock&) override { ++blocks; }
+    bool HexDumpWanted() const override { return hexWanted; }
+    void HexDump(std::span<const std::uint8_t> bytes) override { hexDumps.push_back(bytes.size()); }
+    int FrameTextLength() const override { return frameText; }
+    void FlushFrame() override { ++flushes; }
+
+    // Frequency error in hertz from 1440 Hz, as the burst report shows it.
+    static double FrequencyError(const Preamble& p) {
+        double v = static_cast<double>(p.offsetEstimate) * 7200.0 * 0.07957747154594767;
+        if (p.channel == 0) v += 50.0;
+        if (p.channel == 2) v -= 50.0;
+        return -v;
+    }
+
+    std::vector<std::vector<std::uint8_t>> frames;
+    std::vector<long> frameBlocks;
+    std::vector<Preamble> preambles;
+    std::vector<int> burstSlots;
+    std::vector<std::size_t> hexDumps;
+    int listening = 0;
+    int flushes = 0;
+    long blocks = 0;
+    bool squitterAnswer = false;
+    bool hexWanted = false;
+    int frameText = 0;
+};
+
+}  // namespace kavrik::modem::testing

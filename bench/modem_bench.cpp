@@ -1,0 +1,104 @@
+// Throughput of the receive chain, one core: ProcessBlock while searching (noise) and while
+// decoding a burst, and the end-of-burst Viterbi decoding. Each benchmark reports its
+// real-time factor (25 ms of audio per block).
+#include <benchmark/benchmark.h>
+#include <sndfile.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "modem/receiver.h"
+#include "modem/viterbi.h"
+
+namespace {
+
+using namespace kavrik::modem;
+
+std::vector<SampleBlock> NoiseBlocks(int count) {
+    std::mt19937 rng(11);
+    std::normal_distribution<float> noise(0.0f, 0.1f);
+    std::vector<SampleBlock> blocks(static_cast<std::size_t>(count));
+    for (auto& b : blocks)
+        for (auto& x : b) x = noise(rng);
+    return blocks;
+}
+
+void ReportRealTime(benchmark::State& state, std::int64_t blocks) {
+    state.SetItemsProcessed(blocks);
+    state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(blocks) * 0.025, benchmark::Counter::kIsRate);
+}
+
+void BM_ProcessBlockSearching(benchmark::State& state) {
+    const auto blocks = NoiseBlocks(400);
+    NullModemEvents events;
+    auto receiver = std::make_unique<Receiver>(events);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        receiver->ProcessBlock(blocks[i]);
+        i = (i + 1) % blocks.size();
+    }
+    ReportRealTime(state, state.iterations());
+}
+BENCHMARK(BM_ProcessBlockSearching);
+
+// Audio with bursts: the off-air recording when it is at hand, else nothing to decode.
+std::vector<SampleBlock> RecordingBlocks() {
+    std::vector<SampleBlock> blocks;
+    SF_INFO info{};
+    SNDFILE* f = sf_open(KAVRIK_SHARED_TESTDATA "/real/squitter-gs3-7200.wav", SFM_READ, &info);
+    if (f == nullptr) return blocks;
+    std::vector<short> pcm(kBlockSamples);
+    while (sf_read_short(f, pcm.data(), kBlockSamples) == kBlockSamples) {
+        SampleBlock b;
+        ConvertBlock(std::span<const std::int16_t, kBlockSamples>(pcm.data(), pcm.size()), b);
+        blocks.push_back(b);
+    }
+    sf_close(f);
+    return blocks;
+}
+
+// Times only the blocks processed while a burst is being decoded (the end-of-burst block,
+// which runs the Viterbi decoder, is excluded: see BM_FinishBurstViterbi).
+void BM_ProcessBlockDecoding(benchmark::State& state) {
+    const auto blocks = RecordingBlocks();
+    if (blocks.empty()) {
+        state.SkipWithError("off-air recording not found");
+        return;
+    }
+    NullModemEvents events;
+    std::int64_t timed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto receiver = std::make_unique<Receiver>(events);
+        std::size_t i = 0;
+        while (i < blocks.size() && receiver->State().receiverState != Decoding) receiver->ProcessBlock(blocks[i++]);
+        const int frames = kBurstModes[static_cast<std::size_t>(receiver->State().burstMode)].frames;
+        state.ResumeTiming();
+        for (int f = 0; f < frames - 1 && i < blocks.size(); ++f, ++timed) receiver->ProcessBlock(blocks[i++]);
+    }
+    ReportRealTime(state, timed);
+}
+BENCHMARK(BM_ProcessBlockDecoding)->Unit(benchmark::kMillisecond);
+
+void BM_FinishBurstViterbi(benchmark::State& state) {
+    const int steps = static_cast<int>(state.range(0));
+    std::mt19937 rng(5);
+    std::normal_distribution<float> soft(0.5f, 1.0f);
+    std::vector<float> values(static_cast<std::size_t>(2 * steps));
+    for (auto& v : values) v = soft(rng);
+    auto viterbi = std::make_unique<ViterbiDecoder>();
+    std::vector<std::uint8_t> bits(static_cast<std::size_t>(steps));
+    for (auto _ : state) {
+        ViterbiReset(*viterbi);
+        for (int t = 0; t < steps; ++t) ViterbiStep(*viterbi, values[static_cast<std::size_t>(2 * t)], values[static_cast<std::size_t>(2 * t + 1)]);
+        ViterbiTraceback(*viterbi, bits);
+        benchmark::DoNotOptimize(bits.data());
+    }
+}
+BENCHMARK(BM_FinishBurstViterbi)->Arg(540)->Arg(7560)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -117,6 +117,13 @@ int TrainOnPreamble(Equaliser& eq, FrontEndChannel& channel, int p, int mode) {
         const Cf ref = t.RefA[static_cast<std::size_t>(k)];
         const Cf y = EqualiserTrain(eq, copy, p + kSecondSequenceOffset + 2 * k, ref, 1);
         if (y.re * ref.re > 0.0f) ++agreement;
+        if (agreement + (kSequenceLength - 1 - k) < kAcquireAgreement) {
+            // This attempt can no longer succeed. Its only trace in the next attempt is the
+            // feedback part of the input (the reset keeps it), which the remaining symbols
+            // would have filled with the last ten of A: put those there and stop.
+            for (int r = kSequenceLength - kFeedbackTaps; r < kSequenceLength; ++r) EqualiserPush(eq, t.RefA[static_cast<std::size_t>(r)]);
+            return agreement;
+        }
     }
     if (agreement < kAcquireAgreement) return agreement;
     const auto& modeRef = t.RefMode[static_cast<std::size_t>(mode)];

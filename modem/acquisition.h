@@ -47,7 +47,9 @@ int DetectMode(const Cf* copy, int s);
 
 // Resets and trains the equaliser on A, A (counting agreements on the second A), and, when
 // the agreement reaches 100, on the mode sequence and probe run, setting the channel's data
-// position. Returns the agreement 0..127.
+// position. Returns the agreement 0..127. An attempt that can no longer reach 100 stops
+// early and returns the count so far; it leaves the equaliser as a full attempt would for
+// everything the next attempt uses.
 int TrainOnPreamble(Equaliser& eq, FrontEndChannel& channel, int p, int mode);
 
 }  // namespace kavrik::modem

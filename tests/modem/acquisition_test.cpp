@@ -98,5 +98,30 @@ TEST(Acquisition, TrainingOnACleanPreambleAgreesEverywhere) {
     EXPECT_EQ(c.dataPosition, 40 + kDataFrameOffset);
 }
 
+TEST(Acquisition, AFailedAttemptLeavesWhatTheNextAttemptSees) {
+    // A history of noise: the attempt fails, possibly stopping early.
+    FrontEndChannel noise;
+    const auto noiseStream = SymbolStream({}, 0, 4000, 0.0, 1.0f, 9);
+    StreamAndScan(noise, noiseStream, kStart, 40);
+    noise.derotatedCopy = noise.history;
+    Equaliser early;
+    EqualiserReset(early);
+    EXPECT_LT(TrainOnPreamble(early, noise, 40, 0), kAcquireAgreement);
+
+    // The same attempt run to its end, by hand.
+    Equaliser full;
+    EqualiserReset(full);
+    for (int k = 0; k < 2 * kSequenceLength; ++k)
+        EqualiserTrain(full, noise.derotatedCopy.data(), 40 + 2 * k, kReferenceTables.RefA[static_cast<std::size_t>(k % 127)], 1);
+    for (int i = kFeedForwardTaps; i < kEqualiserTaps; ++i) EXPECT_EQ(early.input[static_cast<std::size_t>(i)], full.input[static_cast<std::size_t>(i)]);
+
+    // The next attempt, on a real preamble, trains to the same equaliser either way.
+    FrontEndChannel good;
+    StreamAndScan(good, SymbolStream(PreambleSymbols(3), kStart, 4000), kStart, 40);
+    good.derotatedCopy = good.history;
+    EXPECT_EQ(TrainOnPreamble(early, good, 40, 3), TrainOnPreamble(full, good, 40, 3));
+    EXPECT_EQ(early.weights, full.weights);
+}
+
 }  // namespace
 }  // namespace kavrik::modem

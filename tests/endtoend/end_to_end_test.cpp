@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "modem/receiver.h"
+#include "recording_events.h"
+#include "tools/synth/pcm.h"
+#include "tools/synth/session.h"
+
+namespace kavrik::modem {
+namespace {
+
+using testing::RecordingEvents;
+
+// Random payload for a mode, its last byte zero so that the code ends in state 0.
+std::vector<std::uint8_t> RandomPayload(int mode, std::mt19937& rng) {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(kBurstModes[static_cast<std::size_t>(mode)].bytes));
+    for (auto& b : bytes) b = static_cast<std::uint8_t>(rng());
+    bytes.back() = 0;
+    return bytes;
+}
+
+// Feeds audio through 16-bit PCM, block by block, as a recording would arrive.
+struct Run {
+    RecordingEvents events;
+    std::unique_ptr<Receiver> receiver = std::make_unique<Receiver>(events);
+
+    void Feed(const std::vector<float>& audio) {
+        const auto pcm = synth::ToPcm16(audio);
+        SampleBlock block;
+        for (std::size_t at = 0; at + kBlockSamples <= pcm.size(); at += kBlockSamples) {
+            ConvertBlock(std::span<const std::int16_t, kBlockSamples>(pcm.data() + at, kBlockSamples), block);
+            receiver->ProcessBlock(block);
+        }
+    }
+};
+
+std::vector<float> Synthesize(const std::vector<synth::BurstRequest>& bursts, std::optional<double> snrDb,
+                              std::uint64_t seed, std::optional<synth::WattersonProfile> fading = std::nullopt) {
+    synth::ChannelOptions channel;
+    channel.snrDb = snrDb;
+    channel.fading = fading;
+    return synth::SynthesizeBursts(bursts, channel, seed);
+}
+
+TEST(EndToEnd, EveryModeAndOffsetDecodesExactly) {
+    std::mt19937 rng(2024);
+    std::set<int> channelsUsed;
+    const double offsets[] = {-40.0, -10.0, 0.0, 25.0, 45.0};
+    for (int mode = 0; mode < kModeCount; ++mode) {
+        for (double offset : offsets) {
+            SCOPED_TRACE(::testing::Message() << "mode " << mode << " offset " << offset);
+            const auto bytes = RandomPayload(mode, rng);
+            Run run;
+            run.Feed(Synthesize({{mode, bytes, offset, 0.4}}, 20.0, rng()));
+            ASSERT_EQ(run.events.preambles.size(), 1u);
+            const auto& p = run.events.preambles[0];
+            EXPECT_EQ(p.mode, mode);
+            EXPECT_NEAR(RecordingEvents::FrequencyError(p), offset, 1.0);
+            channelsUsed.insert(p.channel);
+            ASSERT_EQ(run.events.frames.size(), 1u);
+            EXPECT_EQ(run.events.frames[0], bytes);
+            // The burst lasts exactly its interleaver block after the acquisition block.
+            EXPECT_EQ(run.events.frameBlocks[0] - p.block, kBurstModes[static_cast<std::size_t>(mode)].frames);
+            EXPECT_EQ(run.events.listening, 1);
+        }
+    }
+    EXPECT_EQ(channelsUsed, (std::set<int>{0, 1, 2}));
+}
+
+TEST(EndToEnd, DigitalSilenceThenABurst) {
+    std::mt19937 rng(5);
+    const auto bytes = RandomPayload(2, rng);
+    auto audio = Synthesize({{2, bytes, 10.0, 0.3}}, 25.0, 77);
+    audio.insert(audio.begin(), 7200 * 60, 0.0f);  // a minute of exact zeros
+    Run run;
+    run.Feed(audio);
+    for (int c = 0; c < kChannelCount; ++c) {
+        const FrontEndChannel& ch = run.receiver->Channel(c);
+        ASSERT_TRUE(std::isfinite(ch.levelPower));
+        for (const Cf& z : ch.history) ASSERT_TRUE(std::isfinite(z.re) && std::isfinite(z.im));
+        for (float v : ch.corrHistory) ASSERT_TRUE(std::isfinite(v));
+    }
+    ASSERT_EQ(run.events.frames.size(), 1u);
+    EXPECT_EQ(run.events.frames[0], bytes);
+}
+
+TEST(EndToEnd, BurstsInARowAndTheSlotClock) {
+    std::mt19937 rng(9);
+    // Three bursts: the first begins in the last slot of the 32-second frame.
+    const std::vector<synth::BurstRequest> bursts = {
+        {6, RandomPayload(6, rng), 0.0, 29.6}, {1, RandomPayload(1, rng), -20.0, 1.0}, {4, RandomPayload(4, rng), 30.0, 0.5}};
+    Run run;
+    run.Feed(Synthesize(bursts, 18.0, 3));
+    ASSERT_EQ(run.events.frames.size(), 3u);
+    for (std::size_t i = 0; i < bursts.size(); ++i) EXPECT_EQ(run.events.frames[i], bursts[i].bytes) << i;
+    ASSERT_EQ(run.events.burstSlots.size(), 3u);
+    EXPECT_EQ(run.events.burstSlots[0], 13);
+    // No squitter was reported, so the clock kept running across the bursts.
+    const float expected = std::fmod(static_cast<float>(run.events.blocks) * 0.025f, 32.0f);
+    EXPECT_NEAR(run.receiver->State().slotTime, expected, 0.01f);
+
+    // A squitter restarts the clock at the end of its burst.
+    Run squitter;
+    squitter.events.squitterAnswer = true;
+    squitter.Feed(Synthesize({{6, RandomPayload(6, rng), 0.0, 3.0}}, 20.0, 4));
+    ASSERT_EQ(squitter.events.frames.size(), 1u);
+    const long after = squitter.events.blocks - squitter.events.frameBlocks[0] - 1;
+    EXPECT_NEAR(squitter.receiver->State().slotTime, static_cast<float>(after) * 0.025f, 0.001f);
+}
+
+TEST(EndToEnd, FadingChannelBurstDecodes) {
+    std::mt19937 rng(12);
+    const auto bytes = RandomPayload(4, rng);
+    Run run;
+    run.Feed(Synthesize({{4, bytes, 5.0, 0.5}}, 25.0, 21, synth::WattersonProfile{0.0005, 0.1}));
+    ASSERT_EQ(run.events.frames.size(), 1u);
+    EXPECT_EQ(run.events.frames[0], bytes);
+}
+
+// CRC-16/X-25 as the protocol checks it: a squitter's 64 bytes against the two that follow.
+bool SquitterCrcValid(const std::vector<std::uint8_t>& b) {
+    if (b.size() < 66) return false;
+    unsigned crc = 0xFFFF;
+    for (int i = 0; i < 64; ++i) {
+        crc ^= b[static_cast<std::size_t>(i)];
+        for (int k = 0; k < 8; ++k) crc = (crc & 1u) ? (crc >> 1) ^ 0x8408u : crc >> 1;
+    }
+    crc ^= 0xFFFF;
+    return crc == (b[64] | (b[65] << 8));
+}
+
+TEST(EndToEnd, TenMinutesOfNoiseHandOverNothingValid) {
+    std::mt19937 rng(31);
+    std::normal_distribution<float> noise(0.0f, 0.1f);
+    Run run;
+    SampleBlock block;
+    for (int i = 0; i < 10 * 60 * 40; ++i) {
+        for (auto& x : block) x = noise(rng);
+        run.receiver->ProcessBlock(block);
+    }
+    RecordProperty("acquisitions", static_cast<int>(run.events.preambles.size()));
+    std::printf("noise: %zu acquisitions in 10 minutes\n", run.events.preambles.size());
+    EXPECT_LE(run.events.preambles.size(), 2u);
+    for (const auto& frame : run.events.frames) EXPECT_FALSE(SquitterCrcValid(frame));
+}
+
+}  // namespace
+}  // namespace kavrik::modem

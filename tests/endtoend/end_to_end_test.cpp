@@ -25,7 +25,7 @@ std::vector<std::uint8_t> RandomPayload(int mode, std::mt19937& rng) {
 }
 
 // Feeds audio through 16-bit PCM, block by block, as a recording would arrive.
-struct Run {
+struct ReceiverRun {
     RecordingEvents events;
     std::unique_ptr<Receiver> receiver = std::make_unique<Receiver>(events);
 
@@ -55,7 +55,7 @@ TEST(EndToEnd, EveryModeAndOffsetDecodesExactly) {
         for (double offset : offsets) {
             SCOPED_TRACE(::testing::Message() << "mode " << mode << " offset " << offset);
             const auto bytes = RandomPayload(mode, rng);
-            Run run;
+            ReceiverRun run;
             run.Feed(Synthesize({{mode, bytes, offset, 0.4}}, 20.0, rng()));
             ASSERT_EQ(run.events.preambles.size(), 1u);
             const auto& p = run.events.preambles[0];
@@ -77,7 +77,7 @@ TEST(EndToEnd, DigitalSilenceThenABurst) {
     const auto bytes = RandomPayload(2, rng);
     auto audio = Synthesize({{2, bytes, 10.0, 0.3}}, 25.0, 77);
     audio.insert(audio.begin(), 7200 * 60, 0.0f);  // a minute of exact zeros
-    Run run;
+    ReceiverRun run;
     run.Feed(audio);
     for (int c = 0; c < kChannelCount; ++c) {
         const FrontEndChannel& ch = run.receiver->Channel(c);
@@ -94,7 +94,7 @@ TEST(EndToEnd, BurstsInARowAndTheSlotClock) {
     // Three bursts: the first begins in the last slot of the 32-second frame.
     const std::vector<synth::BurstRequest> bursts = {
         {6, RandomPayload(6, rng), 0.0, 29.6}, {1, RandomPayload(1, rng), -20.0, 1.0}, {4, RandomPayload(4, rng), 30.0, 0.5}};
-    Run run;
+    ReceiverRun run;
     run.Feed(Synthesize(bursts, 18.0, 3));
     ASSERT_EQ(run.events.frames.size(), 3u);
     for (std::size_t i = 0; i < bursts.size(); ++i) EXPECT_EQ(run.events.frames[i], bursts[i].bytes) << i;
@@ -105,7 +105,7 @@ TEST(EndToEnd, BurstsInARowAndTheSlotClock) {
     EXPECT_NEAR(run.receiver->State().slotTime, expected, 0.01f);
 
     // A squitter restarts the clock at the end of its burst.
-    Run squitter;
+    ReceiverRun squitter;
     squitter.events.squitterAnswer = true;
     squitter.Feed(Synthesize({{6, RandomPayload(6, rng), 0.0, 3.0}}, 20.0, 4));
     ASSERT_EQ(squitter.events.frames.size(), 1u);
@@ -116,7 +116,7 @@ TEST(EndToEnd, BurstsInARowAndTheSlotClock) {
 TEST(EndToEnd, FadingChannelBurstDecodes) {
     std::mt19937 rng(12);
     const auto bytes = RandomPayload(4, rng);
-    Run run;
+    ReceiverRun run;
     run.Feed(Synthesize({{4, bytes, 5.0, 0.5}}, 25.0, 21, synth::WattersonProfile{0.0005, 0.1}));
     ASSERT_EQ(run.events.frames.size(), 1u);
     EXPECT_EQ(run.events.frames[0], bytes);
@@ -137,7 +137,7 @@ bool SquitterCrcValid(const std::vector<std::uint8_t>& b) {
 TEST(EndToEnd, TenMinutesOfNoiseHandOverNothingValid) {
     std::mt19937 rng(31);
     std::normal_distribution<float> noise(0.0f, 0.1f);
-    Run run;
+    ReceiverRun run;
     SampleBlock block;
     for (int i = 0; i < 10 * 60 * 40; ++i) {
         for (auto& x : block) x = noise(rng);

@@ -37,9 +37,11 @@ public:
 
 bool DecodesExactly(int mode, double snrDb, const std::optional<synth::WattersonProfile>& fading, std::uint64_t seed) {
     std::mt19937_64 rng(seed);
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(modem::kBurstModes[static_cast<std::size_t>(mode)].bytes));
-    for (auto& b : bytes) b = static_cast<std::uint8_t>(rng());
-    bytes.back() = 0;
+    // Random bytes, the last one zero so that the code ends in state 0.
+    const int count = modem::kBurstModes[static_cast<std::size_t>(mode & 7)].bytes;
+    std::vector<std::uint8_t> bytes;
+    for (int i = 0; i + 1 < count; ++i) bytes.push_back(static_cast<std::uint8_t>(rng()));
+    bytes.push_back(0);
     const double offset = std::uniform_real_distribution<double>(-30.0, 30.0)(rng);
     synth::ChannelOptions channel;
     channel.snrDb = snrDb;

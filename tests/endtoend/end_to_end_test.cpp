@@ -131,7 +131,7 @@ bool SquitterCrcValid(const std::vector<std::uint8_t>& b) {
         for (int k = 0; k < 8; ++k) crc = (crc & 1u) ? (crc >> 1) ^ 0x8408u : crc >> 1;
     }
     crc ^= 0xFFFF;
-    return crc == (b[64] | (b[65] << 8));
+    return crc == (static_cast<unsigned>(b[64]) | (static_cast<unsigned>(b[65]) << 8));
 }
 
 TEST(EndToEnd, TenMinutesOfNoiseHandOverNothingValid) {

@@ -48,6 +48,23 @@ TEST(FrontEnd, MixerIncrementsAndFilterTaps) {
     EXPECT_NEAR(sum, 0.98978, 1e-5);
 }
 
+TEST(FrontEnd, DecimationFilterResponse) {
+    // Gain in dB at f hertz (7200 samples/s), relative to the gain at 0 Hz.
+    auto gainDb = [](double hz) {
+        double re = 0, im = 0;
+        for (int t = 0; t < kDecimationTaps; ++t) {
+            const double a = 2.0 * std::numbers::pi * hz * t / 7200.0;
+            re += kDecimationFilter[static_cast<std::size_t>(t)] * std::cos(a);
+            im -= kDecimationFilter[static_cast<std::size_t>(t)] * std::sin(a);
+        }
+        const double dc = std::accumulate(kDecimationFilter.begin(), kDecimationFilter.end(), 0.0);
+        return 20.0 * std::log10(std::hypot(re, im) / dc);
+    };
+    for (double hz = 0; hz <= 600; hz += 50) EXPECT_NEAR(gainDb(hz), 0.0, 0.2) << hz;
+    EXPECT_NEAR(gainDb(1000), -6.0, 0.5);
+    for (double hz = 1200; hz <= 3600; hz += 25) EXPECT_LT(gainDb(hz), -32.0) << hz;
+}
+
 TEST(FrontEnd, ToneAt1440LandsAtZeroInMiddleChannelAndFiftyHertzAside) {
     auto channels = FreshChannels();
     long n = 0;

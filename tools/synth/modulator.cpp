@@ -1,0 +1,33 @@
+#include "tools/synth/modulator.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace kavrik::synth {
+
+namespace {
+
+// e^(+j 2 pi cyclesPerSample n), phase reduced to one cycle in double precision.
+Cf Phasor(double cyclesPerSample, std::size_t n) {
+    double cycles = cyclesPerSample * static_cast<double>(n);
+    cycles -= std::floor(cycles);
+    const double phase = 2.0 * std::numbers::pi * cycles;
+    return {static_cast<float>(std::cos(phase)), static_cast<float>(std::sin(phase))};
+}
+
+}  // namespace
+
+void FrequencyShift(std::span<Cf> samples, double hz, double sampleRate) {
+    if (hz == 0.0) return;
+    const double step = hz / sampleRate;
+    for (std::size_t n = 0; n < samples.size(); ++n) samples[n] = samples[n] * Phasor(step, n);
+}
+
+std::vector<float> Upconvert(std::span<const Cf> baseband, double carrierHz, double sampleRate) {
+    const double step = carrierHz / sampleRate;
+    std::vector<float> audio(baseband.size());
+    for (std::size_t n = 0; n < baseband.size(); ++n) audio[n] = (baseband[n] * Phasor(step, n)).re;
+    return audio;
+}
+
+}  // namespace kavrik::synth

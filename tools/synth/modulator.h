@@ -1,0 +1,24 @@
+// Frequency shifting at complex baseband and upconversion to real audio.
+//
+// The audio is the upper sideband: Re{ baseband * e^(+j 2 pi f t) }, so a component f Hz above
+// the carrier in the baseband appears f Hz above it in the audio spectrum.
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "modem/complex_sample.h"
+#include "tools/synth/signal_constants.h"
+
+namespace kavrik::synth {
+
+using modem::Cf;
+
+// Multiplies samples[n] by e^(+j 2 pi hz n / sampleRate), n counted from the span's start.
+void FrequencyShift(std::span<Cf> samples, double hz, double sampleRate = kSampleRateHz);
+
+// Real audio Re{ baseband[n] * e^(+j 2 pi carrierHz n / sampleRate) }.
+std::vector<float> Upconvert(std::span<const Cf> baseband, double carrierHz = kCarrierHz,
+                             double sampleRate = kSampleRateHz);
+
+}  // namespace kavrik::synth

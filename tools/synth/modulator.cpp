@@ -17,10 +17,10 @@ Cf Phasor(double cyclesPerSample, std::size_t n) {
 
 }  // namespace
 
-void FrequencyShift(std::span<Cf> samples, double hz, double sampleRate) {
+void FrequencyShift(std::span<Cf> samples, double hz, std::size_t firstSample, double sampleRate) {
     if (hz == 0.0) return;
     const double step = hz / sampleRate;
-    for (std::size_t n = 0; n < samples.size(); ++n) samples[n] = samples[n] * Phasor(step, n);
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = samples[i] * Phasor(step, firstSample + i);
 }
 
 std::vector<float> Upconvert(std::span<const Cf> baseband, double carrierHz, double sampleRate) {

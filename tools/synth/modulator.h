@@ -4,6 +4,7 @@
 // the carrier in the baseband appears f Hz above it in the audio spectrum.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <vector>
 
@@ -14,8 +15,9 @@ namespace kavrik::synth {
 
 using modem::Cf;
 
-// Multiplies samples[n] by e^(+j 2 pi hz n / sampleRate), n counted from the span's start.
-void FrequencyShift(std::span<Cf> samples, double hz, double sampleRate = kSampleRateHz);
+// Multiplies samples[i] by e^(+j 2 pi hz n / sampleRate) with n = firstSample + i, the sample's
+// index on the timeline, so the shift is phase-continuous with the carrier.
+void FrequencyShift(std::span<Cf> samples, double hz, std::size_t firstSample = 0, double sampleRate = kSampleRateHz);
 
 // Real audio Re{ baseband[n] * e^(+j 2 pi carrierHz n / sampleRate) }.
 std::vector<float> Upconvert(std::span<const Cf> baseband, double carrierHz = kCarrierHz,

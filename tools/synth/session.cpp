@@ -49,8 +49,8 @@ SynthesisResult Session::Render() const {
     for (const BurstRequest& request : bursts_) {
         const std::vector<Cf> symbols = BurstSymbols(request.mode, request.bytes);
         std::vector<Cf> samples = shaper_.Shape(symbols);
-        FrequencyShift(samples, request.offsetHz);
         position += SecondsToSamples(request.leadingGapSeconds);
+        FrequencyShift(samples, request.offsetHz, position);
         PlacedBurst placed;
         placed.mode = request.mode;
         placed.offsetHz = request.offsetHz;

@@ -142,6 +142,11 @@ TEST(Session, RejectsBadRequests) {
     EXPECT_THROW(session.AddBurst({0, std::vector<std::uint8_t>(406), 0.0, 0.0}), std::invalid_argument);
     EXPECT_THROW(session.AddBurst({6, std::vector<std::uint8_t>(68), 0.0, 0.0}), std::invalid_argument);
     EXPECT_THROW(session.AddBurst({0, {}, 0.0, -0.1}), std::invalid_argument);
+    // The band, 900 * 1.31 Hz either side of 1440 Hz + offset, must fit in 0..3600 Hz.
+    EXPECT_THROW(session.AddBurst({0, {}, -262.0, 0.0}), std::invalid_argument);
+    EXPECT_THROW(session.AddBurst({0, {}, 982.0, 0.0}), std::invalid_argument);
+    EXPECT_NO_THROW(session.AddBurst({0, {}, -261.0, 0.0}));
+    EXPECT_NO_THROW(session.AddBurst({0, {}, 981.0, 0.0}));
     SynthesisOptions loud;
     loud.peak = 1.5;
     EXPECT_THROW(Session(loud, ChannelOptions{}, 1), std::invalid_argument);

@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "tools/synth/burst_mode_lookup.h"
+#include "tools/synth/modulator.h"
 #include "tools/synth/random_streams.h"
 #include "tools/synth/signal_constants.h"
 
@@ -114,7 +115,6 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
             offsetsGiven = true;
             for (const std::string_view item : SplitList(value())) {
                 const double hz = ParseNumber<double>("--offset", item);
-                if (std::abs(hz) > 1000.0) throw UsageError("--offset: must be within +-1000 Hz, got " + Quoted(item));
                 cl.offsetsHz.push_back(hz);
             }
         } else if (option == "--snr") {
@@ -146,6 +146,15 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
     if (cl.bytes && randomGiven) throw UsageError("--bytes and --random-bytes exclude each other");
     if (cl.modes.empty()) throw UsageError("--mode: no modes given");
     if (cl.offsetsHz.empty()) throw UsageError("--offset: no offsets given");
+    const OffsetRange range = AllowedOffsets(cl.synthesis.rolloff);
+    for (const double hz : cl.offsetsHz) {
+        if (hz < range.lowHz || hz > range.highHz) {
+            char message[160];
+            std::snprintf(message, sizeof message, "--offset: %g Hz takes the burst outside 0..3600 Hz (allowed %.0f..%.0f Hz at roll-off %g)",
+                          hz, std::ceil(range.lowHz), std::floor(range.highHz), cl.synthesis.rolloff);
+            throw UsageError(message);
+        }
+    }
     if (cl.bursts == 0) cl.bursts = static_cast<int>(cl.modes.size());
     cl.synthesis.trailingGapSeconds = cl.gapSeconds;
     return cl;
@@ -166,7 +175,8 @@ Writes HFDL test bursts as 16-bit mono WAV audio at 7200 samples/s, upper sideba
                         (the default payload). A payload filling the whole burst leaves the
                         code's end state to chance; one byte less ends it cleanly.
   --bursts N            number of bursts (default: one per mode given)
-  --offset LIST         frequency offsets from 1440 Hz, comma separated; cycled (default 0)
+  --offset LIST         frequency offsets from 1440 Hz, comma separated; cycled (default 0);
+                        the burst must stay inside 0..3600 Hz: -261..981 Hz at roll-off 0.31
   --snr DB              white noise at this SNR in 3 kHz (default: no noise)
   --channel NAME        fading: good, moderate, poor, flutter or none (default none)
   --rolloff R           root-raised-cosine roll-off, (0, 1] (default 0.31)

@@ -17,6 +17,11 @@ Cf Phasor(double cyclesPerSample, std::size_t n) {
 
 }  // namespace
 
+OffsetRange AllowedOffsets(double rolloff) {
+    const double halfBand = kSampleRateHz / kSamplesPerSymbol / 2.0 * (1.0 + rolloff);
+    return {halfBand - kCarrierHz, kSampleRateHz / 2.0 - halfBand - kCarrierHz};
+}
+
 void FrequencyShift(std::span<Cf> samples, double hz, std::size_t firstSample, double sampleRate) {
     if (hz == 0.0) return;
     const double step = hz / sampleRate;

@@ -15,6 +15,14 @@ namespace kavrik::synth {
 
 using modem::Cf;
 
+// Offsets from the carrier that keep a burst's whole band, +-900 * (1 + rolloff) Hz around it,
+// inside 0 .. 3600 Hz, so that the real audio carries it without folding.
+struct OffsetRange {
+    double lowHz;
+    double highHz;
+};
+OffsetRange AllowedOffsets(double rolloff);
+
 // Multiplies samples[i] by e^(+j 2 pi hz n / sampleRate) with n = firstSample + i, the sample's
 // index on the timeline, so the shift is phase-continuous with the carrier.
 void FrequencyShift(std::span<Cf> samples, double hz, std::size_t firstSample = 0, double sampleRate = kSampleRateHz);

@@ -35,7 +35,10 @@ void Session::AddBurst(BurstRequest request) {
     if (request.bytes.size() > static_cast<std::size_t>(m.bytes))
         throw std::invalid_argument("mode " + std::to_string(request.mode) + " carries at most " + std::to_string(m.bytes) +
                                     " bytes, got " + std::to_string(request.bytes.size()));
-    if (!std::isfinite(request.offsetHz)) throw std::invalid_argument("frequency offset must be finite");
+    const OffsetRange range = AllowedOffsets(options_.rolloff);
+    if (!(request.offsetHz >= range.lowHz && request.offsetHz <= range.highHz))
+        throw std::invalid_argument("frequency offset " + std::to_string(request.offsetHz) + " Hz takes the burst outside 0..3600 Hz (allowed " +
+                                    std::to_string(range.lowHz) + " .. " + std::to_string(range.highHz) + " Hz)");
     SecondsToSamples(request.leadingGapSeconds);
     bursts_.push_back(std::move(request));
 }

@@ -63,8 +63,8 @@ class Session {
 public:
     Session(SynthesisOptions options, ChannelOptions channel, std::uint64_t seed);
 
-    // Appends a burst; throws std::invalid_argument for a bad mode, too many bytes or a
-    // negative gap.
+    // Appends a burst; throws std::invalid_argument for a bad mode, too many bytes, a negative
+    // gap or an offset outside AllowedOffsets(rolloff).
     void AddBurst(BurstRequest request);
 
     SynthesisResult Render() const;

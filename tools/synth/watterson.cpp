@@ -1,5 +1,6 @@
 #include "tools/synth/watterson.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>

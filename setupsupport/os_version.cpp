@@ -34,7 +34,7 @@ OsVersion OsVersion::FromKernelRelease(std::string_view release) {
 
 OsVersion::OsVersion() {
   struct utsname name {};
-  if (uname(&name) != 0) throw WinException("Couldn't check Windows version");
+  if (uname(&name) != 0) throw WinException(win_message::kWindowsVersion);
   *this = FromKernelRelease(name.release);
 }
 

@@ -8,6 +8,17 @@
 
 namespace kavrik::setupsupport {
 
+// The messages setup and uninstall throw with.
+namespace win_message {
+inline constexpr const char* kOutOfMemory = "Out of memory";
+inline constexpr const char* kComInit = "Couldn't initialize COM";
+inline constexpr const char* kWindowsVersion = "Couldn't check Windows version";
+inline constexpr const char* kRegisterClass = "RegisterClassEx";
+inline constexpr const char* kCreateWindow = "Can't create application window";
+inline constexpr const char* kDesktopFolder = "SHGetDesktopFolder failed";
+inline constexpr const char* kShellMalloc = "Couldn't obtain Shell Malloc";
+}  // namespace win_message
+
 class WinException : public std::exception {
  public:
   // Takes the calling thread's last error (errno) now.

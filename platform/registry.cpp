@@ -63,7 +63,7 @@ std::optional<std::vector<std::string>> SplitKeyPath(std::string_view path) {
     const std::size_t end = path.find('\\', start);
     const std::string_view name =
         path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-    if (name.empty()) return std::nullopt;
+    if (name.empty() || name.size() > kMaxKeyNameLength || names.size() == kMaxKeyDepth) return std::nullopt;
     names.emplace_back(name);
     if (end == std::string_view::npos) break;
     start = end + 1;

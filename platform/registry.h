@@ -2,7 +2,8 @@
 // backslash-separated paths, named values of three types.
 //
 // Key and value names compare without regard to ASCII case and keep the case they were created
-// with. A key path is a sequence of non-empty names joined by "\"; the empty path is the root.
+// with. A key path is a sequence of non-empty names joined by "\" (at most kMaxKeyDepth names of
+// at most kMaxKeyNameLength bytes); the empty path is the root.
 // Every operation is atomic: it either happens completely or not at all.
 #pragma once
 
@@ -72,7 +73,12 @@ class Registry {
   virtual std::vector<std::string> ValueNames(RegistryRoot root, std::string_view path) = 0;
 };
 
-// Splits a key path into its names; nothing when a name is empty.
+// Limits of a key path, as the registry has them.
+inline constexpr std::size_t kMaxKeyNameLength = 255;
+inline constexpr std::size_t kMaxKeyDepth = 512;
+
+// Splits a key path into its names; nothing when a name is empty or too long, or the path too
+// deep.
 std::optional<std::vector<std::string>> SplitKeyPath(std::string_view path);
 
 }  // namespace kavrik::platform

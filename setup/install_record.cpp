@@ -21,17 +21,19 @@ InstallRecord::InstallRecord(std::string_view appDir, bool enabled, std::string_
   Add(EntryKind::File, path_);
 }
 
-void InstallRecord::Add(EntryKind kind, std::string_view text) {
+void InstallRecord::Add(EntryKind kind, std::string_view text) { Add(kind, text, category_); }
+
+void InstallRecord::Add(EntryKind kind, std::string_view text, InstallCategory category) {
   if (!enabled_) return;
   Section section = kRegEntry;
   switch (kind) {
     case EntryKind::File:
-      section = category_ == InstallCategory::Application ? kAppFiles
-                : category_ == InstallCategory::System    ? kStdFiles
-                                                          : kSharedFiles;
+      section = category == InstallCategory::Application ? kAppFiles
+                : category == InstallCategory::System    ? kStdFiles
+                                                         : kSharedFiles;
       break;
     case EntryKind::Folder:
-      section = category_ == InstallCategory::Application ? kAppDir : kAppFolders;
+      section = category == InstallCategory::Application ? kAppDir : kAppFolders;
       break;
     case EntryKind::RegisteredDll:
       section = kRegDlls;

@@ -37,6 +37,9 @@ class InstallRecord {
   void SetCategory(InstallCategory category) { category_ = category; }
   InstallCategory category() const { return category_; }
   void Add(EntryKind kind, std::string_view text);
+  // Enters the text as of the given category, whatever the current one (shortcut files are
+  // always application files).
+  void Add(EntryKind kind, std::string_view text, InstallCategory category);
 
   // Writes setup.log (nothing when disabled). Throws FileException(path, 5) when the file
   // cannot be written completely.

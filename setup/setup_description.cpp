@@ -197,6 +197,13 @@ void SetupDescription::ComputePages() {
   }
 }
 
+InstallRecord& SetupDescription::CreateRecord(bool enabled) {
+  if (record) record->Write();
+  record = std::make_unique<InstallRecord>(variables.Get("AppDir", true), enabled,
+                                           variables.Get("ProductName", true), languageFile);
+  return *record;
+}
+
 void SetupDescription::WriteRecord() const {
   if (record) record->Write();
 }

@@ -56,6 +56,10 @@ class SetupDescription {
   // Made by the copying job; written by WriteRecord at the end of the program.
   std::unique_ptr<InstallRecord> record;
 
+  // Starts the installation record for the copying job in the expanded AppDir, with the
+  // expanded product name and the language file's uninstaller texts; disabled in a trial run.
+  // A record made earlier in this run is written out first (which may throw).
+  InstallRecord& CreateRecord(bool enabled);
   // Writes setup.log when a copying job made a record. Throws FileException(path, 5).
   void WriteRecord() const;
 

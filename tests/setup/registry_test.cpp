@@ -25,6 +25,12 @@ TEST(Registry, KeysAreCaseInsensitiveAndCasePreserving) {
   EXPECT_NE(std::find(names.begin(), names.end(), "Demo"), names.end());
   EXPECT_EQ(reg->CreateKey(HKLM, "SOFTWARE\\\\Bad"), CreateKeyResult::Failed);
   EXPECT_EQ(reg->CreateKey(HKLM, "\\Bad"), CreateKeyResult::Failed);
+  EXPECT_EQ(reg->CreateKey(HKLM, std::string(255, 'k')), CreateKeyResult::Created);
+  EXPECT_EQ(reg->CreateKey(HKLM, std::string(256, 'k')), CreateKeyResult::Failed);
+  std::string deep = "a";
+  for (std::size_t i = 1; i < kMaxKeyDepth; ++i) deep += "\\a";
+  EXPECT_EQ(reg->CreateKey(HKLM, deep), CreateKeyResult::Created);
+  EXPECT_EQ(reg->CreateKey(HKLM, deep + "\\a"), CreateKeyResult::Failed);
 }
 
 TEST(Registry, ValuesOfEveryType) {

@@ -154,6 +154,21 @@ TEST_F(SetupDescriptionTest, LanguageChoiceAndMissingFiles) {
   }
 }
 
+TEST_F(SetupDescriptionTest, RecordGoesToTheInstallationFolder) {
+  dir.Write("Setup.ini", "[GENERAL_INFO]\r\nProductName=%CompanyName%Demo\r\nCompanyName=T\r\n"
+                         "[SETUP_INFO]\r\nDefaultInstallationPath=%SetupDir%/%ProductName%\r\n");
+  dir.Write("English.dat", "[UNINSTALL_DIALOG]\r\n1001=Uninstall %ProductName%\r\n");
+  auto d = SetupDescription::Build(Host());
+  ASSERT_TRUE(std::filesystem::create_directory(dir / "TDemo"));
+  d.CreateRecord(false);
+  d.WriteRecord();  // trial run: nothing
+  EXPECT_FALSE(std::filesystem::exists(dir / "TDemo/setup.log"));
+  d.CreateRecord(true);
+  d.WriteRecord();
+  const std::string expected = "[COMMON]\r\nApplication_Name=TDemo\r\n1001=Uninstall %ProductName%\r\n\r\n";
+  EXPECT_EQ(dir.Read("TDemo/setup.log").substr(0, expected.size()), expected);
+}
+
 TEST_F(SetupDescriptionTest, MissingSetupIni) {
   try {
     SetupDescription::Build(Host());

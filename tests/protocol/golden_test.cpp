@@ -251,7 +251,13 @@ TEST(GoldenBursts, SystemTable) {
     c.id = 3;
     const Bytes data = pdu::BuildSystemTableData({a, b, c});
     f.decoder.Options().logToDisk = true;
-    for (const Bytes& p : pdu::SplitSystemTable(0x9AB, data, 10)) f.decoder.DecodeSystemTablePacket(p);
+    std::string seed;   // the packets as the system-table fuzz target reads them
+    for (const Bytes& p : pdu::SplitSystemTable(0x9AB, data, 10)) {
+        f.decoder.DecodeSystemTablePacket(p);
+        seed += static_cast<char>(p.size());
+        seed.append(p.begin(), p.end());
+    }
+    if (Regenerating()) WriteText(kCorpusDir / "system_table" / "golden_table", seed);
     f.decoder.FlushFrame();
     ExpectGolden("system_table", f.decoder.WindowText());
     ASSERT_FALSE(f.log.written.empty());

@@ -17,7 +17,13 @@ std::uint16_t ComputeFrameCrc(std::span<const std::uint8_t> bytes) {
 bool CheckFrameCrc(std::span<const std::uint8_t> bytes, std::size_t n) {
     if (bytes.size() < 2 || n > bytes.size() - 2) return false;
     const unsigned stored = bytes[n] + 256u * bytes[n + 1];
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    // Fuzz builds take every CRC as good so that mutated inputs reach the layers behind it.
+    (void)stored;
+    return true;
+#else
     return ComputeFrameCrc(bytes.first(n)) == stored;
+#endif
 }
 
 }  // namespace kavrik::protocol

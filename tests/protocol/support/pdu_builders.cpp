@@ -8,7 +8,7 @@
 namespace kavrik::pdu {
 namespace {
 
-std::uint8_t Byte(std::uint32_t v) { return static_cast<std::uint8_t>(v & 0xFF); }
+std::uint8_t Byte(std::uint64_t v) { return static_cast<std::uint8_t>(v & 0xFF); }
 
 void AppendIcao(Bytes& b, std::uint32_t icao) {
     b.push_back(Byte(icao));

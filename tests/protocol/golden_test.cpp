@@ -140,6 +140,15 @@ const std::vector<GoldenCase>& Cases() {
              pdu::DownlinkFields h{7, 0, 0, 0x4B, 4, 0, 0};
              return pdu::BuildDownlinkMpdu(h, {pdu::BuildNumberedData(0xFE, 1, 2, Content("X"))});
          }},
+        {"downlink_high_priority", "MPDU LPDU VERB", 1,
+         [](DecoderFixture& f) {
+             f.decoder.Aircraft().RecordPerformance({1, 11, 0x41, 0}, {"DLH400", 0, 0, 0});
+         },
+         [] {
+             pdu::DownlinkFields h{11, 1, 0x41, 0x4B, 4, 1, 2};
+             return pdu::BuildDownlinkMpdu(
+                 h, {pdu::BuildLogonConfirm(0x5F, 0x3C4D5E, 0x42, 1, 2, 3), pdu::BuildLpdu(0x1D, Content("x"))});
+         }},
         {"downlink_medium_low", "MPDU VERB", 7, nullptr,
          [] {
              pdu::DownlinkFields h{3, 0, 0, 0x0B, 6, 31, 255};
@@ -204,6 +213,16 @@ TEST(GoldenBursts, TextsMatch) {
             WriteText(kCorpusDir / "dispatch_frame" / c.name, std::string(seed.begin(), seed.end()));
         }
     }
+}
+
+TEST(GoldenBursts, AircraftDetailsLine) {
+    DecoderFixture f;
+    f.decoder.Aircraft().RecordLogonConfirm({0, 5, 0x2A, 0xA1F3C});
+    f.decoder.Aircraft().RecordPerformance({1, 5, 0x2A, 0}, {"AFR123", 0x80000, 0x1B4E8, 43199});
+    f.decoder.Aircraft().RecordPerformance({1, 5, 0x2B, 0}, {"KLM7", 100000, 0xFFFFF, 65535});
+    f.decoder.Aircraft().RecordAcarsIdentity({5, 0x2B, "KLM7", "PH-BFA"});
+    ExpectGolden("aircraft_details", f.decoder.ShowAircraftDetails(0) + "\r\n" + f.decoder.ShowAircraftDetails(1) + "\r\n");
+    EXPECT_EQ(f.window.details, f.decoder.ShowAircraftDetails(1));
 }
 
 std::string Panes(const SquittersWindowTexts& t) {

@@ -2,7 +2,6 @@
 // decoding a burst, and the end-of-burst Viterbi decoding. Each benchmark reports its
 // real-time factor (25 ms of audio per block).
 #include <benchmark/benchmark.h>
-#include <sndfile.h>
 
 #include <memory>
 #include <random>
@@ -11,6 +10,7 @@
 
 #include "modem/receiver.h"
 #include "modem/viterbi.h"
+#include "wav_blocks.h"
 
 namespace {
 
@@ -43,26 +43,10 @@ void BM_ProcessBlockSearching(benchmark::State& state) {
 }
 BENCHMARK(BM_ProcessBlockSearching);
 
-// Audio with bursts: the off-air recording when it is at hand, else nothing to decode.
-std::vector<SampleBlock> RecordingBlocks() {
-    std::vector<SampleBlock> blocks;
-    SF_INFO info{};
-    SNDFILE* f = sf_open(KAVRIK_SHARED_TESTDATA "/real/squitter-gs3-7200.wav", SFM_READ, &info);
-    if (f == nullptr) return blocks;
-    std::vector<short> pcm(kBlockSamples);
-    while (sf_read_short(f, pcm.data(), kBlockSamples) == kBlockSamples) {
-        SampleBlock b;
-        ConvertBlock(std::span<const std::int16_t, kBlockSamples>(pcm.data(), pcm.size()), b);
-        blocks.push_back(b);
-    }
-    sf_close(f);
-    return blocks;
-}
-
 // Times only the blocks processed while a burst is being decoded (the end-of-burst block,
 // which runs the Viterbi decoder, is excluded: see BM_FinishBurstViterbi).
 void BM_ProcessBlockDecoding(benchmark::State& state) {
-    const auto blocks = RecordingBlocks();
+    const auto blocks = testing::ReadBlocks(testing::OffAirSquitterPath());
     if (blocks.empty()) {
         state.SkipWithError("off-air recording not found");
         return;

@@ -3,6 +3,7 @@
 namespace kavrik::modem {
 
 void DeinterleaverSetGeometry(Deinterleaver& d, int mode) {
+    if (mode < 0 || mode >= kModeCount) return;
     const BurstMode& m = kBurstModes[static_cast<std::size_t>(mode)];
     d.columns = m.columns;
     d.columnStep = m.columnStep;

@@ -66,6 +66,7 @@ int Receiver::TryAcquire(int channelIndex, int position, float quality) {
 }
 
 void Receiver::SelectMode(int mode) {
+    if (mode < 0 || mode >= kModeCount) return;
     DeinterleaverSetGeometry(deinterleaver_, mode);
     burst_.demapper = SelectDemapper(mode);
 }
@@ -77,6 +78,7 @@ void Receiver::StartBurst() {
 }
 
 int Receiver::DecodeDataFrame(int channelIndex) {
+    if (channelIndex < 0 || channelIndex >= kChannelCount) return burst_.remainingSoftBits;
     const FrontEndChannel& channel = channels_[static_cast<std::size_t>(channelIndex)];
     const Cf* history = channel.history.data();
     const int q = channel.dataPosition;

@@ -1,16 +1,15 @@
 // The receive chain allocates nothing per block: counts global allocations while blocks of
 // noise and a whole burst go through ProcessBlock.
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <atomic>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <new>
 #include <random>
 
 #include "modem/receiver.h"
+#include "wav_blocks.h"
 
 namespace {
 std::atomic<long> allocations{0};
@@ -28,23 +27,13 @@ namespace kavrik::modem {
 namespace {
 
 TEST(Allocation, ProcessBlockAllocatesNothing) {
-    const std::string path = std::string(KAVRIK_SHARED_TESTDATA) + "/real/squitter-gs3-7200.wav";
     std::vector<SampleBlock> blocks(400);
     std::mt19937 rng(1);
     std::normal_distribution<float> noise(0.0f, 0.1f);
     for (auto& b : blocks)
         for (auto& x : b) x = noise(rng);
     // With the off-air burst appended, a whole acquisition, burst and hand-over is covered.
-    SF_INFO info{};
-    if (SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info)) {
-        std::array<short, kBlockSamples> pcm{};
-        while (sf_read_short(f, pcm.data(), kBlockSamples) == kBlockSamples) {
-            SampleBlock b;
-            ConvertBlock(std::span<const std::int16_t, kBlockSamples>(pcm), b);
-            blocks.push_back(b);
-        }
-        sf_close(f);
-    }
+    for (const auto& b : testing::ReadBlocks(testing::OffAirSquitterPath())) blocks.push_back(b);
     NullModemEvents events;
     auto receiver = std::make_unique<Receiver>(events);
     const long before = allocations.load();

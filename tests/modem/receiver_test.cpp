@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <filesystem>
 #include <memory>
@@ -7,10 +6,13 @@
 
 #include "modem/receiver.h"
 #include "recording_events.h"
+#include "wav_blocks.h"
 
 namespace kavrik::modem {
 namespace {
 
+using testing::OffAirSquitterPath;
+using testing::ReadBlocks;
 using testing::RecordingEvents;
 
 TEST(Receiver, SilenceKeepsSearchingOnTheFirstChannel) {
@@ -50,24 +52,8 @@ TEST(Receiver, SlotClockWrapsAndPublishesSlotThirteenAsZero) {
     EXPECT_EQ(std::vector<int>(published.begin(), published.begin() + 13), oneFrame);
 }
 
-// Reads a mono 16-bit recording into blocks; empty when the file is missing.
-std::vector<SampleBlock> ReadBlocks(const std::string& path) {
-    std::vector<SampleBlock> blocks;
-    SF_INFO info{};
-    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-    if (f == nullptr) return blocks;
-    std::array<short, kBlockSamples> pcm{};
-    while (sf_read_short(f, pcm.data(), kBlockSamples) == kBlockSamples) {
-        SampleBlock b;
-        ConvertBlock(std::span<const std::int16_t, kBlockSamples>(pcm), b);
-        blocks.push_back(b);
-    }
-    sf_close(f);
-    return blocks;
-}
-
 TEST(Receiver, DecodesTheRealOffAirSquitter) {
-    const std::string path = std::string(KAVRIK_SHARED_TESTDATA) + "/real/squitter-gs3-7200.wav";
+    const std::string path = OffAirSquitterPath();
     if (!std::filesystem::exists(path)) GTEST_SKIP() << "off-air recording not found at " << path;
     const auto blocks = ReadBlocks(path);
     ASSERT_FALSE(blocks.empty());

@@ -3,6 +3,7 @@
 // The bytes are printed as the modem hands them over; no CRC is checked here.
 #include <sndfile.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -31,9 +32,18 @@ public:
                     std::string(kBurstModes[static_cast<std::size_t>(mode)].text).c_str(), -v, 127 - agreement);
     }
     bool DispatchFrame(std::span<const std::uint8_t> bytes) override {
-        std::printf("          %zu bytes:", bytes.size());
-        for (std::size_t i = 0; i < bytes.size(); ++i) std::printf("%s%02x", i % 32 == 0 ? "\n          " : " ", bytes[i]);
-        std::printf("\n");
+        std::printf("          %zu bytes:\n", bytes.size());
+        for (std::size_t row = 0; row < bytes.size(); row += 16) {
+            std::printf("          ");
+            for (std::size_t i = row; i < row + 16; ++i) {
+                if (i < bytes.size()) std::printf("%02x ", bytes[i]);
+                else std::printf("   ");
+            }
+            std::printf(" ");
+            for (std::size_t i = row; i < row + 16 && i < bytes.size(); ++i)
+                std::printf("%c", std::isprint(bytes[i]) ? static_cast<char>(bytes[i]) : '.');
+            std::printf("\n");
+        }
         ++bursts_;
         return false;
     }

@@ -1,0 +1,21 @@
+# Runs setup-registry on a fresh store: the standard keys are listed and exported, unknown keys
+# are refused.
+file(REMOVE ${STORE} ${STORE}-wal ${STORE}-shm)
+execute_process(COMMAND ${TOOL} --store ${STORE} list "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion"
+                OUTPUT_VARIABLE listed RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0 OR NOT listed MATCHES "SharedDLLs" OR NOT listed MATCHES "Uninstall")
+  message(FATAL_ERROR "list gave ${rc}: ${listed}")
+endif()
+execute_process(COMMAND ${TOOL} --store ${STORE} export HKLM OUTPUT_VARIABLE exported RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0 OR NOT exported MATCHES "\\[HKLM\\\\SOFTWARE\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\SharedDLLs\\]")
+  message(FATAL_ERROR "export gave ${rc}: ${exported}")
+endif()
+execute_process(COMMAND ${TOOL} --store ${STORE} query "HKLM\\NoSuchKey" RESULT_VARIABLE rc ERROR_QUIET)
+if(rc EQUAL 0)
+  message(FATAL_ERROR "query of a missing key succeeded")
+endif()
+execute_process(COMMAND ${TOOL} --store ${STORE} list "XX\\Key" RESULT_VARIABLE rc ERROR_QUIET)
+if(rc EQUAL 0)
+  message(FATAL_ERROR "an unknown root was accepted")
+endif()
+file(REMOVE ${STORE} ${STORE}-wal ${STORE}-shm)

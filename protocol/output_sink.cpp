@@ -36,6 +36,7 @@ void OutputSink::PrintFrame(const char* format, ...) {
 
 void OutputSink::FlushFrame() {
     if (frameText_.empty()) return;
+    window_.FrameFlushed(frameText_);
     AppendWindowText(frameText_);
     if (options_.logToDisk) WriteDailyLog();
     frameText_.clear();

@@ -33,8 +33,9 @@ public:
     std::string_view FrameText() const { return frameText_; }
     int FrameTextLength() const { return static_cast<int>(frameText_.size()); }
 
-    // Moves the frame text in front of the window text (and to the daily log when
-    // "Log to Disk" is on) and empties it. Does nothing when the frame text is empty.
+    // Hands the frame text to the window port as flushed, moves it in front of the window text
+    // (and to the daily log when "Log to Disk" is on) and empties it. Does nothing when the
+    // frame text is empty.
     void FlushFrame();
     // Puts text in front of the window text, keeping at most kOlderWindowTextKept characters of
     // the old text behind it. Returns the number of characters added.

@@ -35,6 +35,9 @@ public:
     virtual void RestartSquitterClockTimer() = 0;
     // The window text has new text in front; repaint when convenient.
     virtual void WindowTextChanged() = 0;
+    // The text of one burst, as it is flushed in front of the window text (the headless
+    // program prints it). Capture thread.
+    virtual void FrameFlushed(std::string_view text) { (void)text; }
 };
 
 class LogPort {

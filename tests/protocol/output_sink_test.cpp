@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "protocol/output_sink.h"
 #include "recording_ports.h"
@@ -33,6 +34,7 @@ TEST(OutputSink, NewestBurstStandsFirst) {
     f.sink.Print("second\r\n");
     f.sink.FlushFrame();
     EXPECT_EQ(f.sink.WindowText(), "second\r\nfirst 1\r\n");
+    EXPECT_EQ(f.window.flushed, (std::vector<std::string>{"first 1\r\n", "second\r\n"}));
     f.sink.ClearWindowText();
     f.sink.Print("third\r\n");
     f.sink.FlushFrame();

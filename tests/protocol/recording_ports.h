@@ -35,6 +35,7 @@ public:
     void PostSpectrumUpdate(const modem::SampleBlock&) override { ++spectrumUpdates; }
     void RestartSquitterClockTimer() override { ++timerRestarts; }
     void WindowTextChanged() override { ++windowTextChanges; }
+    void FrameFlushed(std::string_view text) override { flushed.emplace_back(text); }
 
     std::string statusLine = "Listening";
     std::string squitterLine;
@@ -42,6 +43,7 @@ public:
     std::vector<std::string> list;       // the aircraft list as the window would show it
     std::vector<std::string> calls;      // list operations in order
     std::vector<SquitterRecord> posted;
+    std::vector<std::string> flushed;    // each burst's text as flushed, in order
     int spectrumUpdates = 0;
     int timerRestarts = 0;
     int windowTextChanges = 0;

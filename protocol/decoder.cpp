@@ -1,14 +1,19 @@
 #include "protocol/decoder.h"
 
 #include "modem/burst_mode.h"
+#include "protocol/acars.h"
+#include "protocol/bdu_reaction.h"
 #include "protocol/formatters.h"
+#include "protocol/hfnpdu.h"
 #include "protocol/lpdu.h"
 #include "protocol/mpdu.h"
 
 namespace kavrik::protocol {
 
-Decoder::Decoder(WindowPort& window, LogPort& log, FeedPort& feed)
-    : window_(window), sink_(window, log, options_), aircraft_(window, feed) {
+Decoder::Decoder(WindowPort& window, LogPort& log, FeedPort& feed) : Decoder(window, log, feed, systemClock_) {}
+
+Decoder::Decoder(WindowPort& window, LogPort& log, FeedPort& feed, const WallClock& clock)
+    : wallClock_(clock), window_(window), log_(log), feed_(feed), sink_(window, log, options_), aircraft_(window, feed) {
     burst_.reserve(modem::kMaxBurstBytes);
 }
 
@@ -148,9 +153,64 @@ void Decoder::DecodeLpdu(LinkContext& context, const LpduSlice& slice) {
     }
 }
 
-void Decoder::DecodeHfnpdu(LinkContext&, std::span<const std::uint8_t>) {}
+void Decoder::DecodeHfnpdu(LinkContext& context, std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < kShortestHfnpdu) return;
+    const std::span<const std::uint8_t> content = bytes.subspan(kHfnpduTypeBytes);
+    switch (ClassifyHfnpdu(bytes[0], bytes[1])) {
+        case HfnpduType::SystemTable:
+            DecodeSystemTablePacket(content);
+            break;
+        case HfnpduType::PerformanceData:
+            if (const auto data = ParsePerformanceData(content)) {
+                if (options_.hfnpdu) sink_.Print(FormatPerformanceData(*data, options_.verb, *this));
+                aircraft_.RecordPerformance(context, data->Report());
+            }
+            break;
+        case HfnpduType::SystemTableRequest:
+            if (options_.hfnpdu) sink_.Print("[HFNPDU SYSTEM TABLE REQUEST]\r\n");
+            break;
+        case HfnpduType::FrequencyData:
+            if (const auto data = ParseFrequencyData(content)) {
+                if (options_.hfnpdu) sink_.Print(FormatFrequencyData(*data, options_.verb, *this));
+                aircraft_.RecordFrequencyData(context, data->Report());
+            }
+            break;
+        case HfnpduType::Reaction:
+            if (options_.hfnpdu) sink_.Print(FormatReaction(content));
+            break;
+        case HfnpduType::Acars:
+            DecodeAcars(context, Writable(content));
+            break;
+        case HfnpduType::Unknown:
+            if (options_.hfnpdu) {
+                sink_.Print("[HFNPDU UNKNOWN FORMAT]\r\n");
+                sink_.Print(FormatHexDump(content));
+            }
+            break;
+    }
+}
 
-void Decoder::DecodeBdu(LinkContext&, std::span<const std::uint8_t>) {}
+void Decoder::DecodeAcars(const LinkContext& context, std::span<std::uint8_t> content) {
+    for (std::uint8_t& b : content) b &= 0x7F;
+    const AcarsMessage message = DecodeAcarsMessage(content, context, wallClock_.Local());
+    if (message.identity) aircraft_.RecordAcarsIdentity(*message.identity);
+    feed_.PublishLiveData(message.text);
+    if (options_.airmasterLogs) log_.WriteAirmasterLog(message.text);
+    if (options_.hfnpdu) sink_.Print(FormatAcarsRaw(context, content, AircraftLabel(context.aircraftId)));
+}
+
+std::span<std::uint8_t> Decoder::Writable(std::span<const std::uint8_t> view) {
+    const std::uint8_t* begin = burst_.data();
+    if (!view.empty() && view.data() >= begin && view.data() + view.size() <= begin + burst_.size()) {
+        return std::span(burst_).subspan(static_cast<std::size_t>(view.data() - begin), view.size());
+    }
+    scratch_.assign(view.begin(), view.end());
+    return scratch_;
+}
+
+void Decoder::DecodeBdu(LinkContext&, std::span<const std::uint8_t> bytes) {
+    if (options_.bdu) sink_.Print(FormatBdu(bytes));
+}
 
 void Decoder::DecodeSystemTablePacket(std::span<const std::uint8_t> content) {
     const auto packet = stations_.AcceptSystemTablePacket(content);
@@ -159,7 +219,9 @@ void Decoder::DecodeSystemTablePacket(std::span<const std::uint8_t> content) {
     sink_.FlushFrame();
     if (!packet->completed) return;
     sink_.Print(FormatSystemTable(*packet->completed, stations_.Names()));
-    sink_.WriteDailyLog();
+    // A complete table always reaches the daily log; with "Log to Disk" on, the flush at the end
+    // of the burst writes it, so writing it here as well would log it twice.
+    if (!options_.logToDisk) sink_.WriteDailyLog();
 }
 
 void Decoder::LoadStationData(const std::filesystem::path& folder) { stations_.Load(folder); }
@@ -192,5 +254,9 @@ std::string Decoder::AircraftLabel(int aircraftId) const { return aircraft_.Airc
 std::string Decoder::AircraftShortLabel(int aircraftId) const { return aircraft_.AircraftShortLabel(aircraftId); }
 
 std::string Decoder::ClockText() const { return FormatClock(clock_.Seconds()); }
+
+bool Decoder::TableMatches() const { return stations_.TableMatches(); }
+
+std::int64_t Decoder::StationFrequency(int id, int n) const { return stations_.StationFrequencyOf(id, n); }
 
 }  // namespace kavrik::protocol

@@ -1,7 +1,8 @@
 // The protocol decoder: turns each burst the modem hands over into text and keeps the state
 // that the text and the windows need (squitter record and UTC clock, aircraft table, station
 // names, system table and settings, display options, preamble report and slot, output sink).
-// Several decoders can run side by side; they share nothing.
+// Several decoders can run side by side; they share nothing. The wall clock (local time of the
+// ACARS time stamp) is the system's unless one is handed in.
 //
 // Threads: the ModemEvents operations, DecodeSystemTablePacket and station data loading belong
 // to the capture thread (before it starts, for LoadStationData; after it ends, for
@@ -27,13 +28,15 @@
 #include "protocol/squitter.h"
 #include "protocol/station_data.h"
 #include "protocol/text_lookups.h"
+#include "protocol/wall_clock.h"
 
 namespace kavrik::protocol {
 
 class Decoder final : public modem::ModemEvents, private TextLookups {
 public:
-    // The ports must outlive the decoder.
+    // The ports (and the clock) must outlive the decoder.
     Decoder(WindowPort& window, LogPort& log, FeedPort& feed);
+    Decoder(WindowPort& window, LogPort& log, FeedPort& feed, const WallClock& clock);
 
     // --- Capture thread: the modem's hand-over.
     bool DispatchFrame(std::span<const std::uint8_t> bytes) override;
@@ -86,17 +89,25 @@ private:
     std::string AircraftLabel(int aircraftId) const override;
     std::string AircraftShortLabel(int aircraftId) const override;
     std::string ClockText() const override;
+    bool TableMatches() const override;
+    std::int64_t StationFrequency(int id, int n) const override;
 
     void PrintPreambleLine();
     void DecodeSquitter();
     void DecodeDownlinkMpdu();
     void DecodeUplinkMpdu();
     void DecodeLpdu(LinkContext& context, const LpduSlice& slice);
-    // The next layers; not decoded yet.
     void DecodeHfnpdu(LinkContext& context, std::span<const std::uint8_t> bytes);
     void DecodeBdu(LinkContext& context, std::span<const std::uint8_t> bytes);
+    void DecodeAcars(const LinkContext& context, std::span<std::uint8_t> content);
+    // The burst copy's bytes behind a view into it, which the ACARS layer changes in place.
+    std::span<std::uint8_t> Writable(std::span<const std::uint8_t> view);
 
+    SystemWallClock systemClock_;
+    const WallClock& wallClock_;
     WindowPort& window_;
+    LogPort& log_;
+    FeedPort& feed_;
     DisplayOptions options_;
     OutputSink sink_;
     BurstReport report_;
@@ -107,6 +118,7 @@ private:
     AircraftTable aircraft_;
     StationData stations_;
     std::vector<std::uint8_t> burst_;            // the burst being decoded, a copy
+    std::vector<std::uint8_t> scratch_;          // a unit decoded from outside the burst
     const std::uint8_t* dispatched_ = nullptr;   // where the modem's bytes were
     bool squitterReceived_ = false;
 };

@@ -1,5 +1,5 @@
 // What the decoder tells the world outside it: the main window's small outputs, the daily
-// log and the aircraft feed. The program implements these ports; tests record the calls.
+// and Airmaster logs, and the live feed of ACARS messages and aircraft. The program implements these ports; tests record the calls.
 //
 // Threads: every operation may be called on the capture thread (decoding) and, for the
 // aircraft-list and details operations, on the window thread too (ageing, "Delete", details).
@@ -45,11 +45,16 @@ public:
     virtual ~LogPort() = default;
     // Appends the text to the daily log file.
     virtual void WriteDailyLog(std::string_view text) = 0;
+    // Appends one ACARS message text (lines end in "\n") to the Airmaster log. The decoder calls
+    // it only while "Airmaster Logs" is on.
+    virtual void WriteAirmasterLog(std::string_view text) = 0;
 };
 
 class FeedPort {
 public:
     virtual ~FeedPort() = default;
+    // One decoded ACARS message text (the one the Airmaster log gets), whatever the options.
+    virtual void PublishLiveData(std::string_view text) = 0;
     // An aircraft's entry changed (position report); called with the table lock held.
     virtual void PublishAircraft(const AircraftEntry& entry) = 0;
 };
@@ -71,10 +76,12 @@ public:
 class NullLogPort : public LogPort {
 public:
     void WriteDailyLog(std::string_view) override {}
+    void WriteAirmasterLog(std::string_view) override {}
 };
 
 class NullFeedPort : public FeedPort {
 public:
+    void PublishLiveData(std::string_view) override {}
     void PublishAircraft(const AircraftEntry&) override {}
 };
 

@@ -16,6 +16,10 @@ public:
     virtual std::string AircraftLabel(int aircraftId) const = 0;
     virtual std::string AircraftShortLabel(int aircraftId) const = 0;
     virtual std::string ClockText() const = 0;
+    // Whether the stored system table is the one the station announces.
+    virtual bool TableMatches() const = 0;
+    // Frequency n (1..20) of the station in Hz with a matching table that holds it, else n.
+    virtual std::int64_t StationFrequency(int id, int n) const = 0;
 };
 
 }  // namespace kavrik::protocol

@@ -52,12 +52,16 @@ public:
 class RecordingLog : public LogPort {
 public:
     void WriteDailyLog(std::string_view text) override { written.emplace_back(text); }
+    void WriteAirmasterLog(std::string_view text) override { airmaster.emplace_back(text); }
     std::vector<std::string> written;
+    std::vector<std::string> airmaster;
 };
 
 class RecordingFeed : public FeedPort {
 public:
+    void PublishLiveData(std::string_view text) override { liveData.emplace_back(text); }
     void PublishAircraft(const AircraftEntry& entry) override { published.push_back(entry); }
+    std::vector<std::string> liveData;
     std::vector<AircraftEntry> published;
 };
 

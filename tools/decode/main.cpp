@@ -73,6 +73,7 @@ public:
             if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) std::fputc(text[i], stdout);
         std::fflush(stdout);
     }
+    void WriteAirmasterLog(std::string_view) override {}
 };
 
 // Either the raw burst printer or the protocol decoder, with the options --text shows.

@@ -1,11 +1,14 @@
 // Builders of HFDL units for tests and traffic generators: squitters, downlink and uplink MPDUs
-// with their LPDUs, log-on LPDUs and system-table packets. Every builder computes the CRCs, so
+// with their LPDUs, log-on LPDUs, system-table packets and the other HFNPDUs (performance and
+// frequency reports, reactions, ACARS messages). Every builder computes the CRCs, so
 // what it returns decodes as valid unless a test breaks it on purpose.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace kavrik::pdu {
@@ -100,5 +103,61 @@ Bytes BuildSystemTablePacket(int sequence, int packets, int version, std::span<c
 std::vector<Bytes> SplitSystemTable(int version, std::span<const std::uint8_t> data, std::size_t chunk);
 // The HFNPDU that carries a packet (type 0xFF, 0xD0, then the packet).
 Bytes BuildSystemTableHfnpdu(std::span<const std::uint8_t> packet);
+
+// An HFNPDU: the two type bytes, then the content.
+Bytes BuildHfnpdu(std::uint8_t first, std::uint8_t second, std::span<const std::uint8_t> content);
+
+// Latitude, longitude and time as performance and frequency reports carry them (7 bytes).
+struct Position {
+    std::uint32_t latitude = 0;      // coded angle
+    std::uint32_t longitude = 0;     // coded angle
+    std::uint32_t time = 0;          // two-second units
+};
+
+struct PerformanceFields {
+    std::string flightId;            // up to 6 characters, zero padded
+    Position position;
+    int version = 0;
+    int flightLeg = 0;
+    int stationId = 0;
+    int utcSync = 0;
+    int frequency = 0;               // counted from 0
+    int previousLegLost = 0, currentLegLost = 0;
+    int previousLegSecondsDisabled = 0, currentLegSecondsDisabled = 0;
+    std::array<std::uint8_t, 4> mpdusReceivedOk{}, mpdusReceivedInError{};
+    int squittersReceivedOk = 0, squittersReceivedInError = 0;
+    std::array<std::uint8_t, 4> mpdusTransmitted{}, mpdusReceivedFirstTime{};
+    int reason = 0;
+};
+
+// Type 0xFF 0xD1 with its 45 content bytes.
+Bytes BuildPerformanceHfnpdu(const PerformanceFields& fields);
+
+struct FrequencyStation {
+    int id = 0;
+    int utcSync = 0;
+    std::uint32_t propagating = 0;   // 20-bit bitmaps
+    std::uint32_t tuned = 0;
+};
+
+// Type 0xFF 0xD5: flight id, the position when given, then the stations.
+Bytes BuildFrequencyHfnpdu(std::string_view flightId, const Position* position,
+                           const std::vector<FrequencyStation>& stations);
+
+struct AcarsFields {
+    char mode = '2';
+    std::string registration;        // 7 characters, padded with dots on the left as sent
+    char acknowledgement = 0x15;     // NAK
+    std::string label;               // 2 characters
+    char blockId = '0';
+    std::string messageNumber;       // downlink: 4 characters
+    std::string flightId;            // downlink: 6 characters
+    std::string text;                // between STX and ETX
+};
+
+// Type 0xFF 0xFF: SOH, mode, registration, acknowledgement, label, block id, then for a downlink
+// STX, message number, flight id and text, for an uplink STX and text; ETX, and one more byte
+// (the receiver drops the last byte of a message).
+Bytes BuildAcarsHfnpdu(const AcarsFields& fields, bool downlink);
 
 }  // namespace kavrik::pdu

@@ -182,4 +182,91 @@ Bytes BuildSystemTableHfnpdu(std::span<const std::uint8_t> packet) {
     return Concat({0xFF, 0xD0}, packet);
 }
 
+Bytes BuildHfnpdu(std::uint8_t first, std::uint8_t second, std::span<const std::uint8_t> content) {
+    return Concat({first, second}, content);
+}
+
+namespace {
+
+void AppendText(Bytes& b, std::string_view text, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) b.push_back(i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0);
+}
+
+void Append16(Bytes& b, int v) {
+    b.push_back(Byte(static_cast<std::uint64_t>(v)));
+    b.push_back(Byte(static_cast<std::uint64_t>(v) >> 8));
+}
+
+void AppendPosition(Bytes& b, const Position& p) {
+    const std::uint32_t lat = p.latitude & 0xFFFFF;
+    const std::uint32_t lon = (p.longitude & 0xFFFFF) << 4;
+    b.push_back(Byte(lat));
+    b.push_back(Byte(lat >> 8));
+    b.push_back(Byte((lat >> 16 & 15) | (lon & 0xF0)));
+    b.push_back(Byte(lon >> 8));
+    b.push_back(Byte(lon >> 16));
+    Append16(b, static_cast<int>(p.time));
+}
+
+}  // namespace
+
+Bytes BuildPerformanceHfnpdu(const PerformanceFields& f) {
+    Bytes c;
+    AppendText(c, f.flightId, 6);
+    AppendPosition(c, f.position);
+    c.push_back(Byte(f.version));
+    c.push_back(Byte(f.flightLeg));
+    c.push_back(Byte((f.stationId & 127) | (f.utcSync & 1) << 7));
+    c.push_back(Byte(f.frequency));
+    Append16(c, f.previousLegLost);
+    Append16(c, f.currentLegLost);
+    Append16(c, f.previousLegSecondsDisabled);
+    Append16(c, f.currentLegSecondsDisabled);
+    c.insert(c.end(), f.mpdusReceivedOk.begin(), f.mpdusReceivedOk.end());
+    c.insert(c.end(), f.mpdusReceivedInError.begin(), f.mpdusReceivedInError.end());
+    Append16(c, f.squittersReceivedOk);
+    c.push_back(Byte(f.squittersReceivedInError));
+    c.insert(c.end(), f.mpdusTransmitted.begin(), f.mpdusTransmitted.end());
+    c.insert(c.end(), f.mpdusReceivedFirstTime.begin(), f.mpdusReceivedFirstTime.end());
+    c.push_back(Byte(f.reason));
+    return BuildHfnpdu(0xFF, 0xD1, c);
+}
+
+Bytes BuildFrequencyHfnpdu(std::string_view flightId, const Position* position,
+                           const std::vector<FrequencyStation>& stations) {
+    Bytes c;
+    AppendText(c, flightId, 6);
+    if (position) AppendPosition(c, *position);
+    for (const FrequencyStation& s : stations) {
+        const std::uint32_t propagating = s.propagating & 0xFFFFF;
+        const std::uint32_t tuned = (s.tuned & 0xFFFFF) << 4;
+        c.push_back(Byte((s.id & 127) | (s.utcSync & 1) << 7));
+        c.push_back(Byte(propagating));
+        c.push_back(Byte(propagating >> 8));
+        c.push_back(Byte((propagating >> 16 & 15) | (tuned & 0xF0)));
+        c.push_back(Byte(tuned >> 8));
+        c.push_back(Byte(tuned >> 16));
+    }
+    return BuildHfnpdu(0xFF, 0xD5, c);
+}
+
+Bytes BuildAcarsHfnpdu(const AcarsFields& f, bool downlink) {
+    Bytes c;
+    c.push_back(0x01);
+    c.push_back(static_cast<std::uint8_t>(f.mode));
+    AppendText(c, f.registration, 7);
+    c.push_back(static_cast<std::uint8_t>(f.acknowledgement));
+    AppendText(c, f.label, 2);
+    c.push_back(static_cast<std::uint8_t>(f.blockId));
+    c.push_back(0x02);
+    if (downlink) {
+        AppendText(c, f.messageNumber, 4);
+        AppendText(c, f.flightId, 6);
+    }
+    AppendText(c, f.text, f.text.size());
+    c.push_back(0x03);
+    c.push_back(0x7F);
+    return BuildHfnpdu(0xFF, 0xFF, c);
+}
+
 }  // namespace kavrik::pdu

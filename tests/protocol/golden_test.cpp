@@ -59,6 +59,8 @@ void SetOptions(DisplayOptions& o, const std::string& names) {
         else if (name == "MPDU") o.mpdu = true;
         else if (name == "LPDU") o.lpdu = true;
         else if (name == "VERB") o.verb = true;
+        else if (name == "HFNPDU") o.hfnpdu = true;
+        else if (name == "BDU") o.bdu = true;
         else ADD_FAILURE() << "unknown option " << name;
     }
 }
@@ -103,6 +105,88 @@ void LoadTable(Decoder& d) {
     s.frequencies = {{11384000, 0}, {8942000, 1}, {21935000, 7}};
     const Bytes data = pdu::BuildSystemTableData({s});
     for (const Bytes& p : pdu::SplitSystemTable(0x123, data, 100)) d.DecodeSystemTablePacket(p);
+}
+
+// A downlink burst from aircraft 0x2A on station 7 carrying the HFNPDUs in unnumbered data LPDUs.
+Bytes Downlink(const std::vector<Bytes>& hfnpdus) {
+    std::vector<Bytes> lpdus;
+    for (const Bytes& h : hfnpdus) lpdus.push_back(pdu::BuildLpdu(0x0D, h));
+    return pdu::BuildDownlinkMpdu({7, 1, 0x2A, 0x85, 3, 5, 0x81}, lpdus);
+}
+
+// An uplink burst from station 7 to aircraft 0x2A.
+Bytes Uplink(const Bytes& hfnpdu) {
+    return pdu::BuildUplinkMpdu(7, 1, {{0x2A, 2, {pdu::BuildLpdu(0x0D, hfnpdu)}}});
+}
+
+pdu::PerformanceFields Performance(int frequency, int reason) {
+    pdu::PerformanceFields p;
+    p.flightId = "AFR123";
+    p.position = {0x1B4E8, 0xFE000, 21600};
+    p.version = 1;
+    p.flightLeg = 3;
+    p.stationId = 7;
+    p.utcSync = 1;
+    p.frequency = frequency;
+    p.previousLegLost = 258;
+    p.currentLegLost = 2;
+    p.previousLegSecondsDisabled = 600;
+    p.currentLegSecondsDisabled = 0;
+    p.mpdusReceivedOk = {10, 11, 12, 13};
+    p.mpdusReceivedInError = {1, 2, 3, 4};
+    p.squittersReceivedOk = 1000;
+    p.squittersReceivedInError = 7;
+    p.mpdusTransmitted = {20, 21, 22, 23};
+    p.mpdusReceivedFirstTime = {30, 31, 32, 33};
+    p.reason = reason;
+    return p;
+}
+
+// Frequency data with the given number of content bytes: flight id, position, then stations.
+Bytes FrequencyData(std::size_t contentBytes) {
+    const pdu::Position position{0x80000 | 1000, 0x1B4E8, 43199};
+    std::vector<pdu::FrequencyStation> stations;
+    for (int i = 0; i < 7; ++i) stations.push_back({i == 0 ? 7 : i + 1, i % 2, 0x00005u << i, 0x80001u >> i});
+    Bytes b = pdu::BuildFrequencyHfnpdu("KLM7", &position, stations);
+    b.resize(2 + contentBytes);
+    return b;
+}
+
+// 12 content bytes: no position, one station entry in bytes 6..11.
+Bytes FrequencyDataWithoutPosition() {
+    return pdu::BuildFrequencyHfnpdu("KLM7", nullptr, {{7, 1, 0x3, 0x2}});
+}
+
+pdu::AcarsFields UplinkAcars() {
+    pdu::AcarsFields a;
+    a.registration = ".N123AB";
+    a.label = "H1";
+    a.blockId = 'A';
+    a.text = "LOST\x02WX KJFK 0800Z 27010KT\x03SKIPPED\x02LINE TWO\x17";
+    return a;
+}
+
+pdu::AcarsFields DownlinkAcars() {
+    pdu::AcarsFields a;
+    a.registration = std::string("G-E\0UXA", 7);   // a zero byte inside the registration
+    a.label = "5Z";
+    a.blockId = '7';
+    a.messageNumber = "M01A";
+    a.flightId = "BA0117";
+    a.text = "/B6 LHR ETA 1432\x03HIDDEN";
+    return a;
+}
+
+// An ACARS message whose bytes arrive with the top bit set (the decoder keeps 7 bits).
+Bytes HighBitAcars() {
+    Bytes b = pdu::BuildAcarsHfnpdu(DownlinkAcars(), true);
+    for (std::size_t i = 2; i < b.size(); i += 3) b[i] |= 0x80;
+    return b;
+}
+
+Bytes Reaction(int vendor, int code) {
+    return pdu::BuildHfnpdu(0xFF, 0xDE, Bytes{0, static_cast<std::uint8_t>(vendor), static_cast<std::uint8_t>(code), 4, 5, 6, 0x10,
+                                               0x01, 2, 1, 0xAA, 0xBB, 0xCC, 0xDD});
 }
 
 struct GoldenCase {
@@ -186,6 +270,62 @@ const std::vector<GoldenCase>& Cases() {
          }},
         {"uplink_mpdu_only", "MPDU", 4, nullptr,
          [] { return pdu::BuildUplinkMpdu(16, 1, {{0x2A, 2, {pdu::BuildLpdu(0x6F, Content("q"))}}}); }},
+        {"performance_table_match", "LPDU HFNPDU VERB", 2,
+         [](DecoderFixture& f) {
+             LoadTable(f.decoder);
+             f.decoder.DispatchFrame(pdu::BuildSquitter(Squitter7()));
+         },
+         [] { return Downlink({pdu::BuildPerformanceHfnpdu(Performance(0, 9))}); }},
+        {"performance_no_table", "HFNPDU VERB", 2, nullptr,
+         [] { return Downlink({pdu::BuildPerformanceHfnpdu(Performance(0, 4))}); }},
+        {"performance_plain", "HFNPDU", 2, nullptr,
+         [] { return Downlink({pdu::BuildPerformanceHfnpdu(Performance(1, 0))}); }},
+        {"performance_hfnpdu_off", "MPDU LPDU VERB", 2, nullptr,
+         [] { return Downlink({pdu::BuildPerformanceHfnpdu(Performance(1, 0))}); }},
+        {"frequency_12_13_49", "HFNPDU VERB", 6, nullptr,
+         [] { return Downlink({FrequencyDataWithoutPosition(), FrequencyData(13), FrequencyData(49)}); }},
+        {"frequency_plain", "HFNPDU", 6, nullptr,
+         [] { return Downlink({FrequencyDataWithoutPosition(), FrequencyData(49)}); }},
+        {"request_and_unknown", "LPDU HFNPDU", 2, nullptr,
+         [] {
+             return Downlink({pdu::BuildHfnpdu(0xFF, 0xD2, Content("r")), pdu::BuildHfnpdu(0xFF, 0xD3, Content("ABC123")),
+                              pdu::BuildHfnpdu(0xFF, 0xD3, {}), Content("xy")});
+         }},
+        {"acars_uplink", "MPDU LPDU HFNPDU", 2, nullptr,
+         [] {
+             Bytes b = pdu::BuildAcarsHfnpdu(UplinkAcars(), false);
+             b[2 + 13] = 'Q';   // the text before the first STX is not printed
+             return Uplink(b);
+         }},
+        {"acars_downlink", "HFNPDU", 6, nullptr,
+         [] { return Downlink({pdu::BuildAcarsHfnpdu(DownlinkAcars(), true)}); }},
+        {"acars_all_off", "", 6, nullptr, [] { return Downlink({pdu::BuildAcarsHfnpdu(DownlinkAcars(), true)}); }},
+        {"acars_hex", "HFNPDU HEX", 6, nullptr, [] { return Downlink({HighBitAcars()}); }},
+        {"acars_downlink_without_text", "HFNPDU", 6, nullptr,
+         [] {
+             Bytes b = pdu::BuildAcarsHfnpdu(DownlinkAcars(), true);
+             b[2 + 13] = 'X';   // no STX: no text part, no identities
+             return Downlink({b, pdu::BuildHfnpdu(0xFF, 0xFF, Content("\x01"))});
+         }},
+        {"bdu", "LPDU BDU", 2, nullptr,
+         [] {
+             return pdu::BuildDownlinkMpdu({7, 1, 0x2A, 0x85, 3, 5, 0x81},
+                                           {pdu::BuildNumberedData(0x00, 3, 15, Bytes{0xB5, 'H', 'I', 0x00, 0xFF}),
+                                            pdu::BuildNumberedData(0x02, 0, 1, Bytes{0x4A})});
+         }},
+        {"bdu_off", "LPDU", 2, nullptr,
+         [] {
+             return pdu::BuildDownlinkMpdu({7, 1, 0x2A, 0x85, 3, 5, 0x81},
+                                           {pdu::BuildNumberedData(0x00, 3, 15, Bytes{0xB5, 'H', 'I'})});
+         }},
+        {"reaction", "HFNPDU", 2, nullptr,
+         [] { return Uplink(Reaction(2, 7)); }},
+        {"reaction_known_codes", "HFNPDU", 2, nullptr,
+         [] {
+             Bytes cut = Reaction(9, 130);
+             cut.resize(2 + 11);   // the data length says 3, the content holds 1 data byte
+             return pdu::BuildUplinkMpdu(7, 1, {{0x2A, 2, {pdu::BuildLpdu(0x0D, Reaction(1, 0)), pdu::BuildLpdu(0x0D, cut)}}});
+         }},
         {"uplink_crc_fail", "MPDU LPDU VERB", 5, nullptr,
          [] {
              Bytes b = pdu::BuildUplinkMpdu(7, 1, {{0x2A, 2, {pdu::BuildLpdu(0x6F, Content("q"))}}});
@@ -206,7 +346,10 @@ TEST(GoldenBursts, TextsMatch) {
         f.decoder.FlushFrame();
         SetOptions(f.decoder.Options(), c.options);
         const Bytes burst = c.burst();
-        ExpectGolden(c.name, f.Burst(burst));
+        std::string text = f.Burst(burst);
+        // ACARS message texts go to the live feed, not into the frame text.
+        for (const std::string& live : f.feed.liveData) text += "=== LiveData\n" + live;
+        ExpectGolden(c.name, text);
         if (Regenerating()) {
             Bytes seed{fuzz::OptionByte(f.decoder.Options())};
             seed.insert(seed.end(), burst.begin(), burst.end());

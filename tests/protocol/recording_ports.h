@@ -65,12 +65,14 @@ public:
     std::vector<AircraftEntry> published;
 };
 
-// A decoder with recording ports.
+// A decoder with recording ports and a wall clock pinned just after midnight UTC, while local
+// time is still the evening before.
 struct DecoderFixture {
     RecordingWindow window;
     RecordingLog log;
     RecordingFeed feed;
-    Decoder decoder{window, log, feed};
+    FixedWallClock clock{{2024, 5, 4, 22, 59, 30}, {2024, 5, 5, 0, 0, 30}};
+    Decoder decoder{window, log, feed, clock};
 
     // Hands a burst over as the modem does and returns the text it produced (before the flush).
     std::string Burst(const std::vector<std::uint8_t>& bytes) {

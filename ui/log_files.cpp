@@ -1,0 +1,31 @@
+#include "ui/log_files.h"
+
+#include <utility>
+
+#include "ui/log_file.h"
+#include "ui/log_names.h"
+
+namespace kavrik::ui {
+
+LogFiles::LogFiles(std::filesystem::path folder, const protocol::WallClock& clock, std::string airmasterLogPath)
+    : folder_(std::move(folder)), clock_(clock), airmasterLogPath_(std::move(airmasterLogPath)) {}
+
+std::filesystem::path LogFiles::DailyLogPath() const { return folder_ / DailyLogName(clock_.Utc()); }
+
+std::filesystem::path LogFiles::AirmasterLogPath() const {
+    return folder_ / AirmasterLogName(airmasterLogPath_, clock_.Utc());
+}
+
+void LogFiles::WriteDailyLog(std::string_view text) {
+    // The copy holds at most kDailyEntryCharacters characters once carriage returns are left out.
+    std::size_t kept = 0, end = 0;
+    while (end < text.size() && kept < kDailyEntryCharacters) {
+        if (text[end] != '\r') ++kept;
+        ++end;
+    }
+    AppendLogEntry(DailyLogPath(), text.substr(0, end));
+}
+
+void LogFiles::WriteAirmasterLog(std::string_view text) { AppendLogEntry(AirmasterLogPath(), text); }
+
+}  // namespace kavrik::ui

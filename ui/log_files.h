@@ -1,0 +1,43 @@
+// The decoder's log files: the daily log (a copy of the flushed text, and every complete system
+// table) and the Airmaster log (one entry per ACARS message). Names come from the UTC date of
+// the wall clock at each write, so a new file begins at midnight UTC; the Airmaster log goes to
+// the configured path instead when one is set (the "[A..." line of configs/kavrik.ini).
+//
+// Files are named below `folder` (the program's working folder). The "logfiles" folder is not
+// created: without it nothing is logged. Failed writes are dropped silently and the next write
+// tries again. The decoder checks the options ("Log to Disk", "Airmaster Logs") before calling.
+//
+// Threads: the capture thread only (all decoding runs there). The clock must outlive the object.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "protocol/ports.h"
+#include "protocol/wall_clock.h"
+
+namespace kavrik::ui {
+
+class LogFiles final : public protocol::LogPort {
+public:
+    // Characters of frame text one daily log entry takes, carriage returns not counted.
+    static constexpr std::size_t kDailyEntryCharacters = 9999;
+
+    LogFiles(std::filesystem::path folder, const protocol::WallClock& clock, std::string airmasterLogPath);
+
+    void WriteDailyLog(std::string_view text) override;
+    void WriteAirmasterLog(std::string_view text) override;
+
+    // Where the next entry of each log would go.
+    std::filesystem::path DailyLogPath() const;
+    std::filesystem::path AirmasterLogPath() const;
+
+private:
+    std::filesystem::path folder_;
+    const protocol::WallClock& clock_;
+    std::string airmasterLogPath_;
+};
+
+}  // namespace kavrik::ui

@@ -87,6 +87,12 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
         if (option == "--help" || option == "-h") {
             noValue();
             cl.help = true;
+        } else if (option == "--traffic") {
+            noValue();
+            cl.traffic = true;
+        } else if (option == "--frames") {
+            cl.trafficFrames = ParseNumber<int>("--frames", value());
+            if (cl.trafficFrames < 1 || cl.trafficFrames > 1000) throw UsageError("--frames: must be 1..1000");
         } else if (option == "--out") {
             cl.out = value();
             if (cl.out.empty()) throw UsageError("--out: empty file name");
@@ -183,6 +189,11 @@ Writes HFDL test bursts as 16-bit mono WAV audio at 7200 samples/s, upper sideba
   --gap SECONDS         silence (or noise) before every burst and after the last (default 0.5)
   --gain G              fixed output gain; clipped samples are counted (default: peak at -6 dBFS)
   --seed N              seed of noise, fading and random payloads (default 1)
+  --traffic             instead of the bursts above: a realistic session of one ground station
+                        (squitters every 32 s, system table, log-on, performance and frequency
+                        reports, ACARS, reactions, BDUs, corrupted bursts), stretches of it clean,
+                        fading and at low SNR; the last 32-s frame is cut to 22 s
+  --frames N            32-second frames of traffic (default 4)
   --help                this text
 )";
 }

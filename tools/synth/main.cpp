@@ -7,6 +7,7 @@
 #include "tools/synth/command_line.h"
 #include "tools/synth/session.h"
 #include "tools/synth/signal_constants.h"
+#include "tools/synth/traffic.h"
 #include "tools/synth/wav_writer.h"
 
 int main(int argc, char** argv) {
@@ -20,10 +21,26 @@ int main(int argc, char** argv) {
             std::fputs(UsageText().c_str(), stdout);
             return 0;
         }
-        bursts = PlanBursts(cl);
+        if (!cl.traffic) bursts = PlanBursts(cl);
     } catch (const UsageError& e) {
         std::fprintf(stderr, "kavrik-synth: %s\n(try kavrik-synth --help)\n", e.what());
         return 2;
+    }
+
+    if (cl.traffic) {
+        try {
+            TrafficOptions options;
+            options.frames = cl.trafficFrames;
+            const TrafficAudio traffic = RenderTraffic(PlanTraffic(options, cl.seed), cl.seed);
+            WriteWav16(cl.out, traffic.audio);
+            for (const std::string& line : traffic.summary) std::printf("%s\n", line.c_str());
+            std::fprintf(stderr, "kavrik-synth: wrote %s: %zu samples (%.3f s)\n", cl.out.c_str(), traffic.audio.size(),
+                         static_cast<double>(traffic.audio.size()) / kSampleRateHz);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "kavrik-synth: %s\n", e.what());
+            return 1;
+        }
+        return 0;
     }
 
     try {

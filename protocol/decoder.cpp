@@ -10,7 +10,13 @@
 
 namespace kavrik::protocol {
 
-Decoder::Decoder(WindowPort& window, LogPort& log, FeedPort& feed) : Decoder(window, log, feed, systemClock_) {}
+// Not delegating: the system clock member may only be named once the object's construction has
+// begun.
+Decoder::Decoder(WindowPort& window, LogPort& log, FeedPort& feed)
+    : wallClock_(systemClock_), window_(window), log_(log), feed_(feed), sink_(window, log, options_),
+      aircraft_(window, feed) {
+    burst_.reserve(modem::kMaxBurstBytes);
+}
 
 Decoder::Decoder(WindowPort& window, LogPort& log, FeedPort& feed, const WallClock& clock)
     : wallClock_(clock), window_(window), log_(log), feed_(feed), sink_(window, log, options_), aircraft_(window, feed) {

@@ -51,11 +51,13 @@ void ReceiverProgram::ReceiverStart(std::function<void()> finished) {
     } else {
         StartCapture();
     }
-    // The live feed starts here once it exists.
+    const std::string& configured = decoder_.Stations().CurrentSettings().ddeServiceName;
+    dbusFeed_.DdeStart(configured.empty() ? "KAVRIK" : configured);
 }
 
 void ReceiverProgram::StartCapture() {
     QObject::connect(&ageTimer_, &QTimer::timeout, [this] { decoder_.AgeAircraft(); });
+    QObject::connect(&feedTimer_, &QTimer::timeout, [this] { dbusFeed_.DdePostPending(); });
     QObject::connect(&clockTimer_, &QTimer::timeout, [this] { decoder_.TickSquitterClock(); });
     QObject::connect(&lostTimer_, &QTimer::timeout, [this] {
         const std::int64_t lost = capture_->BlocksLost();
@@ -82,7 +84,9 @@ void ReceiverProgram::StartCapture() {
 void ReceiverProgram::StartSource(std::function<void()> finished) {
     audioTimers_ = std::make_unique<AudioTimers>(AudioTimers::Handlers{
         [this] { decoder_.AgeAircraft(); },
-        [] {},
+        // The feed lives on the main thread: its timer's work is handed there (to a member, so
+        // that nothing is left to run once the program is gone).
+        [this] { QMetaObject::invokeMethod(&feedTimer_, [this] { dbusFeed_.DdePostPending(); }, Qt::QueuedConnection); },
         [this] { decoder_.TickSquitterClock(); },
     });
     progress_ = source_->DurationSeconds() > 60.0 && isatty(fileno(err_)) != 0;
@@ -100,7 +104,7 @@ void ReceiverProgram::RunSource(std::function<void()> finished) {
         if (progress_ && n % 400 == 0) ShowProgress(false);
     }
     if (progress_) ShowProgress(true);
-    if (finished && !stopSource_) QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(finished), Qt::QueuedConnection);
+    if (finished && !stopSource_) QMetaObject::invokeMethod(&ageTimer_, std::move(finished), Qt::QueuedConnection);
 }
 
 void ReceiverProgram::ShowProgress(bool done) {
@@ -130,7 +134,7 @@ void ReceiverProgram::ReceiverStop() {
     feedTimer_.stop();
     clockTimer_.stop();
     lostTimer_.stop();
-    // The live feed stops here once it exists.
+    dbusFeed_.DdeStop();
 }
 
 }  // namespace kavrik::program

@@ -1,6 +1,9 @@
 // The decoder program without a window: the receiver's start and stop sequences, the capture
 // (sound card) or the source thread (recording, standard input), and the main window's timers.
 //
+// The live feed (D-Bus) starts last and stops last; without a session bus it stays off and
+// the decoder runs on.
+//
 // Threads: construct, OpenInput, ReceiverStart and ReceiverStop on the main thread, which runs
 // the Qt event loop. The capture thread (or the source thread) runs the receive chain and the
 // decoder. With the sound card the timers are Qt timers on the main thread; with a recording
@@ -19,6 +22,8 @@
 
 #include "audio_timers.h"
 #include "block_source.h"
+#include "dbus_feed.h"
+#include "dde_server.h"
 #include "headless_window.h"
 #include "modem/audio_device.h"
 #include "modem/capture.h"
@@ -49,6 +54,7 @@ public:
     void ReceiverStop();
 
     protocol::Decoder& Decoder() { return decoder_; }
+    feed::DdeServer& Feed() { return feed_; }
     std::int64_t BlocksProcessed() const { return blocks_.load(); }
 
 private:
@@ -61,8 +67,9 @@ private:
     std::FILE* err_;
     HeadlessWindow window_;
     protocol::NullLogPort log_;
-    protocol::NullFeedPort feed_;
+    feed::DdeServer feed_;
     protocol::Decoder decoder_;
+    feed::DbusFeed dbusFeed_{feed_};
     std::unique_ptr<modem::Receiver> receiver_;
 
     // Sound card.

@@ -1,5 +1,9 @@
 #include "setup/record_fields.h"
 
+#include <algorithm>
+
+#include "setup/variable_table.h"
+
 namespace kavrik::setup {
 
 std::vector<std::string_view> SplitFields(std::string_view record) {
@@ -17,6 +21,19 @@ std::string_view Field(const std::vector<std::string_view>& fields, std::size_t 
   if (index < fields.size()) return fields[index];
   if (rule == PastLastField::Empty || fields.empty()) return {};
   return fields.back();
+}
+
+std::string ParseBinaryData(std::string_view data) {
+  std::string bytes;
+  std::size_t pos = 0;
+  while (true) {
+    pos = data.find_first_not_of(" \t\r\n", pos);
+    if (pos == std::string_view::npos) break;
+    const auto end = std::min(data.find_first_of(" \t\r\n", pos), data.size());
+    bytes += static_cast<char>(ReadUnsigned(data.substr(pos, end - pos), 16) & 0xFFu);
+    pos = end;
+  }
+  return bytes;
 }
 
 }  // namespace kavrik::setup

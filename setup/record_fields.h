@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,5 +16,9 @@ std::vector<std::string_view> SplitFields(std::string_view record);
 // field again; the shortcut records give an empty text.
 enum class PastLastField { RepeatLast, Empty };
 std::string_view Field(const std::vector<std::string_view>& fields, std::size_t index, PastLastField rule);
+
+// The bytes of a binary registry value: tokens separated by blanks, tabs, carriage returns or
+// line feeds, each read as an unsigned hexadecimal number and cut to its low 8 bits.
+std::string ParseBinaryData(std::string_view data);
 
 }  // namespace kavrik::setup

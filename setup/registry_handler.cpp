@@ -30,19 +30,6 @@ const char* const kUninstallRecords[3] = {
     "\"%AppDir%/uninstall\"",
 };
 
-std::string ParseBinaryData(std::string_view data) {
-  std::string bytes;
-  std::size_t pos = 0;
-  while (true) {
-    pos = data.find_first_not_of(" \t\r\n", pos);
-    if (pos == std::string_view::npos) break;
-    const auto end = std::min(data.find_first_of(" \t\r\n", pos), data.size());
-    bytes += static_cast<char>(ReadUnsigned(data.substr(pos, end - pos), 16) & 0xFFu);
-    pos = end;
-  }
-  return bytes;
-}
-
 void RegistryHandler::ApplyKey(RegistryRoot root, std::string_view rootName, std::string_view path) {
   CreateKeyResult result = CreateKeyResult::Existed;
   if (!registry_.KeyExists(root, path)) {

@@ -54,7 +54,4 @@ class RegistryHandler final : public RecordHandler {
   KeyRecording mode_ = KeyRecording::CreatedKeysOnly;
 };
 
-// The bytes of a "b" value.
-std::string ParseBinaryData(std::string_view data);
-
 }  // namespace kavrik::setup

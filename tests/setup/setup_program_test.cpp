@@ -1,0 +1,81 @@
+// The setup program itself, run as a user would: copied beside its description, started from
+// the folder that holds setup.zip, with a scratch home and registry store.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+
+#include "install_fixture.h"
+#include "platform/sqlite_registry.h"
+
+namespace kavrik::setup {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int exitCode;
+  std::string out;
+  std::string err;
+};
+
+class SetupProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::copy_file(KAVRIK_SETUP_PROGRAM, product.media + "/setup");
+    // Run as root, the system folders would be /opt and /usr/local: name folders in the
+    // scratch home instead.
+    std::string ini = testing::kDemoSetupIni;
+    for (const auto& [variable, folder] : {std::pair<std::string, std::string>{"%ProgramFiles%", "/.local/opt"},
+                                           {"%CommonFiles%", "/.local/opt/common"},
+                                           {"%WinDir%", "/.local"}}) {
+      for (auto at = ini.find(variable); at != std::string::npos; at = ini.find(variable)) {
+        ini.replace(at, variable.size(), product.home + folder);
+      }
+    }
+    product.dir.Write("media/Setup.ini", ini);
+  }
+  Outcome Run(const std::string& workingFolder, const std::string& arguments) {
+    const std::string command = "cd '" + workingFolder + "' && env -i PATH=/usr/bin:/bin HOME='" + product.home +
+                                "' SETUP_REGISTRY='" + store + "' '" + product.media + "/setup' " + arguments + " >'" +
+                                (product.dir / "out") + "' 2>'" + (product.dir / "err") + "'";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1000, product.dir.Read("out"), product.dir.Read("err")};
+  }
+  testing::DemoProduct product;
+  std::string store = product.dir / "registry.sqlite3";
+  std::string appDir = product.home + "/.local/opt/Torvel/Demo";
+};
+
+TEST_F(SetupProgramTest, InstallsFromTheCurrentFolder) {
+  const Outcome run = Run(product.media, "-s");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find("Create shortcuts"), std::string::npos);
+  EXPECT_TRUE(fs::exists(appDir + "/setup.log"));
+  EXPECT_TRUE(fs::exists(appDir + "/uninstall"));
+  auto registry = platform::SqliteRegistry::Open(store);
+  EXPECT_TRUE(registry->KeyExists(platform::RegistryRoot::LocalMachine,
+                                  "SOFTWARE\\Torvel Software\\Packrim\\UserData\\Torvel\\Demo\\1.0"));
+}
+
+TEST_F(SetupProgramTest, TrialRunChangesNothing) {
+  for (const char* flag : {"-i", "-I"}) {
+    const Outcome run = Run(product.media, flag);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(fs::is_empty(product.home)) << flag;
+    EXPECT_FALSE(fs::exists(store)) << flag;
+  }
+}
+
+TEST_F(SetupProgramTest, MissingPackageIsReported) {
+  const Outcome run = Run(product.dir.path(), "");
+  EXPECT_EQ(run.exitCode, 255);
+  EXPECT_EQ(run.err, "File not found: \"setup.zip\"\n");
+  fs::remove(product.media + "/English.dat");
+  EXPECT_EQ(Run(product.media, "").err, "Can not open file: \"English.dat\"\n");
+  EXPECT_TRUE(fs::is_empty(product.home));
+}
+
+}  // namespace
+}  // namespace kavrik::setup

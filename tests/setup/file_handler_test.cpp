@@ -129,12 +129,18 @@ TEST(FileHandlerPackageTest, EntryWithBadCrcFailsOnlyItsRecord) {
   InstallRecord record(dir / "app", true, "Demo", IniText());
   testing::SilentProgress progress;
   testing::FakeLibraries libraries;
+  // bad.txt fails its CRC; broken.txt is a deflated entry whose compressed data is damaged.
+  std::string compressible(4000, 'a');
+  for (std::size_t i = 0; i < compressible.size(); i += 7) compressible[i] = static_cast<char>('b' + i % 13);
   testing::WriteZip(dir / "setup.zip", {{.name = "good.txt", .bytes = "good data"},
-                                        {.name = "bad.txt", .bytes = "DAMAGE-ME payload", .stored = true}});
+                                        {.name = "bad.txt", .bytes = "DAMAGE-ME payload", .stored = true},
+                                        {.name = "broken.txt", .bytes = compressible}});
   std::string zip = testing::TempFolder::ReadFile(dir / "setup.zip");
   const auto at = zip.find("DAMAGE-ME");
   ASSERT_NE(at, std::string::npos);
   zip[at] = 'd';
+  const auto broken = zip.find("broken.txt") + 10;  // the local header's name, then the data
+  for (std::size_t i = broken + 8; i < broken + 40; ++i) zip[i] = static_cast<char>(zip[i] ^ 0x5A);
   dir.Write("setup.zip", zip);
 
   fs::create_directories(dir / "app");
@@ -142,9 +148,11 @@ TEST(FileHandlerPackageTest, EntryWithBadCrcFailsOnlyItsRecord) {
   FileHandler files(dir / "setup.zip", record, *registry, libraries, progress);
   files.Apply("x,bad.txt," + (dir / "app/bad.txt") + ",0,0");
   files.Apply("x,bad.txt," + (dir / "app/new-bad.txt"));
+  files.Apply("x,broken.txt," + (dir / "app/broken.txt"));
   files.Apply("x,good.txt," + (dir / "app/good.txt"));
   EXPECT_EQ(dir.Read("app/bad.txt"), "the good old copy");
   EXPECT_FALSE(fs::exists(dir / "app/new-bad.txt"));
+  EXPECT_FALSE(fs::exists(dir / "app/broken.txt"));
   EXPECT_EQ(dir.Read("app/good.txt"), "good data");
   EXPECT_EQ(testing::SectionEntries(record, "APPFILES"), (std::vector<std::string>{dir / "app/good.txt", dir / "app/setup.log"}));
   // No temporary file is left behind.

@@ -113,15 +113,25 @@ TEST_F(InstallJobTest, ImitationChangesNothingAndStillTakesItsTime) {
   EXPECT_TRUE(libraries.calls.empty());
 }
 
-TEST_F(InstallJobTest, MissingPackageEndsTheJobBeforeAnyFolder) {
-  fs::remove(product.media + "/setup.zip");
-  const SetupDescription d = RunJob(std::chrono::milliseconds(0));
-  // There is no installation folder to hold the record.
-  EXPECT_THROW(d.WriteRecord(), setupsupport::FileException);
-  EXPECT_TRUE(done);
-  EXPECT_EQ(progress.steps, 0u);
-  EXPECT_FALSE(fs::exists(product.home + "/.local/opt"));
-  EXPECT_TRUE(registry->SubKeyNames(RegistryRoot::CurrentUser, "").empty());
+// A package that cannot be opened, missing or cut short (its directory is at the end), ends the
+// job before any folder is made.
+TEST_F(InstallJobTest, UnreadablePackageEndsTheJobBeforeAnyFolder) {
+  const std::string zip = product.media + "/setup.zip";
+  const std::string bytes = testing::TempFolder::ReadFile(zip);
+  for (const bool truncated : {true, false}) {
+    SCOPED_TRACE(truncated ? "truncated" : "missing");
+    fs::remove(zip);
+    if (truncated) product.dir.Write("media/setup.zip", bytes.substr(0, bytes.size() / 2));
+    progress = {};
+    done = false;
+    const SetupDescription d = RunJob(std::chrono::milliseconds(0));
+    // There is no installation folder to hold the record.
+    EXPECT_THROW(d.WriteRecord(), setupsupport::FileException);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(progress.steps, 0u);
+    EXPECT_FALSE(fs::exists(product.home + "/.local/opt"));
+    EXPECT_TRUE(registry->SubKeyNames(RegistryRoot::CurrentUser, "").empty());
+  }
 }
 
 // A stop asked for while the job runs ends it at the next record boundary: what was done is

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <unistd.h>
+
 #include <filesystem>
 
+#include "platform/process_launcher.h"
 #include "temp_folder.h"
 
 namespace kavrik::platform {
@@ -24,6 +27,15 @@ TEST(LibraryCallTest, CallsTheExportInAChildProcess) {
   EXPECT_FALSE(caller.CallExport(dir / "plain.txt", "DllRegisterServer"));
   EXPECT_FALSE(caller.CallExport(dir / "missing.so", "DllRegisterServer"));
   unsetenv("KAVRIK_SELFREG_MARK");
+}
+
+TEST(ProcessLauncherTest, StartsTheProgramInItsWorkingFolder) {
+  testing::TempFolder dir;
+  SpawnLauncher launcher;
+  ASSERT_TRUE(launcher.Start("/bin/sh", {"sh", "-c", "pwd > out.tmp && mv out.tmp out"}, dir.path()));
+  for (int i = 0; i < 500 && !std::filesystem::exists(dir / "out"); ++i) usleep(10000);
+  EXPECT_EQ(dir.Read("out"), dir.path() + "\n");
+  EXPECT_FALSE(launcher.Start(dir / "missing", {"missing"}, dir.path()));
 }
 
 }  // namespace

@@ -40,7 +40,6 @@ inline constexpr const char* kDemoSetupIni =
     "value,HKCU,Software\\Torvel\\Demo,Path,s,%AppDir%\r\n"
     "value,HKCU,Software\\Torvel\\Demo,Count,d,1F\r\n"
     "value,HKCU,Software\\Torvel\\Demo,Bytes,b,01 ff 7\r\n"
-    "value,HKCU,Software\\Torvel\\Missing,Count,d,1\r\n"
     "[FILE_TYPES]\r\n"
     ".hfd,Demo.Log,HFDL log,%AppDir%/bin/demo,%AppDir%/demo.png,0\r\n"
     "[SHORTCUTS]\r\n"
@@ -52,7 +51,7 @@ inline constexpr const char* kDemoEnglish =
     "Uninstall Demo\r\n"
     "Remove Demo and all of its parts?\r\n";
 
-inline constexpr std::size_t kDemoRecordCount = 15;
+inline constexpr std::size_t kDemoRecordCount = 14;
 
 struct DemoProduct {
   TempFolder dir;

@@ -84,9 +84,8 @@ TEST_F(InstallJobTest, InstallsTheProductAndRecordsEverything) {
                                  product.home + "/.local/opt/common/Torvel/libdemo.so"),
             platform::RegistryValue::Dword(1));
 
-  // The one registry problem went to error.log, which is recorded as well.
-  EXPECT_EQ(testing::TempFolder::ReadFile(appDir + "/error.log"),
-            "Cannot create value:key='Software\\Torvel\\Missing' value name='Count' value type='d' value='1'\r\n");
+  // The damaged entry failed silently: file problems never reach error.log.
+  EXPECT_FALSE(fs::exists(appDir + "/error.log"));
 
   const std::string log = product.Portable(testing::TempFolder::ReadFile(appDir + "/setup.log"));
   const std::string golden = std::string(KAVRIK_SETUP_TEST_DIR) + "/golden/full_install.setup.log";

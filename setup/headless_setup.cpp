@@ -1,6 +1,10 @@
 #include "setup/headless_setup.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <strings.h>
+
+#include <atomic>
 
 #include "platform/library_call.h"
 #include "platform/registry_location.h"
@@ -20,8 +24,10 @@ using setupsupport::FileException;
 using setupsupport::WinException;
 
 constexpr const char* kRegistryStore = "Can't open the registry store";
+constexpr const char* kStopped = "Installation stopped; what was installed is recorded in";
 
 int Install(const HeadlessRun& run, std::span<const std::string> arguments) {
+  bool stopped = false;
   SetupHost host{run.setupDir, platform::ResolveSpecialFolders(run.env), setupsupport::OsVersion()};
   SetupDescription description = SetupDescription::Build(host);
   if (!setupsupport::FileExists(PackageArchive::kFileName)) {
@@ -40,10 +46,31 @@ int Install(const HeadlessRun& run, std::span<const std::string> arguments) {
   }
   ConsoleProgress progress(run.progress);
   platform::ChildProcessLibraryCaller libraries;
-  InstallJob job(description, {*registry, libraries, progress}, {});
-  job.Start();
-  job.Wait();
+
+  // Interrupting setup asks the job to stop at the next record boundary and waits for it, so
+  // the record of what was made is still written. The worker inherits the blocked signals.
+  sigset_t stopSignals, previous;
+  sigemptyset(&stopSignals);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stopSignals, signal);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
+  std::atomic<bool> finished{false};
+  {
+    InstallJob job(description, {*registry, libraries, progress}, {}, [&] { finished = true; });
+    job.Start();
+    const timespec tick{0, 100'000'000};
+    while (!finished) {
+      if (sigtimedwait(&stopSignals, nullptr, &tick) > 0) job.RequestStop();
+    }
+    job.Wait();
+    stopped = job.stopped();
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+
   description.WriteRecord();
+  if (stopped) {
+    std::fprintf(run.errors, "%s: \"%s\"\n", kStopped, description.record->path().c_str());
+    return -1;
+  }
   return 0;
 }
 

@@ -4,6 +4,9 @@
 //
 // Errors are reported on `errors` as the message boxes would show them and give the exit code
 // -1: "<message>, Error <code>", "<code text>: \"<file>\"", or "Unknown".
+//
+// SIGINT, SIGTERM or SIGHUP during the copying job stop it at the next record boundary; setup
+// waits for it, writes the record of what was made, says so and ends with -1.
 #pragma once
 
 #include <cstdio>

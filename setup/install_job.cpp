@@ -101,6 +101,8 @@ void InstallJob::Body() {
 void InstallJob::Execute() {
   try {
     Body();
+  } catch (const StopRequested&) {
+    stopped_ = true;
   } catch (...) {
     // Nothing is shown: the job simply ends.
   }

@@ -53,6 +53,8 @@ class InstallJob final : public setupsupport::thread::Thread {
 
   // A replacement waits for the next restart (never on Linux). Read after the job ended.
   bool rebootNeeded() const { return rebootNeeded_; }
+  // The job ended early on a stop request. Read after the job ended.
+  bool stopped() const { return stopped_; }
 
  protected:
   void Run() override { Execute(); }
@@ -67,6 +69,7 @@ class InstallJob final : public setupsupport::thread::Thread {
   std::function<void()> onDone_;
   std::atomic<bool> stopRequested_{false};
   bool rebootNeeded_ = false;
+  bool stopped_ = false;
 };
 
 }  // namespace kavrik::setup

@@ -153,6 +153,7 @@ TEST_F(InstallJobTest, StopEndsTheJobAtARecordBoundary) {
   job.Wait();
   d.WriteRecord();
   EXPECT_TRUE(done);
+  EXPECT_TRUE(job.stopped());
   EXPECT_EQ(stopping.steps, 3u);
   const std::string appDir = d.variables.Get("AppDir", true);
   EXPECT_TRUE(fs::exists(appDir + "/uninstall"));

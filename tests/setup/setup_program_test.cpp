@@ -1,7 +1,10 @@
 // The setup program itself, run as a user would: copied beside its description, started from
 // the folder that holds setup.zip, with a scratch home and registry store.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -36,11 +39,13 @@ class SetupProgramTest : public ::testing::Test {
     product.dir.Write("media/Setup.ini", ini);
   }
   Outcome Run(const std::string& workingFolder, const std::string& arguments) {
-    const std::string command = "cd '" + workingFolder + "' && env -i PATH=/usr/bin:/bin HOME='" + product.home +
-                                "' SETUP_REGISTRY='" + store + "' '" + product.media + "/setup' " + arguments + " >'" +
-                                (product.dir / "out") + "' 2>'" + (product.dir / "err") + "'";
-    const int status = std::system(command.c_str());
+    const int status = std::system(Command(workingFolder, arguments).c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1000, product.dir.Read("out"), product.dir.Read("err")};
+  }
+  std::string Command(const std::string& workingFolder, const std::string& arguments) const {
+    return "cd '" + workingFolder + "' && exec env -i PATH=/usr/bin:/bin HOME='" + product.home +
+           "' SETUP_REGISTRY='" + store + "' '" + product.media + "/setup' " + arguments + " >'" +
+           (product.dir / "out") + "' 2>'" + (product.dir / "err") + "'";
   }
   testing::DemoProduct product;
   std::string store = product.dir / "registry.sqlite3";
@@ -75,6 +80,34 @@ TEST_F(SetupProgramTest, MissingPackageIsReported) {
   fs::remove(product.media + "/English.dat");
   EXPECT_EQ(Run(product.media, "").err, "Can not open file: \"English.dat\"\n");
   EXPECT_TRUE(fs::is_empty(product.home));
+}
+
+// An interrupt stops the job at a record boundary; what was made is recorded, the uninstaller is
+// not registered, and the run does not count as a success.
+TEST_F(SetupProgramTest, InterruptStopsTheJobAndKeepsTheRecord) {
+  std::string ini = product.dir.Read("media/Setup.ini");
+  std::string folders;
+  for (int i = 0; i < 60; ++i) folders += "%AppDir%/f" + std::to_string(i) + "\r\n";
+  ini.insert(ini.find("[APPLICATION_FILES]"), folders);
+  product.dir.Write("media/Setup.ini", ini);
+
+  const std::string command = Command(product.media, "");
+  const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawn(&child, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv), nullptr), 0);
+  usleep(500000);
+  kill(child, SIGINT);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 255);
+  EXPECT_EQ(product.dir.Read("err"),
+            "Installation stopped; what was installed is recorded in: \"" + appDir + "/setup.log\"\n");
+  const std::string log = testing::TempFolder::ReadFile(appDir + "/setup.log");
+  EXPECT_NE(log.find(appDir + "/f0\r\n"), std::string::npos);
+  EXPECT_FALSE(fs::exists(appDir + "/f59"));
+  auto registry = platform::SqliteRegistry::Open(store);
+  EXPECT_TRUE(registry->SubKeyNames(platform::RegistryRoot::LocalMachine, platform::kUninstallKey).empty());
 }
 
 }  // namespace

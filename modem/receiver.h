@@ -7,8 +7,10 @@
 // deinterleaved and Viterbi-decoded, and the bytes go to ModemEvents::DispatchFrame. A 32-second
 // slot clock runs along, one 25 ms step per block.
 //
-// All state is owned by the receiver; several receivers can run side by side. ProcessBlock is
-// called from one thread (the capture thread); PublishedSlot may be read from any thread.
+// All state is owned by the receiver; several receivers can run side by side. A receiver is
+// large (about 200 KB of histories, deinterleaver and survivors): keep it on the heap.
+// ProcessBlock is called from one thread (the capture thread); PublishedSlot may be read from
+// any thread.
 #pragma once
 
 #include <array>

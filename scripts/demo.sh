@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The demo run: synthesizes a few HFDL bursts (several data rates and offsets, noise and mild
 # fading) with kavrik-synth, decodes them with kavrik-decode and prints what came out; then
-# decodes the off-air recording from ../shared/testdata when it is there.
+# decodes the off-air recording from ../shared/testdata when it is there, as bytes and as text.
 set -euo pipefail
 build="$1"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -22,4 +22,7 @@ if [ -f "$real" ]; then
     echo
     echo "== Decoding the off-air recording $real"
     "$decode" "$real"
+    echo
+    echo "== The same, as the decoder's text"
+    "$decode" --text "$real"
 fi

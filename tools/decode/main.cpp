@@ -1,20 +1,29 @@
-// kavrik-decode: runs a recording (16-bit or float WAV, mono, 7200 samples/s) through the
-// receive chain and prints each acquired burst: its preamble report and its bytes in hex.
-// The bytes are printed as the modem hands them over; no CRC is checked here.
-#include <sndfile.h>
-
+// kavrik-decode: runs audio through the receive chain and prints each acquired burst: its
+// preamble report and its bytes in hex and text, as the modem hands them over (no CRC is
+// checked), or with --text the decoder's text of every burst.
+//
+//   kavrik-decode [--text] [--channel N] RECORDING     any file libsndfile reads, any rate
+//   kavrik-decode [--text] --live [--device NAME|N]    the sound card, until interrupted
+//   kavrik-decode --list-devices
+#include <atomic>
 #include <cctype>
-#include <cmath>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
-#include <vector>
+#include <thread>
 
 #include "modem/burst_mode.h"
+#include "modem/capture.h"
 #include "modem/receiver.h"
+#include "platform/audio/portaudio_device.h"
+#include "platform/audio/recording_reader.h"
+#include "protocol/decoder.h"
 
 namespace {
 
@@ -22,13 +31,11 @@ using kavrik::modem::kBurstModes;
 
 class PrintingEvents : public kavrik::modem::NullModemEvents {
 public:
-    explicit PrintingEvents(const long& block) : block_(block) {}
-
     void ReportPreamble(int mode, int channel, float offsetEstimate, int agreement) override {
         double v = static_cast<double>(offsetEstimate) * 7200.0 * 0.07957747154594767;
         if (channel == 0) v += 50.0;
         if (channel == 2) v -= 50.0;
-        std::printf("%8.3f s  Preamble %s FREQ ERR %f Hz Errors %d\n", static_cast<double>(block_) * 0.025,
+        std::printf("%8.3f s  Preamble %s FREQ ERR %f Hz Errors %d\n", static_cast<double>(blocks_) * 0.025,
                     std::string(kBurstModes[static_cast<std::size_t>(mode)].text).c_str(), -v, 127 - agreement);
     }
     bool DispatchFrame(std::span<const std::uint8_t> bytes) override {
@@ -44,47 +51,149 @@ public:
                 std::printf("%c", std::isprint(bytes[i]) ? static_cast<char>(bytes[i]) : '.');
             std::printf("\n");
         }
+        std::fflush(stdout);
         ++bursts_;
         return false;
     }
+    void PostSpectrumUpdate(const kavrik::modem::SampleBlock&) override { ++blocks_; }
+
     int bursts() const { return bursts_; }
+    long blocks() const { return blocks_; }
 
 private:
-    const long& block_;
+    long blocks_ = 0;
     int bursts_ = 0;
 };
+
+// The decoder's text of each burst, as it is flushed, on standard output.
+class StdoutText : public kavrik::protocol::LogPort {
+public:
+    void WriteDailyLog(std::string_view text) override {
+        for (std::size_t i = 0; i < text.size(); ++i)
+            if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) std::fputc(text[i], stdout);
+        std::fflush(stdout);
+    }
+};
+
+// Either the raw burst printer or the protocol decoder, with the options --text shows.
+struct Chain {
+    explicit Chain(bool text) {
+        if (!text) return;
+        decoder = std::make_unique<kavrik::protocol::Decoder>(window, log, feed);
+        decoder->LoadStationData(".");
+        auto& o = decoder->Options();
+        o.spdu = o.pream = o.mpdu = o.lpdu = o.hfnpdu = o.bdu = o.verb = true;
+        o.logToDisk = true;  // every flushed text goes to the log port: standard output here
+    }
+    kavrik::modem::ModemEvents& events() { return decoder ? static_cast<kavrik::modem::ModemEvents&>(*decoder) : printer; }
+
+    PrintingEvents printer;
+    kavrik::protocol::NullWindowPort window;
+    StdoutText log;
+    kavrik::protocol::NullFeedPort feed;
+    std::unique_ptr<kavrik::protocol::Decoder> decoder;
+};
+
+int Usage(int status) {
+    std::fprintf(status == 0 ? stdout : stderr,
+                 "usage: kavrik-decode [--text] [--channel N] RECORDING\n"
+                 "       kavrik-decode [--text] --live [--device NAME|INDEX]\n"
+                 "       kavrik-decode --list-devices\n"
+                 "Decodes HFDL bursts in receiver audio and prints them. Recordings may be in any format and\n"
+                 "sample rate libsndfile reads; --channel picks a channel of a multi-channel file (1 = first).\n"
+                 "--live listens to the sound card (default input, or the named or numbered device) until\n"
+                 "interrupted. --text prints the decoded text of each burst (station names and the system\n"
+                 "table are read from configs/ in the current folder when present) instead of its bytes.\n");
+    return status;
+}
+
+std::atomic<bool> interrupted{false};
+
+int DecodeRecording(const std::string& path, int channel, bool text) {
+    std::string error;
+    auto reader = kavrik::platform::RecordingReader::Open(path, channel, error);
+    if (!reader) {
+        std::fprintf(stderr, "kavrik-decode: %s\n", error.c_str());
+        return 1;
+    }
+    Chain chain(text);
+    auto receiver = std::make_unique<kavrik::modem::Receiver>(chain.events());
+    std::array<std::int16_t, kavrik::modem::kBlockSamples> pcm{};
+    kavrik::modem::SampleBlock block;
+    while (reader->NextBlock(pcm)) {
+        kavrik::modem::ConvertBlock(pcm, block);
+        receiver->ProcessBlock(block);
+    }
+    if (!text) std::printf("%d bursts in %.1f s of audio\n", chain.printer.bursts(), static_cast<double>(chain.printer.blocks()) * 0.025);
+    return 0;
+}
+
+int DecodeLive(const std::string& device, bool text) {
+    Chain chain(text);
+    auto receiver = std::make_unique<kavrik::modem::Receiver>(chain.events());
+    kavrik::platform::PortAudioDevice sound(device);
+    kavrik::modem::Capture capture(
+        sound, [&](const kavrik::modem::SampleBlock& b) { receiver->ProcessBlock(b); },
+        [](const std::string& warning) { std::fprintf(stderr, "%s\n", warning.c_str()); });
+    const bool open = capture.CaptureStart();
+    if (open) std::fprintf(stderr, "Listening (device rate %.0f samples/s); Ctrl-C ends.\n", sound.DeviceRate());
+    std::signal(SIGINT, [](int) { interrupted = true; });
+    std::signal(SIGTERM, [](int) { interrupted = true; });
+    std::int64_t lostReported = 0;
+    while (!interrupted) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const std::int64_t lost = capture.BlocksLost();
+        if (lost != lostReported) {
+            std::fprintf(stderr, "%lld blocks of audio lost: decoding fell behind\n", static_cast<long long>(lost));
+            lostReported = lost;
+        }
+    }
+    capture.CaptureStop();
+    std::fprintf(stderr, "%.1f s of audio, %lld blocks lost\n", static_cast<double>(capture.BlocksProcessed()) * 0.025,
+                 static_cast<long long>(capture.BlocksLost()));
+    return 0;
+}
+
+int ListDevices() {
+    std::string error;
+    const auto devices = kavrik::platform::ListInputDevices(error);
+    if (!error.empty()) {
+        std::fprintf(stderr, "kavrik-decode: %s\n", error.c_str());
+        return 1;
+    }
+    if (devices.empty()) std::printf("no input devices\n");
+    for (const auto& d : devices)
+        std::printf("%3d %s %s (%s, %.0f samples/s)\n", d.index, d.isDefault ? "*" : " ", d.name.c_str(), d.hostApi.c_str(),
+                    d.defaultRate);
+    return 0;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 || std::strcmp(argv[1], "--help") == 0) {
-        std::fprintf(stderr, "usage: kavrik-decode RECORDING.wav\n"
-                             "Decodes HFDL bursts in a mono 7200 samples/s recording and prints them.\n");
-        return argc == 2 ? 0 : 2;
+    std::string path, device;
+    int channel = 1;
+    bool live = false, text = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help") return Usage(0);
+        if (arg == "--list-devices") return ListDevices();
+        if (arg == "--live") {
+            live = true;
+        } else if (arg == "--text") {
+            text = true;
+        } else if (arg == "--device" && i + 1 < argc) {
+            device = argv[++i];
+        } else if (arg == "--channel" && i + 1 < argc) {
+            char* end = nullptr;
+            channel = static_cast<int>(std::strtol(argv[++i], &end, 10));
+            if (*end != '\0' || channel < 1) return Usage(2);
+        } else if (!arg.empty() && arg[0] != '-' && path.empty()) {
+            path = arg;
+        } else {
+            return Usage(2);
+        }
     }
-    SF_INFO info{};
-    SNDFILE* file = sf_open(argv[1], SFM_READ, &info);
-    if (file == nullptr) {
-        std::fprintf(stderr, "kavrik-decode: cannot open %s: %s\n", argv[1], sf_strerror(nullptr));
-        return 1;
-    }
-    if (info.samplerate != kavrik::modem::kSampleRate || info.channels != 1) {
-        std::fprintf(stderr, "kavrik-decode: %s: need mono audio at 7200 samples/s (got %d channels at %d/s)\n", argv[1],
-                     info.channels, info.samplerate);
-        sf_close(file);
-        return 1;
-    }
-    long block = 0;
-    PrintingEvents events(block);
-    auto receiver = std::make_unique<kavrik::modem::Receiver>(events);
-    std::vector<short> pcm(kavrik::modem::kBlockSamples);
-    kavrik::modem::SampleBlock samples;
-    while (sf_read_short(file, pcm.data(), kavrik::modem::kBlockSamples) == kavrik::modem::kBlockSamples) {
-        kavrik::modem::ConvertBlock(std::span<const std::int16_t, kavrik::modem::kBlockSamples>(pcm.data(), pcm.size()), samples);
-        receiver->ProcessBlock(samples);
-        ++block;
-    }
-    sf_close(file);
-    std::printf("%d bursts in %.1f s of audio\n", events.bursts(), static_cast<double>(block) * 0.025);
-    return 0;
+    if (live == !path.empty()) return Usage(2);
+    return live ? DecodeLive(device, text) : DecodeRecording(path, channel - 1, text);
 }

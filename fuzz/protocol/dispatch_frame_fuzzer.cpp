@@ -1,0 +1,49 @@
+// Arbitrary bursts through the decoder's hand-over: the first byte picks the display options,
+// the rest is the burst. The burst is decoded twice (so state carried between bursts is used),
+// followed by what the window thread does with the decoder's state.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "option_byte.h"
+#include "protocol/decoder.h"
+
+namespace {
+
+class KeepSquitter : public kavrik::protocol::NullWindowPort {
+public:
+    void PostSquitterUpdate(const kavrik::protocol::SquitterRecord& record) override {
+        last = record;
+        posted = true;
+    }
+    kavrik::protocol::SquitterRecord last;
+    bool posted = false;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    KeepSquitter window;
+    kavrik::protocol::NullLogPort log;
+    kavrik::protocol::NullFeedPort feed;
+    kavrik::protocol::Decoder decoder(window, log, feed);
+    kavrik::fuzz::ApplyOptionByte(data[0], decoder.Options());
+    decoder.ReportPreamble(data[0] & 7, data[0] % 3, 0.01f, 100 + data[0] % 28);
+    decoder.SetBurstSlot(data[0] % 13);
+    const std::span<const std::uint8_t> burst(data + 1, size - 1);
+    for (int pass = 0; pass < 2; ++pass) {
+        decoder.DispatchFrame(burst);
+        if (decoder.HexDumpWanted()) decoder.HexDump(burst);
+        if (decoder.FrameTextLength() != 0) decoder.FlushFrame();
+    }
+    if (window.posted) {
+        kavrik::protocol::SquittersWindowState state;
+        decoder.UpdateSquittersWindow(window.last, (data[0] & 1) != 0, state);
+    }
+    decoder.ShowAircraftDetails(0);
+    decoder.DeleteAircraftAt(0);
+    decoder.AgeAircraft();
+    decoder.TickSquitterClock();
+    return static_cast<int>(decoder.WindowText().size() > 1000000);
+}

@@ -1,0 +1,158 @@
+#include "platform/audio/portaudio_device.h"
+
+#include <portaudio.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace kavrik::platform {
+
+namespace {
+
+constexpr double kRate = modem::kSampleRate;
+
+modem::OpenResult MapError(PaError error) {
+    using modem::OpenError;
+    switch (error) {
+        case paNoError: return {};
+        case paInvalidDevice:
+        case paDeviceUnavailable: return {OpenError::BadDeviceId, {}};
+        case paNoDevice:
+        case paHostApiNotFound:
+        case paInvalidHostApi:
+        case paNotInitialized: return {OpenError::NoDriver, {}};
+        case paInsufficientMemory: return {OpenError::NoMemory, {}};
+        case paInvalidChannelCount:
+        case paInvalidFlag:
+        case paBadIODeviceCombination:
+        case paBufferTooBig:
+        case paBufferTooSmall: return {OpenError::InvalidParam, {}};
+        case paSampleFormatNotSupported:
+        case paInvalidSampleRate: return {OpenError::BadFormat, {}};
+        default: return {OpenError::Other, Pa_GetErrorText(error)};
+    }
+}
+
+// The device index for a specification, or paNoDevice.
+PaDeviceIndex FindDevice(const std::string& spec) {
+    if (spec.empty()) return Pa_GetDefaultInputDevice();
+    char* end = nullptr;
+    const long index = std::strtol(spec.c_str(), &end, 10);
+    if (end != spec.c_str() && *end == '\0') {
+        if (index < 0 || index >= Pa_GetDeviceCount()) return paNoDevice;
+        const PaDeviceInfo* info = Pa_GetDeviceInfo(static_cast<PaDeviceIndex>(index));
+        return info != nullptr && info->maxInputChannels > 0 ? static_cast<PaDeviceIndex>(index) : paNoDevice;
+    }
+    for (PaDeviceIndex i = 0; i < Pa_GetDeviceCount(); ++i) {
+        const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+        if (info != nullptr && info->maxInputChannels > 0 && std::string(info->name).find(spec) != std::string::npos) return i;
+    }
+    return paNoDevice;
+}
+
+}  // namespace
+
+std::vector<InputDeviceInfo> ListInputDevices(std::string& error) {
+    std::vector<InputDeviceInfo> devices;
+    const PaError init = Pa_Initialize();
+    if (init != paNoError) {
+        error = Pa_GetErrorText(init);
+        return devices;
+    }
+    const PaDeviceIndex defaultInput = Pa_GetDefaultInputDevice();
+    for (PaDeviceIndex i = 0; i < Pa_GetDeviceCount(); ++i) {
+        const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+        if (info == nullptr || info->maxInputChannels < 1) continue;
+        const PaHostApiInfo* api = Pa_GetHostApiInfo(info->hostApi);
+        devices.push_back({i, info->name, api != nullptr ? api->name : "", info->defaultSampleRate, i == defaultInput});
+    }
+    Pa_Terminate();
+    return devices;
+}
+
+PortAudioDevice::PortAudioDevice(std::string device) : deviceSpec_(std::move(device)) {}
+
+PortAudioDevice::~PortAudioDevice() { Close(); }
+
+modem::OpenResult PortAudioDevice::Open(FilledCallback onFilled) {
+    const PaError init = Pa_Initialize();
+    if (init != paNoError) return MapError(init);
+    initialised_ = true;
+
+    const PaDeviceIndex index = FindDevice(deviceSpec_);
+    if (index == paNoDevice) {
+        // No input at all is a missing driver; a device asked for and not found a bad id.
+        return {deviceSpec_.empty() ? modem::OpenError::NoDriver : modem::OpenError::BadDeviceId, {}};
+    }
+    const PaDeviceInfo* info = Pa_GetDeviceInfo(index);
+    PaStreamParameters params{};
+    params.device = index;
+    params.channelCount = 1;
+    params.sampleFormat = paInt16;
+    params.suggestedLatency = info->defaultLowInputLatency;
+
+    deviceRate_ = kRate;
+    converting_ = false;
+    if (Pa_IsFormatSupported(&params, nullptr, kRate) != paFormatIsSupported) {
+        // Open at the device's own rate and convert.
+        deviceRate_ = info->defaultSampleRate;
+        params.sampleFormat = paFloat32;
+        converting_ = true;
+        try {
+            converter_ = std::make_unique<RateConverter>(deviceRate_, kRate, ConversionQuality::Fast);
+        } catch (const std::exception&) {
+            return {modem::OpenError::BadFormat, {}};
+        }
+    }
+    assembler_.SetCallback(std::move(onFilled));
+    PaStream* stream = nullptr;
+    const PaError opened = Pa_OpenStream(&stream, &params, nullptr, deviceRate_, paFramesPerBufferUnspecified, paClipOff,
+                                         reinterpret_cast<PaStreamCallback*>(&PortAudioDevice::Callback), this);
+    if (opened != paNoError) return MapError(opened);
+    stream_ = stream;
+    return {};
+}
+
+int PortAudioDevice::Callback(const void* input, void*, unsigned long frames, const void*, unsigned long, void* self) {
+    static_cast<PortAudioDevice*>(self)->OnInput(input, frames);
+    return paContinue;
+}
+
+void PortAudioDevice::OnInput(const void* input, unsigned long frames) {
+    if (input == nullptr) return;
+    if (!converting_) {
+        assembler_.Push(std::span<const std::int16_t>(static_cast<const std::int16_t*>(input), frames));
+        return;
+    }
+    converter_->Process(std::span<const float>(static_cast<const float*>(input), frames), false, [&](std::span<const float> out) {
+        std::int16_t pcm[256];
+        for (std::size_t at = 0; at < out.size(); at += 256) {
+            const std::size_t n = std::min<std::size_t>(256, out.size() - at);
+            for (std::size_t i = 0; i < n; ++i) pcm[i] = FloatToPcm16(out[at + i]);
+            assembler_.Push(std::span<const std::int16_t>(pcm, n));
+        }
+    });
+}
+
+void PortAudioDevice::Start() {
+    if (stream_ != nullptr) Pa_StartStream(static_cast<PaStream*>(stream_));
+}
+
+void PortAudioDevice::Stop() {
+    if (stream_ != nullptr) Pa_StopStream(static_cast<PaStream*>(stream_));
+}
+
+void PortAudioDevice::Reset() { assembler_.Reset(); }
+
+void PortAudioDevice::Close() {
+    if (stream_ != nullptr) {
+        Pa_CloseStream(static_cast<PaStream*>(stream_));
+        stream_ = nullptr;
+    }
+    if (initialised_) {
+        Pa_Terminate();
+        initialised_ = false;
+    }
+}
+
+}  // namespace kavrik::platform

@@ -1,0 +1,63 @@
+// The sound card through PortAudio: mono 16-bit input at 7200 samples/s from the default input
+// device or one chosen by name or index. A device that cannot deliver 7200 samples/s is opened
+// at its own default rate and converted to 7200. PortAudio's errors map onto the open failures
+// users know ("... BADDEVICEID" and the others); any other failure keeps PortAudio's text.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "modem/audio_device.h"
+#include "platform/audio/block_assembler.h"
+#include "platform/audio/rate_converter.h"
+
+namespace kavrik::platform {
+
+struct InputDeviceInfo {
+    int index;
+    std::string name;
+    std::string hostApi;
+    double defaultRate;
+    bool isDefault;
+};
+
+// The input devices PortAudio knows, or an empty list (and `error`) when it cannot start.
+std::vector<InputDeviceInfo> ListInputDevices(std::string& error);
+
+class PortAudioDevice : public modem::AudioDevice {
+public:
+    // `device`: empty for the default input, a number for that device index, or a part of a
+    // device name (the first input device whose name contains it).
+    explicit PortAudioDevice(std::string device = {});
+    ~PortAudioDevice() override;
+
+    modem::OpenResult Open(FilledCallback onFilled) override;
+    void Prepare(modem::CaptureHeader& header) override { header.prepared = true; }
+    void Unprepare(modem::CaptureHeader& header) override { header.prepared = false; }
+    void AddBuffer(modem::CaptureHeader& header) override { assembler_.AddBuffer(header); }
+    void Start() override;
+    void Stop() override;
+    void Reset() override;
+    void Close() override;
+    std::int64_t SamplesLost() const override { return assembler_.SamplesLost(); }
+
+    // The rate the device was opened at (7200, or the rate converted from).
+    double DeviceRate() const { return deviceRate_; }
+
+private:
+    static int Callback(const void* input, void* output, unsigned long frames, const void* timeInfo,
+                        unsigned long statusFlags, void* self);
+    void OnInput(const void* input, unsigned long frames);
+
+    std::string deviceSpec_;
+    bool initialised_ = false;
+    void* stream_ = nullptr;
+    double deviceRate_ = 0;
+    bool converting_ = false;
+    BlockAssembler assembler_;
+    std::unique_ptr<RateConverter> converter_;
+    std::vector<std::int16_t> converted_;
+};
+
+}  // namespace kavrik::platform

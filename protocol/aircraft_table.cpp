@@ -1,0 +1,251 @@
+#include "protocol/aircraft_table.h"
+
+#include "protocol/formatters.h"
+#include "protocol/text_format.h"
+
+namespace kavrik::protocol {
+namespace {
+
+std::string Identity(std::string_view text) { return std::string(text.substr(0, kIdentityCharacters)); }
+
+}  // namespace
+
+std::int32_t LogonKey(int groundStationId, int aircraftId) {
+    const int aid = aircraftId & 255;
+    if (aid == 0 || aid == 255) return -1;
+    return (groundStationId & 255) * 256 + aid;
+}
+
+AircraftTable::AircraftTable(WindowPort& window, FeedPort& feed) : window_(window), feed_(feed) {}
+
+AircraftEntry* AircraftTable::FindByFlightId(std::string_view flightId) {
+    if (flightId.empty()) return nullptr;
+    for (AircraftEntry& e : entries_) {
+        if (e.inUse && !e.flightId.empty() && e.flightId == flightId) return &e;
+    }
+    return nullptr;
+}
+
+AircraftEntry* AircraftTable::FindByRegistration(std::string_view registration) {
+    if (registration.empty()) return nullptr;
+    for (AircraftEntry& e : entries_) {
+        if (e.inUse && !e.registration.empty() && e.registration == registration) return &e;
+    }
+    return nullptr;
+}
+
+AircraftEntry* AircraftTable::FindByKey(std::int32_t key) {
+    if (key == 0 || key == -1) return nullptr;
+    for (AircraftEntry& e : entries_) {
+        if (e.inUse && e.logonKey == key) return &e;
+    }
+    return nullptr;
+}
+
+const AircraftEntry* AircraftTable::FindByAircraftId(int aircraftId) const {
+    if (aircraftId == 0 || aircraftId == 255) return nullptr;
+    for (const AircraftEntry& e : entries_) {
+        if (e.inUse && e.aircraftId == aircraftId) return &e;
+    }
+    return nullptr;
+}
+
+AircraftEntry* AircraftTable::FindByListPosition(int position) {
+    for (AircraftEntry& e : entries_) {
+        if (e.inUse && e.listIndex == position) return &e;
+    }
+    return nullptr;
+}
+
+PendingLogon* AircraftTable::FindPending(std::int32_t key) {
+    if (key == 0 || key == -1) return nullptr;
+    for (PendingLogon& p : pending_) {
+        if (p.inUse && p.logonKey == key) return &p;
+    }
+    return nullptr;
+}
+
+AircraftEntry* AircraftTable::TakeEntry() {
+    for (AircraftEntry& e : entries_) {
+        if (!e.inUse) {
+            e = AircraftEntry{};
+            e.inUse = true;
+            return &e;
+        }
+    }
+    return nullptr;
+}
+
+AircraftEntry* AircraftTable::FindOrTake(std::string_view flightId, std::int32_t key) {
+    AircraftEntry* entry = FindByFlightId(flightId);
+    if (entry == nullptr) entry = FindByKey(key);
+    if (entry == nullptr) entry = TakeEntry();
+    return entry;
+}
+
+void AircraftTable::ListFlightId(AircraftEntry& entry, std::string_view flightId) {
+    // An entry is listed once, under the first flight id learnt for it.
+    if (!entry.flightId.empty() || flightId.empty()) return;
+    entry.flightId = Identity(flightId);
+    entry.listIndex = listCount_++;
+    window_.AircraftListInsert(entry.listIndex, entry.flightId);
+}
+
+void AircraftTable::RecordLogonConfirm(const LinkContext& context) {
+    std::lock_guard lock(lock_);
+    const std::int32_t key = LogonKey(context.groundStationId, context.aircraftId);
+    if (key == -1) return;
+    if (PendingLogon* p = FindPending(key)) {
+        p->icaoAddress = context.icaoAddress;
+        return;
+    }
+    for (PendingLogon& p : pending_) {
+        if (!p.inUse) {
+            p = PendingLogon{true, 0, key, context.icaoAddress};
+            return;
+        }
+    }
+}
+
+void AircraftTable::RecordPerformance(const LinkContext& context, const PerformanceReport& report) {
+    RecordFrequencyData(context, {report.flightId, true, report.longitude, report.latitude, report.time});
+}
+
+void AircraftTable::RecordFrequencyData(const LinkContext& context, const FrequencyReport& report) {
+    std::lock_guard lock(lock_);
+    const std::int32_t key = LogonKey(context.groundStationId, context.aircraftId);
+    AircraftEntry* entry = FindOrTake(Identity(report.flightId), key);
+    if (entry == nullptr) return;
+    if (report.hasPosition) {
+        entry->longitude = report.longitude;
+        entry->latitude = report.latitude;
+        entry->time = report.time;
+    }
+    entry->age = 0;
+    entry->positionChanged = true;
+    if (key != -1) {
+        entry->logonKey = key;
+        entry->aircraftId = context.aircraftId;
+    }
+    ListFlightId(*entry, report.flightId);
+    if (entry->icaoAddress == 0) {
+        if (PendingLogon* p = FindPending(key)) {
+            entry->icaoAddress = p->icaoAddress;
+            *p = PendingLogon{};
+        }
+    }
+    feed_.PublishAircraft(*entry);
+}
+
+void AircraftTable::RecordAcarsIdentity(const AcarsIdentity& identity) {
+    std::lock_guard lock(lock_);
+    const std::int32_t key = LogonKey(identity.groundStationId, identity.aircraftId);
+    AircraftEntry* entry = FindByFlightId(Identity(identity.flightId));
+    if (entry == nullptr) entry = FindByRegistration(Identity(identity.registration));
+    if (entry == nullptr) entry = FindByKey(key);
+    if (entry == nullptr) entry = TakeEntry();
+    if (entry == nullptr) return;
+    entry->age = 0;
+    if (key != -1) {
+        entry->logonKey = key;
+        entry->aircraftId = static_cast<std::uint8_t>(identity.aircraftId);
+    }
+    ListFlightId(*entry, identity.flightId);
+    entry->registration = Identity(identity.registration);
+    if (PendingLogon* p = FindPending(key)) {
+        entry->icaoAddress = p->icaoAddress;
+        *p = PendingLogon{};
+    }
+}
+
+void AircraftTable::Remove(AircraftEntry& entry) {
+    if (entry.listIndex == -1) {
+        entry.inUse = false;
+    } else {
+        DeleteAtLocked(entry.listIndex);
+    }
+}
+
+void AircraftTable::Clear() {
+    std::lock_guard lock(lock_);
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].inUse) Remove(entries_[i]);
+        if (pending_[i].inUse) pending_[i] = PendingLogon{};
+    }
+}
+
+std::string AircraftTable::AircraftLabel(int aircraftId) const {
+    if (aircraftId == 0) return "BRD";
+    if (aircraftId == 255) return "LOGON";
+    std::lock_guard lock(lock_);
+    const AircraftEntry* e = FindByAircraftId(aircraftId);
+    if (e != nullptr && !e->flightId.empty()) return e->flightId;
+    return Format("%.2X", aircraftId & 255);
+}
+
+std::string AircraftTable::AircraftShortLabel(int aircraftId) const {
+    if (aircraftId == 0) return "";
+    if (aircraftId == 255) return "LOGON";
+    std::lock_guard lock(lock_);
+    const AircraftEntry* e = FindByAircraftId(aircraftId);
+    if (e != nullptr) return e->flightId;
+    return "";
+}
+
+void AircraftTable::Age() {
+    std::lock_guard lock(lock_);
+    for (AircraftEntry& e : entries_) {
+        if (!e.inUse) continue;
+        if (++e.age > kAgeLimit) Remove(e);
+    }
+    for (PendingLogon& p : pending_) {
+        if (!p.inUse) continue;
+        if (++p.age > kAgeLimit) p = PendingLogon{};
+    }
+}
+
+void AircraftTable::DeleteAt(int listPosition) {
+    std::lock_guard lock(lock_);
+    DeleteAtLocked(listPosition);
+}
+
+void AircraftTable::DeleteAtLocked(int listPosition) {
+    if (listPosition == -1) return;
+    AircraftEntry* entry = FindByListPosition(listPosition);
+    if (entry == nullptr) return;
+    entry->inUse = false;
+    entry->listIndex = -1;
+    window_.AircraftListReset();
+    listCount_ = 0;
+    for (AircraftEntry& e : entries_) {
+        if (!e.inUse || e.flightId.empty()) continue;
+        e.listIndex = listCount_++;
+        window_.AircraftListInsert(e.listIndex, e.flightId);
+    }
+}
+
+std::string AircraftTable::ShowDetails(int listPosition) {
+    std::lock_guard lock(lock_);
+    if (listPosition == -1) return "";
+    const AircraftEntry* e = FindByListPosition(listPosition);
+    if (e == nullptr) return "";
+    const std::string text = Format(
+        " UTC %s FLT %s %s ICAO %.6X AID %.2X LAT %s LON %s", FormatTwoSecondTime(e->time).c_str(),
+        e->flightId.empty() ? "??????" : e->flightId.c_str(),
+        e->registration.empty() ? "??????" : e->registration.c_str(), e->icaoAddress, e->aircraftId,
+        FormatLatitudeNS(e->latitude).c_str(), FormatLongitudeEW(e->longitude).c_str());
+    window_.SetAircraftDetails(text);
+    return text;
+}
+
+std::array<AircraftEntry, kAircraftEntries> AircraftTable::Entries() const {
+    std::lock_guard lock(lock_);
+    return entries_;
+}
+
+std::array<PendingLogon, kAircraftEntries> AircraftTable::Pending() const {
+    std::lock_guard lock(lock_);
+    return pending_;
+}
+
+}  // namespace kavrik::protocol

@@ -1,0 +1,124 @@
+// The aircraft heard on the current ground station: their aircraft id (AID), ICAO address,
+// flight id, registration and last position, and the "Aircraft Data" list of flight ids.
+// Log-on confirms leave ICAO addresses in a pending table until the aircraft shows up in a
+// report. Entries age out after 31 one-minute ticks without news.
+//
+// Threads: reports, log-ons and clearing come from the capture thread; ageing, "Delete" and
+// details from the window thread. Every public operation takes the table's lock; the window and
+// feed ports are called with it held (see ports.h).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "protocol/link_context.h"
+#include "protocol/ports.h"
+
+namespace kavrik::protocol {
+
+inline constexpr int kAircraftEntries = 100;
+inline constexpr int kAgeLimit = 30;                 // removed on the tick that passes it
+inline constexpr std::size_t kIdentityCharacters = 8;  // flight id, registration
+
+// (ground-station id & 255) * 256 + (aircraft id & 255), or -1 for aircraft ids 0 and 255.
+std::int32_t LogonKey(int groundStationId, int aircraftId);
+
+struct AircraftEntry {
+    std::int32_t logonKey = -1;
+    std::string flightId;               // empty until learnt; at most 8 characters
+    std::string registration;           // empty until learnt; at most 8 characters
+    std::uint32_t icaoAddress = 0;
+    std::uint32_t longitude = 0;        // coded angle
+    std::uint32_t latitude = 0;         // coded angle
+    std::uint32_t time = 0;             // two-second units since 00:00 UTC
+    std::uint8_t aircraftId = 0;
+    std::int32_t listIndex = -1;        // position in the aircraft list, -1 when not listed
+    bool inUse = false;
+    std::int32_t age = 0;               // ageing ticks since the last report
+    bool positionChanged = false;       // cleared by the map refresh
+};
+
+struct PendingLogon {
+    bool inUse = false;
+    std::int32_t age = 0;
+    std::int32_t logonKey = -1;
+    std::uint32_t icaoAddress = 0;
+};
+
+// A performance report (its position is always present).
+struct PerformanceReport {
+    std::string flightId;
+    std::uint32_t longitude = 0;
+    std::uint32_t latitude = 0;
+    std::uint32_t time = 0;
+};
+
+// A frequency data report; the position is only used when hasPosition is set.
+struct FrequencyReport {
+    std::string flightId;
+    bool hasPosition = false;
+    std::uint32_t longitude = 0;
+    std::uint32_t latitude = 0;
+    std::uint32_t time = 0;
+};
+
+// Identities of a downlink ACARS message.
+struct AcarsIdentity {
+    int groundStationId = 0;
+    int aircraftId = 0;
+    std::string flightId;
+    std::string registration;
+};
+
+class AircraftTable {
+public:
+    // The ports must outlive the table.
+    AircraftTable(WindowPort& window, FeedPort& feed);
+
+    // Capture thread.
+    void RecordLogonConfirm(const LinkContext& context);
+    void RecordPerformance(const LinkContext& context, const PerformanceReport& report);
+    void RecordFrequencyData(const LinkContext& context, const FrequencyReport& report);
+    void RecordAcarsIdentity(const AcarsIdentity& identity);
+    void Clear();
+    // "BRD", "LOGON", the flight id or the id in hex.
+    std::string AircraftLabel(int aircraftId) const;
+    // "", "LOGON" or the flight id.
+    std::string AircraftShortLabel(int aircraftId) const;
+
+    // Window thread.
+    void Age();
+    // position -1 (nothing selected) does nothing.
+    void DeleteAt(int listPosition);
+    // Sets and returns the details line; empty when no aircraft is at the position.
+    std::string ShowDetails(int listPosition);
+
+    // Copies for inspection, any thread.
+    std::array<AircraftEntry, kAircraftEntries> Entries() const;
+    std::array<PendingLogon, kAircraftEntries> Pending() const;
+
+private:
+    AircraftEntry* FindByFlightId(std::string_view flightId);
+    AircraftEntry* FindByRegistration(std::string_view registration);
+    AircraftEntry* FindByKey(std::int32_t key);
+    const AircraftEntry* FindByAircraftId(int aircraftId) const;
+    AircraftEntry* FindByListPosition(int position);
+    PendingLogon* FindPending(std::int32_t key);
+    AircraftEntry* TakeEntry();
+    AircraftEntry* FindOrTake(std::string_view flightId, std::int32_t key);
+    void ListFlightId(AircraftEntry& entry, std::string_view flightId);
+    void Remove(AircraftEntry& entry);
+    void DeleteAtLocked(int listPosition);
+
+    WindowPort& window_;
+    FeedPort& feed_;
+    mutable std::mutex lock_;
+    std::array<AircraftEntry, kAircraftEntries> entries_{};
+    std::array<PendingLogon, kAircraftEntries> pending_{};
+    int listCount_ = 0;
+};
+
+}  // namespace kavrik::protocol

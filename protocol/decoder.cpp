@@ -1,0 +1,196 @@
+#include "protocol/decoder.h"
+
+#include "modem/burst_mode.h"
+#include "protocol/formatters.h"
+#include "protocol/lpdu.h"
+#include "protocol/mpdu.h"
+
+namespace kavrik::protocol {
+
+Decoder::Decoder(WindowPort& window, LogPort& log, FeedPort& feed)
+    : window_(window), sink_(window, log, options_), aircraft_(window, feed) {
+    burst_.reserve(modem::kMaxBurstBytes);
+}
+
+bool Decoder::DispatchFrame(std::span<const std::uint8_t> bytes) {
+    squitterReceived_ = false;
+    burst_.assign(bytes.begin(), bytes.end());
+    dispatched_ = bytes.data();
+    if (burst_.empty() || (burst_[0] & 1) == 0) {
+        DecodeSquitter();
+        return squitterReceived_;
+    }
+    PrintPreambleLine();
+    if ((burst_[0] & 2) != 0) {
+        DecodeDownlinkMpdu();
+    } else {
+        DecodeUplinkMpdu();
+    }
+    return squitterReceived_;
+}
+
+void Decoder::ReportPreamble(int mode, int channel, float offsetEstimate, int agreement) {
+    report_.ReportPreamble(mode, channel, offsetEstimate, agreement);
+    window_.SetStatusLine(report_.PreambleReport());
+}
+
+void Decoder::SetBurstSlot(int slot) { report_.SetBurstSlot(slot); }
+
+void Decoder::ShowListening() { window_.ShowListening(); }
+
+void Decoder::PostSpectrumUpdate(const modem::SampleBlock& block) { window_.PostSpectrumUpdate(block); }
+
+bool Decoder::HexDumpWanted() const { return options_.hex; }
+
+void Decoder::HexDump(std::span<const std::uint8_t> bytes) {
+    if (bytes.data() == dispatched_ && bytes.size() == burst_.size()) bytes = burst_;
+    sink_.Print(FormatHexDump(bytes));
+}
+
+int Decoder::FrameTextLength() const { return sink_.FrameTextLength(); }
+
+void Decoder::FlushFrame() { sink_.FlushFrame(); }
+
+void Decoder::PrintPreambleLine() {
+    if (options_.pream) {
+        sink_.Print(report_.PreambleReport());
+        sink_.Print("\r\n");
+    }
+}
+
+void Decoder::DecodeSquitter() {
+    if (DecodeSquitterFields(burst_, squitter_)) {
+        clock_.Set(squitter_.frameIndex, squitter_.frameOffset);
+        window_.RestartSquitterClockTimer();
+        squitterReceived_ = true;
+        if (squitter_.groundStationId != lastStationId_ || squitter_.frameOffset != lastFrameOffset_) {
+            aircraft_.Clear();
+        }
+        lastStationId_ = squitter_.groundStationId;
+        lastFrameOffset_ = squitter_.frameOffset;
+        stations_.MatchTableVersion(squitter_.tableVersion);
+        window_.SetSquitterLine(SquitterSummary(squitter_, *this));
+        window_.PostSquitterUpdate(squitter_);
+    }
+    PrintPreambleLine();
+    if (options_.spdu) sink_.Print(FormatSquitter(squitter_, options_.verb, *this));
+}
+
+void Decoder::DecodeDownlinkMpdu() {
+    const DownlinkMpdu mpdu = ParseDownlinkMpdu(burst_);
+    if (options_.mpdu) sink_.Print(FormatDownlinkMpdu(mpdu, options_.verb, report_.BurstSlotLabel(), *this));
+    if (!mpdu.valid) return;
+    LinkContext context;
+    context.direction = 1;
+    context.groundStationId = static_cast<std::uint8_t>(mpdu.groundStationId);
+    context.aircraftId = static_cast<std::uint8_t>(mpdu.aircraftId);
+    for (const LpduSlice& slice : mpdu.slices) DecodeLpdu(context, slice);
+}
+
+void Decoder::DecodeUplinkMpdu() {
+    const UplinkMpdu mpdu = ParseUplinkMpdu(burst_);
+    if (options_.mpdu) sink_.Print(FormatUplinkMpdu(mpdu, options_.verb, report_.BurstSlotLabel(), *this));
+    if (!mpdu.valid) return;
+    LinkContext context;
+    context.direction = 0;
+    context.groundStationId = static_cast<std::uint8_t>(mpdu.groundStationId);
+    for (const UplinkAircraftCall& call : mpdu.calls) {
+        for (const LpduSlice& slice : call.slices) {
+            context.aircraftId = static_cast<std::uint8_t>(call.aircraftId);
+            DecodeLpdu(context, slice);
+        }
+    }
+}
+
+void Decoder::DecodeLpdu(LinkContext& context, const LpduSlice& slice) {
+    constexpr std::size_t kShortestLpdu = 3;   // type byte and CRC
+    if (!slice.truncated && slice.length < kShortestLpdu) return;
+    const Lpdu lpdu = slice.truncated ? Lpdu{}
+                                      : ParseLpdu(std::span(burst_).subspan(slice.offset, slice.length));
+    if (!lpdu.valid) {
+        if (options_.lpdu) sink_.Print("LPDU [CRC FAIL]\r\n");
+        return;
+    }
+    const auto printHeader = [&] {
+        if (options_.lpdu) sink_.Print(FormatLpduHeader(lpdu, context, AircraftLabel(context.aircraftId)));
+    };
+    switch (lpdu.type) {
+        case LpduType::NumberedData:
+            printHeader();
+            DecodeBdu(context, lpdu.payload);
+            break;
+        case LpduType::UnnumberedData:
+        case LpduType::UnnumberedAckedData:
+            printHeader();
+            DecodeHfnpdu(context, lpdu.payload);
+            break;
+        case LpduType::LogonRequest:
+        case LpduType::LogonDlsRequest:
+        case LpduType::LogonResume:
+            context.icaoAddress = lpdu.icaoAddress;
+            printHeader();
+            if (!lpdu.payload.empty()) DecodeHfnpdu(context, lpdu.payload);
+            break;
+        case LpduType::LogonConfirm:
+        case LpduType::LogonResumeConfirm:
+            context.icaoAddress = lpdu.icaoAddress;
+            context.aircraftId = static_cast<std::uint8_t>(lpdu.assignedId);
+            aircraft_.RecordLogonConfirm(context);
+            printHeader();
+            break;
+        case LpduType::LogonDenied:
+        case LpduType::LogoffRequest:
+            printHeader();
+            break;
+        case LpduType::Unknown:
+            sink_.Print(FormatLpduHeader(lpdu, context, ""));
+            break;
+    }
+}
+
+void Decoder::DecodeHfnpdu(LinkContext&, std::span<const std::uint8_t>) {}
+
+void Decoder::DecodeBdu(LinkContext&, std::span<const std::uint8_t>) {}
+
+void Decoder::DecodeSystemTablePacket(std::span<const std::uint8_t> content) {
+    const auto packet = stations_.AcceptSystemTablePacket(content);
+    if (!packet) return;
+    sink_.Print(FormatSystemTablePacketHeader(*packet));
+    sink_.FlushFrame();
+    if (!packet->completed) return;
+    sink_.Print(FormatSystemTable(*packet->completed, stations_.Names()));
+    sink_.WriteDailyLog();
+}
+
+void Decoder::LoadStationData(const std::filesystem::path& folder) { stations_.Load(folder); }
+
+bool Decoder::SaveStationData(const std::filesystem::path& folder) const { return stations_.Save(folder); }
+
+void Decoder::AgeAircraft() { aircraft_.Age(); }
+
+void Decoder::DeleteAircraftAt(int listPosition) { aircraft_.DeleteAt(listPosition); }
+
+std::string Decoder::ShowAircraftDetails(int listPosition) { return aircraft_.ShowDetails(listPosition); }
+
+void Decoder::TickSquitterClock() { clock_.Tick(); }
+
+std::string Decoder::WindowText() const { return sink_.WindowText(); }
+
+void Decoder::ClearWindowText() { sink_.ClearWindowText(); }
+
+SquittersWindowTexts Decoder::UpdateSquittersWindow(const SquitterRecord& record, bool smartDisplay,
+                                                    SquittersWindowState& state) const {
+    return protocol::UpdateSquittersWindow(record, smartDisplay, state, *this);
+}
+
+std::string Decoder::StationName(int id) const { return stations_.StationName(id); }
+
+std::string Decoder::FrequencyList(int id, std::uint32_t bitmap) const { return stations_.FrequencyList(id, bitmap); }
+
+std::string Decoder::AircraftLabel(int aircraftId) const { return aircraft_.AircraftLabel(aircraftId); }
+
+std::string Decoder::AircraftShortLabel(int aircraftId) const { return aircraft_.AircraftShortLabel(aircraftId); }
+
+std::string Decoder::ClockText() const { return FormatClock(clock_.Seconds()); }
+
+}  // namespace kavrik::protocol

@@ -1,0 +1,114 @@
+// The protocol decoder: turns each burst the modem hands over into text and keeps the state
+// that the text and the windows need (squitter record and UTC clock, aircraft table, station
+// names, system table and settings, display options, preamble report and slot, output sink).
+// Several decoders can run side by side; they share nothing.
+//
+// Threads: the ModemEvents operations, DecodeSystemTablePacket and station data loading belong
+// to the capture thread (before it starts, for LoadStationData; after it ends, for
+// SaveStationData). The operations under "window thread" may be called while the capture thread
+// decodes; they are guarded where they meet its state. Options may be set from any thread.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "modem/modem_events.h"
+#include "protocol/aircraft_table.h"
+#include "protocol/burst_report.h"
+#include "protocol/display_options.h"
+#include "protocol/link_context.h"
+#include "protocol/mpdu.h"
+#include "protocol/output_sink.h"
+#include "protocol/ports.h"
+#include "protocol/squitter.h"
+#include "protocol/station_data.h"
+#include "protocol/text_lookups.h"
+
+namespace kavrik::protocol {
+
+class Decoder final : public modem::ModemEvents, private TextLookups {
+public:
+    // The ports must outlive the decoder.
+    Decoder(WindowPort& window, LogPort& log, FeedPort& feed);
+
+    // --- Capture thread: the modem's hand-over.
+    bool DispatchFrame(std::span<const std::uint8_t> bytes) override;
+    void ReportPreamble(int mode, int channel, float offsetEstimate, int agreement) override;
+    void SetBurstSlot(int slot) override;
+    void ShowListening() override;
+    void PostSpectrumUpdate(const modem::SampleBlock& block) override;
+    bool HexDumpWanted() const override;
+    // Dumps the bytes; when they are the burst just dispatched, the decoder's own copy of it
+    // is dumped, so that changes the decoding made in place show.
+    void HexDump(std::span<const std::uint8_t> bytes) override;
+    int FrameTextLength() const override;
+    void FlushFrame() override;
+
+    // --- Capture thread: one system-table packet (the content of its HFNPDU).
+    void DecodeSystemTablePacket(std::span<const std::uint8_t> content);
+
+    // --- Start-up and exit: the files in folder/"configs".
+    void LoadStationData(const std::filesystem::path& folder);
+    bool SaveStationData(const std::filesystem::path& folder) const;
+
+    // --- Window thread.
+    void AgeAircraft();
+    void DeleteAircraftAt(int listPosition);
+    std::string ShowAircraftDetails(int listPosition);
+    void TickSquitterClock();
+    std::string WindowText() const;
+    void ClearWindowText();
+    // The Squitters window's panes for a record posted by PostSquitterUpdate.
+    SquittersWindowTexts UpdateSquittersWindow(const SquitterRecord& record, bool smartDisplay,
+                                               SquittersWindowState& state) const;
+
+    // --- Any thread.
+    DisplayOptions& Options() { return options_; }
+    std::int32_t SquitterClockSeconds() const { return clock_.Seconds(); }
+
+    // --- Capture thread: inspection.
+    const SquitterRecord& Squitter() const { return squitter_; }
+    std::string_view FrameText() const { return sink_.FrameText(); }
+    const std::string& PreambleReport() const { return report_.PreambleReport(); }
+    AircraftTable& Aircraft() { return aircraft_; }
+    StationData& Stations() { return stations_; }
+    const StationData& Stations() const { return stations_; }
+    const TextLookups& Lookups() const { return *this; }
+
+private:
+    // TextLookups
+    std::string StationName(int id) const override;
+    std::string FrequencyList(int id, std::uint32_t bitmap) const override;
+    std::string AircraftLabel(int aircraftId) const override;
+    std::string AircraftShortLabel(int aircraftId) const override;
+    std::string ClockText() const override;
+
+    void PrintPreambleLine();
+    void DecodeSquitter();
+    void DecodeDownlinkMpdu();
+    void DecodeUplinkMpdu();
+    void DecodeLpdu(LinkContext& context, const LpduSlice& slice);
+    // The next layers; not decoded yet.
+    void DecodeHfnpdu(LinkContext& context, std::span<const std::uint8_t> bytes);
+    void DecodeBdu(LinkContext& context, std::span<const std::uint8_t> bytes);
+
+    WindowPort& window_;
+    DisplayOptions options_;
+    OutputSink sink_;
+    BurstReport report_;
+    SquitterClock clock_;
+    SquitterRecord squitter_;
+    int lastStationId_ = 0;
+    int lastFrameOffset_ = 0;
+    AircraftTable aircraft_;
+    StationData stations_;
+    std::vector<std::uint8_t> burst_;            // the burst being decoded, a copy
+    const std::uint8_t* dispatched_ = nullptr;   // where the modem's bytes were
+    bool squitterReceived_ = false;
+};
+
+}  // namespace kavrik::protocol

@@ -1,0 +1,16 @@
+// What an MPDU tells the LPDUs it carries: direction, ground station and aircraft. One per MPDU,
+// on the capture thread; the log-on LPDUs write the ICAO address and the assigned aircraft id.
+#pragma once
+
+#include <cstdint>
+
+namespace kavrik::protocol {
+
+struct LinkContext {
+    std::int32_t direction = 0;         // 1: downlink (sent by an aircraft), 0: uplink
+    std::uint8_t groundStationId = 0;   // 0..127
+    std::uint8_t aircraftId = 0;
+    std::uint32_t icaoAddress = 0;      // 24 bits; set by the log-on LPDUs
+};
+
+}  // namespace kavrik::protocol

@@ -1,0 +1,75 @@
+#include "protocol/output_sink.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+namespace kavrik::protocol {
+
+OutputSink::OutputSink(WindowPort& window, LogPort& log, const DisplayOptions& options)
+    : window_(window), log_(log), options_(options) {
+    frameText_.reserve(kFrameTextCapacity);
+}
+
+void OutputSink::Print(std::string_view text) {
+    const std::size_t nul = text.find('\0');
+    if (nul != std::string_view::npos) text = text.substr(0, nul);
+    const std::size_t room = kFrameTextCapacity - frameText_.size();
+    frameText_.append(text.substr(0, room));
+}
+
+void OutputSink::PrintFrame(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    const int needed = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (needed > 0) {
+        std::vector<char> text(static_cast<std::size_t>(needed) + 1);
+        std::vsnprintf(text.data(), text.size(), format, args);
+        Print(std::string_view(text.data(), static_cast<std::size_t>(needed)));
+    }
+    va_end(args);
+}
+
+void OutputSink::FlushFrame() {
+    if (frameText_.empty()) return;
+    window_.FrameFlushed(frameText_);
+    AppendWindowText(frameText_);
+    if (options_.logToDisk) WriteDailyLog();
+    frameText_.clear();
+}
+
+int OutputSink::AppendWindowText(std::string_view text) {
+    if (text.empty()) return 0;
+    {
+        std::lock_guard lock(windowTextLock_);
+        std::string updated;
+        const std::size_t kept = std::min(windowText_.size(), kOlderWindowTextKept);
+        updated.reserve(text.size() + kept);
+        updated.append(text);
+        updated.append(windowText_, 0, kept);
+        windowText_.swap(updated);
+    }
+    window_.WindowTextChanged();
+    return static_cast<int>(text.size());
+}
+
+void OutputSink::WriteDailyLog() { log_.WriteDailyLog(frameText_); }
+
+std::string OutputSink::WindowText() const {
+    std::lock_guard lock(windowTextLock_);
+    return windowText_;
+}
+
+void OutputSink::ClearWindowText() {
+    {
+        std::lock_guard lock(windowTextLock_);
+        windowText_.clear();
+    }
+    window_.WindowTextChanged();
+}
+
+}  // namespace kavrik::protocol

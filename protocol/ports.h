@@ -1,0 +1,81 @@
+// What the decoder tells the world outside it: the main window's small outputs, the daily
+// log and the aircraft feed. The program implements these ports; tests record the calls.
+//
+// Threads: every operation may be called on the capture thread (decoding) and, for the
+// aircraft-list and details operations, on the window thread too (ageing, "Delete", details).
+// The aircraft-list calls are made while the aircraft table's lock is held, so an
+// implementation must not wait for the window thread: it queues the change and returns.
+#pragma once
+
+#include <string_view>
+
+#include "modem/sample_block.h"
+#include "protocol/squitter_record.h"
+
+namespace kavrik::protocol {
+
+struct AircraftEntry;
+
+class WindowPort {
+public:
+    virtual ~WindowPort() = default;
+    virtual void SetStatusLine(std::string_view text) = 0;       // status line, control 1014
+    virtual void ShowListening() = 0;                            // status line back to "Listening"
+    virtual void SetSquitterLine(std::string_view text) = 0;     // squitter summary, 1018
+    virtual void SetAircraftDetails(std::string_view text) = 0;  // aircraft details, 1037
+    // The aircraft list (1012): the flight id goes in at the given position, which is always
+    // the current end of the list (the table keeps count).
+    virtual void AircraftListInsert(int position, std::string_view flightId) = 0;
+    virtual void AircraftListReset() = 0;
+    // A copy of the squitter just decoded, for the Squitters window; must not wait.
+    virtual void PostSquitterUpdate(const SquitterRecord& record) = 0;
+    // The block just processed, for the spectrum display; valid only during the call.
+    virtual void PostSpectrumUpdate(const modem::SampleBlock& block) = 0;
+    // A valid squitter has set the clock: restart the 1-second clock tick from now.
+    virtual void RestartSquitterClockTimer() = 0;
+    // The window text has new text in front; repaint when convenient.
+    virtual void WindowTextChanged() = 0;
+    // The text of one burst, as it is flushed in front of the window text (the headless
+    // program prints it). Capture thread.
+    virtual void FrameFlushed(std::string_view text) { (void)text; }
+};
+
+class LogPort {
+public:
+    virtual ~LogPort() = default;
+    // Appends the text to the daily log file.
+    virtual void WriteDailyLog(std::string_view text) = 0;
+};
+
+class FeedPort {
+public:
+    virtual ~FeedPort() = default;
+    // An aircraft's entry changed (position report); called with the table lock held.
+    virtual void PublishAircraft(const AircraftEntry& entry) = 0;
+};
+
+class NullWindowPort : public WindowPort {
+public:
+    void SetStatusLine(std::string_view) override {}
+    void ShowListening() override {}
+    void SetSquitterLine(std::string_view) override {}
+    void SetAircraftDetails(std::string_view) override {}
+    void AircraftListInsert(int, std::string_view) override {}
+    void AircraftListReset() override {}
+    void PostSquitterUpdate(const SquitterRecord&) override {}
+    void PostSpectrumUpdate(const modem::SampleBlock&) override {}
+    void RestartSquitterClockTimer() override {}
+    void WindowTextChanged() override {}
+};
+
+class NullLogPort : public LogPort {
+public:
+    void WriteDailyLog(std::string_view) override {}
+};
+
+class NullFeedPort : public FeedPort {
+public:
+    void PublishAircraft(const AircraftEntry&) override {}
+};
+
+}  // namespace kavrik::protocol

@@ -1,0 +1,160 @@
+#include "protocol/squitter.h"
+
+#include "protocol/crc.h"
+#include "protocol/text_format.h"
+
+namespace kavrik::protocol {
+namespace {
+
+constexpr std::array<const char*, 4> kChangeNotes{"GS UP", "FREQ CHANGE", "CHAN DOWN", "GS DOWN"};
+
+// Labels of the 24 ACK codes and the 12 slot assignments, in wire order.
+struct SlotName {
+    int slot;
+    const char* frame;
+};
+
+constexpr std::array<SlotName, kAckCodes> kAckSlots{{
+    {11, "N-3"}, {12, "N-3"}, {1, "N-2"},  {2, "N-2"},  {3, "N-2"}, {4, "N-2"},
+    {5, "N-2"},  {6, "N-2"},  {7, "N-2"},  {8, "N-2"},  {9, "N-2"}, {10, "N-2"},
+    {11, "N-2"}, {12, "N-2"}, {1, "N-1"},  {2, "N-1"},  {3, "N-1"}, {4, "N-1"},
+    {5, "N-1"},  {6, "N-1"},  {7, "N-1"},  {8, "N-1"},  {9, "N-1"}, {10, "N-1"},
+}};
+
+constexpr std::array<SlotName, kSlotAssignments> kAssignmentSlots{{
+    {3, "N+0"}, {4, "N+0"}, {5, "N+0"},  {6, "N+0"},  {7, "N+0"}, {8, "N+0"},
+    {9, "N+0"}, {10, "N+0"}, {11, "N+0"}, {12, "N+0"}, {1, "N+1"}, {2, "N+1"},
+}};
+
+std::uint32_t Bits20(unsigned low, unsigned mid, unsigned high) {
+    return (low + mid * 16u + high * 4096u) & 0xFFFFF;
+}
+
+}  // namespace
+
+bool DecodeSquitterFields(std::span<const std::uint8_t> b, SquitterRecord& r) {
+    r.valid = 0;
+    if (!CheckFrameCrc(b, kSquitterBytes - 2)) return false;
+    r.valid = 1;
+    r.squitterVersion = (b[0] >> 1) & 7;
+    r.loadFlag = (b[0] >> 4) & 1;
+    r.iso8208 = (b[0] >> 5) & 1;
+    r.changeNote = (b[0] >> 6) & 3;
+    r.groundStationId = b[1] & 127;
+    r.utcSync = b[1] >> 7;
+    r.frameIndex = b[2] + (b[3] & 15) * 256;
+    r.frameOffset = b[3] >> 4;
+    for (int g = 0; g < kAckCodes / 2; ++g) {
+        const std::size_t at = 4 + 3 * static_cast<std::size_t>(g);
+        const std::int32_t v = b[at] + b[at + 1] * 256 + b[at + 2] * 65536;
+        r.ackCodes[2 * g] = v & 0xFFF;
+        r.ackCodes[2 * g + 1] = v >> 12;
+    }
+    for (int s = 0; s < kSlotAssignments; ++s) r.slotAssignments[s] = b[40 + s];
+    r.lowestPriority = b[52];
+    r.tableVersion = b[53] + (b[54] & 15) * 256;
+    r.stations[0] = {r.groundStationId, r.utcSync, Bits20(b[54] >> 4, b[55], b[56])};
+    r.stations[1] = {b[57] & 127, b[57] >> 7, (b[58] + b[59] * 256u + (b[60] & 15) * 65536u)};
+    const int third = (b[60] >> 4) + (b[61] & 15) * 16;
+    r.stations[2] = {third & 127, third >> 7, Bits20(b[61] >> 4, b[62], b[63])};
+    return true;
+}
+
+std::string FormatAckCode(std::int32_t code, const TextLookups& lookups) {
+    const bool any = (code & 0xF00) != 0;
+    return Format("ID %.2X %s %s%s%s%s%s%s", code & 255,
+                  lookups.AircraftShortLabel(code & 255).c_str(), any ? "ACK(" : "",
+                  (code & 0x100) ? "1" : "", (code & 0x200) ? "2" : "", (code & 0x400) ? "3" : "",
+                  (code & 0x800) ? "4" : "", any ? ")" : "");
+}
+
+std::string FormatSlotAssignment(std::uint8_t value, const TextLookups& lookups) {
+    switch (value) {
+        case 0: return "Uplink or not assigned";
+        case 254: return "Random Access";
+        case 255: return "Reserved";
+        default:
+            return Format("AIR ID %.2X %s", value, lookups.AircraftShortLabel(value).c_str());
+    }
+}
+
+std::string SquitterSummary(const SquitterRecord& r, const TextLookups& lookups) {
+    std::string text = Format(" %s %s %s  DB = %d  SV = %d  ", lookups.ClockText().c_str(),
+                              r.utcSync == 1 ? "UTC" : "",
+                              lookups.StationName(r.groundStationId).c_str(), r.tableVersion,
+                              r.squitterVersion);
+    text += kChangeNotes[static_cast<std::size_t>(r.changeNote & 3)];
+    text += Format(" %s %s OFFSET %d", r.loadFlag == 1 ? "HEAVY" : "LIGHT",
+                   r.iso8208 == 1 ? "ISO 8208" : "", r.frameOffset);
+    return text;
+}
+
+std::string FormatSquitter(const SquitterRecord& r, bool verbose, const TextLookups& lookups) {
+    if (r.valid == 0) return "[CRC FAIL]\r\n";
+    std::string text = Format("%s\r\n", SquitterSummary(r, lookups).c_str());
+    for (const SquitterStation& s : r.stations) {
+        text += Format("%s UTC %s ", lookups.StationName(s.id).c_str(),
+                       s.utcSync == 1 ? "LOCKED" : "UNLOCKED");
+        text += Format("Active freqs (Hz) %s\r\n", lookups.FrequencyList(s.id, s.frequencies).c_str());
+    }
+    text += "\r\n";
+    if (!verbose) return text;
+    text += "LPDU ACK codes\r\n";
+    for (int i = 0; i < kAckCodes; ++i) {
+        text += Format("ACK S%.2d(%s) %s\r\n", kAckSlots[i].slot, kAckSlots[i].frame,
+                       FormatAckCode(r.ackCodes[i], lookups).c_str());
+    }
+    text += "Slot assignment codes\r\n";
+    for (int i = 0; i < kSlotAssignments; ++i) {
+        text += Format("ASN S%.2d (%s) %s\r\n", kAssignmentSlots[i].slot, kAssignmentSlots[i].frame,
+                       FormatSlotAssignment(r.slotAssignments[i], lookups).c_str());
+    }
+    text += Format("Frame Index = %d * Frame offset = %d\r\n", r.frameIndex, r.frameOffset);
+    text += Format("Lowest Priority accepted %d\r\n", r.lowestPriority & 15);
+    return text;
+}
+
+SquittersWindowTexts UpdateSquittersWindow(const SquitterRecord& r, bool smartDisplay,
+                                           SquittersWindowState& state, const TextLookups& lookups) {
+    SquittersWindowTexts texts;
+    std::string& ack = texts.acknowledgements;
+    for (int i = 0; i < kAckCodes; ++i) {
+        if (i == 0 || i == 2 || i == 14) ack += "\r\n";
+        ack += Format(" ACK S%.2d(%s) %s\r\n", kAckSlots[i].slot, kAckSlots[i].frame,
+                      FormatAckCode(r.ackCodes[i], lookups).c_str());
+    }
+
+    std::string& asn = texts.assignments;
+    asn = "\r\n";
+    const auto assignment = [&](int slot, const char* frame, std::uint8_t value) {
+        asn += Format(" ASN S%.2d (%s) %s\r\n", slot, frame, FormatSlotAssignment(value, lookups).c_str());
+    };
+    if (smartDisplay) {
+        assignment(1, "N+0", state.previousSquitter.slotAssignments[10]);
+        assignment(2, "N+0", state.previousSquitter.slotAssignments[11]);
+        for (int i = 0; i < 10; ++i) assignment(kAssignmentSlots[i].slot, "N+0", r.slotAssignments[i]);
+    } else {
+        for (int i = 0; i < 10; ++i) assignment(kAssignmentSlots[i].slot, "N+0", r.slotAssignments[i]);
+        asn += "\r\n";
+        assignment(1, "N+1", r.slotAssignments[10]);
+        assignment(2, "N+1", r.slotAssignments[11]);
+    }
+
+    texts.groundStationStatus = SquitterSummary(r, lookups);
+
+    for (const SquitterStation& s : r.stations) {
+        if (s.id >= 0 && s.id < SquittersWindowState::kStations) {
+            state.stationStatus[static_cast<std::size_t>(s.id)] = s;
+        }
+    }
+    for (const SquitterStation& s : state.stationStatus) {
+        if (s.id < 1 || s.id > 16) continue;
+        texts.stations += Format("%s %s\r\n", lookups.StationName(s.id).c_str(), s.utcSync == 1 ? "UTC" : "");
+        texts.stations += Format("%s\r\n\r\n", lookups.FrequencyList(s.id, s.frequencies).c_str());
+    }
+
+    state.previousSquitter = r;
+    return texts;
+}
+
+}  // namespace kavrik::protocol

@@ -1,0 +1,93 @@
+// The decoder as the modem sees it, and its state shared with the window thread.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "modem/receiver.h"
+#include "pdu_builders.h"
+#include "protocol/decoder.h"
+#include "protocol/text_format.h"
+#include "recording_ports.h"
+
+namespace kavrik::protocol {
+namespace {
+
+using test::DecoderFixture;
+
+TEST(Decoder, PlugsIntoTheReceiver) {
+    DecoderFixture f;
+    modem::Receiver receiver(f.decoder);
+    const modem::SampleBlock silence{};
+    for (int i = 0; i < 40; ++i) receiver.ProcessBlock(silence);
+    EXPECT_EQ(f.window.spectrumUpdates, 40);
+    EXPECT_EQ(f.window.statusLine, "Listening");
+    EXPECT_EQ(f.decoder.WindowText(), "");
+}
+
+TEST(Decoder, PreambleReportReachesStatusLineAndText) {
+    DecoderFixture f;
+    f.decoder.Options().pream = true;
+    // Before any acquisition the preamble line is empty.
+    EXPECT_EQ(f.Burst(pdu::BuildDownlinkMpdu({}, {})), "\r\n");
+    f.decoder.ReportPreamble(4, 0, 0.0f, 100);
+    EXPECT_EQ(f.window.statusLine, "Preamble 600  bps 1.8 sec Interleaver FREQ ERR -50.000000 Hz Errors 27");
+    EXPECT_EQ(f.Burst(pdu::BuildDownlinkMpdu({}, {})), f.window.statusLine + "\r\n");
+    f.decoder.ShowListening();
+    EXPECT_EQ(f.window.statusLine, "Listening");
+}
+
+TEST(Decoder, DecodersShareNothing) {
+    DecoderFixture a;
+    DecoderFixture b;
+    pdu::SquitterFields fields;
+    fields.frameIndex = 100;
+    a.decoder.DispatchFrame(pdu::BuildSquitter(fields));
+    a.decoder.Options().spdu = true;
+    EXPECT_EQ(a.decoder.SquitterClockSeconds(), 3200);
+    EXPECT_EQ(b.decoder.SquitterClockSeconds(), 0);
+    EXPECT_FALSE(b.decoder.Options().spdu);
+}
+
+TEST(Decoder, HexDumpOfAnotherBufferDumpsThatBuffer) {
+    DecoderFixture f;
+    f.decoder.Options().hex = true;
+    const pdu::Bytes burst = pdu::BuildDownlinkMpdu({}, {});
+    f.decoder.DispatchFrame(burst);
+    const pdu::Bytes other{0x41};
+    f.decoder.HexDump(other);
+    EXPECT_EQ(f.decoder.FrameText().substr(0, 3), "41 ");
+}
+
+// The window thread's operations against a capture thread that keeps decoding; run under the
+// sanitizers in CI.
+TEST(Decoder, WindowThreadOperationsRunAlongsideDecoding) {
+    DecoderFixture f;
+    f.decoder.Options().spdu = true;
+    f.decoder.Options().lpdu = true;
+    std::atomic<bool> done{false};
+    std::thread window([&] {
+        SquittersWindowState state;
+        while (!done) {
+            f.decoder.AgeAircraft();
+            f.decoder.ShowAircraftDetails(0);
+            f.decoder.DeleteAircraftAt(1);
+            f.decoder.TickSquitterClock();
+            f.decoder.UpdateSquittersWindow(SquitterRecord{}, true, state);
+            if (f.decoder.WindowText().size() > 50000) f.decoder.ClearWindowText();
+        }
+    });
+    for (int i = 0; i < 300; ++i) {
+        f.decoder.Aircraft().RecordPerformance({1, 0, static_cast<std::uint8_t>(1 + i % 50), 0},
+                                               {Format("F%d", i % 70), 1, 2, 3});
+        f.Burst(pdu::BuildSquitter({}));
+        f.Burst(pdu::BuildDownlinkMpdu({0, 0, 1}, {pdu::BuildLogonConfirm(0x9F, 7, 2, 0, 0, 0)}));
+    }
+    done = true;
+    window.join();
+    EXPECT_LE(f.decoder.WindowText().size(), OutputSink::kOlderWindowTextKept + OutputSink::kFrameTextCapacity);
+}
+
+}  // namespace
+}  // namespace kavrik::protocol

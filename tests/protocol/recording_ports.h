@@ -1,0 +1,81 @@
+// Ports that record what the decoder tells the window, the log and the feed.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "protocol/aircraft_table.h"
+#include "protocol/decoder.h"
+#include "protocol/ports.h"
+
+namespace kavrik::protocol::test {
+
+class RecordingWindow : public WindowPort {
+public:
+    void SetStatusLine(std::string_view text) override { statusLine = text; }
+    void ShowListening() override { statusLine = "Listening"; }
+    void SetSquitterLine(std::string_view text) override { squitterLine = text; }
+    void SetAircraftDetails(std::string_view text) override { details = text; }
+    void AircraftListInsert(int position, std::string_view flightId) override {
+        if (position >= 0 && static_cast<std::size_t>(position) <= list.size()) {
+            list.insert(list.begin() + position, std::string(flightId));
+        }
+        std::string call = "insert ";
+        call += std::to_string(position);
+        call += ' ';
+        call += flightId;
+        calls.push_back(call);
+    }
+    void AircraftListReset() override {
+        list.clear();
+        calls.push_back("reset");
+    }
+    void PostSquitterUpdate(const SquitterRecord& record) override { posted.push_back(record); }
+    void PostSpectrumUpdate(const modem::SampleBlock&) override { ++spectrumUpdates; }
+    void RestartSquitterClockTimer() override { ++timerRestarts; }
+    void WindowTextChanged() override { ++windowTextChanges; }
+    void FrameFlushed(std::string_view text) override { flushed.emplace_back(text); }
+
+    std::string statusLine = "Listening";
+    std::string squitterLine;
+    std::string details;
+    std::vector<std::string> list;       // the aircraft list as the window would show it
+    std::vector<std::string> calls;      // list operations in order
+    std::vector<SquitterRecord> posted;
+    std::vector<std::string> flushed;    // each burst's text as flushed, in order
+    int spectrumUpdates = 0;
+    int timerRestarts = 0;
+    int windowTextChanges = 0;
+};
+
+class RecordingLog : public LogPort {
+public:
+    void WriteDailyLog(std::string_view text) override { written.emplace_back(text); }
+    std::vector<std::string> written;
+};
+
+class RecordingFeed : public FeedPort {
+public:
+    void PublishAircraft(const AircraftEntry& entry) override { published.push_back(entry); }
+    std::vector<AircraftEntry> published;
+};
+
+// A decoder with recording ports.
+struct DecoderFixture {
+    RecordingWindow window;
+    RecordingLog log;
+    RecordingFeed feed;
+    Decoder decoder{window, log, feed};
+
+    // Hands a burst over as the modem does and returns the text it produced (before the flush).
+    std::string Burst(const std::vector<std::uint8_t>& bytes) {
+        decoder.DispatchFrame(bytes);
+        if (decoder.HexDumpWanted()) decoder.HexDump(bytes);
+        std::string text(decoder.FrameText());
+        if (decoder.FrameTextLength() != 0) decoder.FlushFrame();
+        return text;
+    }
+};
+
+}  // namespace kavrik::protocol::test

@@ -28,6 +28,7 @@ constexpr const char* kStopped = "Installation stopped; what was installed is re
 
 int Install(const HeadlessRun& run, std::span<const std::string> arguments) {
   bool stopped = false;
+  bool packageUnreadable = false;
   SetupHost host{run.setupDir, platform::ResolveSpecialFolders(run.env), setupsupport::OsVersion()};
   SetupDescription description = SetupDescription::Build(host);
   if (!setupsupport::FileExists(PackageArchive::kFileName)) {
@@ -63,8 +64,11 @@ int Install(const HeadlessRun& run, std::span<const std::string> arguments) {
     }
     job.Wait();
     stopped = job.stopped();
+    packageUnreadable = job.packageUnreadable();
   }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  // Nothing was made, and there is no installation folder to hold a record.
+  if (packageUnreadable) throw FileException(PackageArchive::kFileName, FileException::kFileNotFound);
 
   description.WriteRecord();
   if (stopped) {

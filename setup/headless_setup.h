@@ -6,7 +6,8 @@
 // -1: "<message>, Error <code>", "<code text>: \"<file>\"", or "Unknown".
 //
 // SIGINT, SIGTERM or SIGHUP during the copying job stop it at the next record boundary; setup
-// waits for it, writes the record of what was made, says so and ends with -1.
+// waits for it, writes the record of what was made, says so and ends with -1. A package that
+// exists but cannot be read as a zip is reported as the missing one, with no record written.
 #pragma once
 
 #include <cstdio>

@@ -8,6 +8,7 @@
 #include "setup/folder_handler.h"
 #include "setup/registry_handler.h"
 #include "setup/shortcut_handler.h"
+#include "setupsupport/file_exception.h"
 
 namespace kavrik::setup {
 
@@ -54,7 +55,17 @@ void InstallJob::Body() {
   InstallRecord& record = description_.CreateRecord(!imitation);
   ErrorList errors(variables.Get("AppDir", true));
   try {
-    FileHandler files(options_.packagePath, record, services_.registry, services_.libraries, progress);
+    const auto openPackage = [&] {
+      try {
+        return std::make_unique<FileHandler>(options_.packagePath, record, services_.registry, services_.libraries,
+                                             progress);
+      } catch (const setupsupport::FileException&) {
+        packageUnreadable_ = true;
+        throw;
+      }
+    };
+    const std::unique_ptr<FileHandler> filesOwner = openPackage();
+    FileHandler& files = *filesOwner;
     FolderHandler folders(record);
     record.SetCategory(InstallCategory::Application);
     RunSection("APPLICATION_FOLDERS", folders, imitation);

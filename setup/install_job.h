@@ -55,6 +55,8 @@ class InstallJob final : public setupsupport::thread::Thread {
   bool rebootNeeded() const { return rebootNeeded_; }
   // The job ended early on a stop request. Read after the job ended.
   bool stopped() const { return stopped_; }
+  // The job ended at once because the package could not be opened. Read after the job ended.
+  bool packageUnreadable() const { return packageUnreadable_; }
 
  protected:
   void Run() override { Execute(); }
@@ -70,6 +72,7 @@ class InstallJob final : public setupsupport::thread::Thread {
   std::atomic<bool> stopRequested_{false};
   bool rebootNeeded_ = false;
   bool stopped_ = false;
+  bool packageUnreadable_ = false;
 };
 
 }  // namespace kavrik::setup

@@ -34,17 +34,12 @@ class InstallJobTest : public ::testing::Test {
   testing::FakeLibraries libraries;
   bool done = false;
 
-  // Runs the job; the record is left for the caller to write.
-  SetupDescription RunJob(std::chrono::milliseconds delay, bool imitation = false) {
+  SetupDescription Run(std::chrono::milliseconds delay, bool imitation = false) {
     SetupDescription d = SetupDescription::Build(product.Host());
     if (imitation) d.variables.Set("Imitation", "Y");
     InstallJob job(d, {*registry, libraries, progress}, {product.media + "/setup.zip", delay}, [&] { done = true; });
     job.Start();
     job.Wait();
-    return d;
-  }
-  SetupDescription Run(std::chrono::milliseconds delay, bool imitation = false) {
-    SetupDescription d = RunJob(delay, imitation);
     d.WriteRecord();
     return d;
   }
@@ -123,7 +118,10 @@ TEST_F(InstallJobTest, UnreadablePackageEndsTheJobBeforeAnyFolder) {
     if (truncated) product.dir.Write("media/setup.zip", bytes.substr(0, bytes.size() / 2));
     progress = {};
     done = false;
-    const SetupDescription d = RunJob(std::chrono::milliseconds(0));
+    SetupDescription d = SetupDescription::Build(product.Host());
+    InstallJob job(d, {*registry, libraries, progress}, {zip, std::chrono::milliseconds(0)}, [&] { done = true; });
+    job.Execute();
+    EXPECT_TRUE(job.packageUnreadable());
     // There is no installation folder to hold the record.
     EXPECT_THROW(d.WriteRecord(), setupsupport::FileException);
     EXPECT_TRUE(done);

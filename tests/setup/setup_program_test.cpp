@@ -77,6 +77,12 @@ TEST_F(SetupProgramTest, MissingPackageIsReported) {
   const Outcome run = Run(product.dir.path(), "");
   EXPECT_EQ(run.exitCode, 255);
   EXPECT_EQ(run.err, "File not found: \"setup.zip\"\n");
+  // A package cut short has no zip directory: reported the same way, and nothing is made.
+  const std::string zip = product.dir.Read("media/setup.zip");
+  product.dir.Write("media/setup.zip", zip.substr(0, zip.size() / 2));
+  const Outcome truncated = Run(product.media, "");
+  EXPECT_EQ(truncated.exitCode, 255);
+  EXPECT_EQ(truncated.err, "File not found: \"setup.zip\"\n");
   fs::remove(product.media + "/English.dat");
   EXPECT_EQ(Run(product.media, "").err, "Can not open file: \"English.dat\"\n");
   EXPECT_TRUE(fs::is_empty(product.home));

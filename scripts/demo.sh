@@ -23,6 +23,6 @@ if [ -f "$real" ]; then
     echo "== Decoding the off-air recording $real"
     "$decode" "$real"
     echo
-    echo "== The same, as the decoder's text"
-    "$decode" --text "$real"
+    echo "== The same through the kavrik program, all display options on"
+    "$build/ui/kavrik/kavrik" --input "$real" --show all --workdir "$build"
 fi

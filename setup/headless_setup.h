@@ -1,0 +1,31 @@
+// setup without a display: the run of a silent installation (SetupType=1). The description is
+// built from the program's folder, the package looked for in the current folder, the copying
+// job run to its end, and the installation record written.
+//
+// Errors are reported on `errors` as the message boxes would show them and give the exit code
+// -1: "<message>, Error <code>", "<code text>: \"<file>\"", or "Unknown".
+//
+// SIGINT, SIGTERM or SIGHUP during the copying job stop it at the next record boundary; setup
+// waits for it, writes the record of what was made, says so and ends with -1. A package that
+// exists but cannot be read as a zip is reported as the missing one, with no record written.
+#pragma once
+
+#include <cstdio>
+#include <span>
+#include <string>
+
+#include "platform/environment.h"
+
+namespace kavrik::setup {
+
+struct HeadlessRun {
+  std::string setupDir;         // folder of Setup.ini and the language file
+  platform::Environment env;    // HOME, XDG folders, SETUP_REGISTRY
+  std::FILE* progress = stdout;
+  std::FILE* errors = stderr;
+};
+
+// The command line's first argument "-i" (any case) makes the run a trial that changes nothing.
+int RunHeadless(const HeadlessRun& run, std::span<const std::string> arguments);
+
+}  // namespace kavrik::setup

@@ -1,0 +1,78 @@
+// The copying job: runs the folder, file, registry, file-type and shortcut sections of
+// Setup.ini through their handlers, registers the uninstaller, writes the product record and
+// keeps the installation record of everything it made.
+//
+// Sections, in order, with the record's category:
+//   application: APPLICATION_FOLDERS, APPLICATION_FILES
+//   shared:      SHARED_FOLDERS, SHARED_FILES
+//   system:      SYSTEM_FOLDERS, SYSTEM_FILES, REGISTRY_ENTRIES, FILE_TYPES, SHORTCUTS
+// Each record is read, expanded and applied (not in a trial run, variable Imitation), then the
+// job sleeps recordDelay and steps the progress bar, so the bar moves visibly in both cases.
+// Problems are collected in error.log in AppDir, never shown. An exception ends the job where it
+// stands; what was done stays done and recorded. A missing package ends it before any folder or
+// file is made.
+//
+// The job runs on its own thread (Start, Wait) or on the caller's (Execute). RequestStop may be
+// called from any thread: the job stops at the next record boundary, skipping the rest (and the
+// uninstall registration), and still writes error.log and calls onDone.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/library_call.h"
+#include "platform/registry.h"
+#include "setup/record_handler.h"
+#include "setup/setup_description.h"
+#include "setupsupport/thread.h"
+
+namespace kavrik::setup {
+
+struct JobServices {
+  platform::Registry& registry;
+  platform::LibraryCaller& libraries;
+  Progress& progress;
+};
+
+struct JobOptions {
+  std::string packagePath = "setup.zip";  // relative to the current folder
+  std::chrono::milliseconds recordDelay{50};
+};
+
+class InstallJob final : public setupsupport::thread::Thread {
+ public:
+  // onDone is called on the job's thread when it has finished (InstallDone).
+  InstallJob(SetupDescription& description, JobServices services, JobOptions options,
+             std::function<void()> onDone = {});
+
+  void Execute();
+  void RequestStop() { stopRequested_ = true; }
+
+  // A replacement waits for the next restart (never on Linux). Read after the job ended.
+  bool rebootNeeded() const { return rebootNeeded_; }
+  // The job ended early on a stop request. Read after the job ended.
+  bool stopped() const { return stopped_; }
+  // The job ended at once because the package could not be opened. Read after the job ended.
+  bool packageUnreadable() const { return packageUnreadable_; }
+
+ protected:
+  void Run() override { Execute(); }
+
+ private:
+  void Body();
+  void RunSection(const char* section, RecordHandler& handler, bool imitation);
+
+  SetupDescription& description_;
+  JobServices services_;
+  JobOptions options_;
+  std::function<void()> onDone_;
+  std::atomic<bool> stopRequested_{false};
+  bool rebootNeeded_ = false;
+  bool stopped_ = false;
+  bool packageUnreadable_ = false;
+};
+
+}  // namespace kavrik::setup

@@ -1,0 +1,20 @@
+// setup: installs the product described by Setup.ini beside this program out of setup.zip in
+// the current folder. Without a display it runs as a silent installation.
+#include <string>
+#include <vector>
+
+#include "setup/headless_setup.h"
+#include "setupsupport/paths.h"
+
+int main(int argc, char** argv) {
+  kavrik::setup::HeadlessRun run;
+  try {
+    run.setupDir = kavrik::setupsupport::ModuleFolder();
+  } catch (...) {
+    std::fprintf(stderr, "Unknown\n");
+    return -1;
+  }
+  run.env = kavrik::platform::Environment::FromProcess();
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  return kavrik::setup::RunHeadless(run, arguments);
+}

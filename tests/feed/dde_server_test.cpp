@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "dbus_feed.h"
+#include "dde_server.h"
+#include "feed_records.h"
+
+namespace kavrik::feed {
+namespace {
+
+TEST(FeedRecords, AngleTimeAndRecordFormats) {
+    EXPECT_EQ(FormatLongitude(0x80000), "180,0,0,W");
+    EXPECT_EQ(FormatLatitude(0), "0,0,0,N");
+    EXPECT_EQ(FormatLatitude(0x7FFFF), "180,0,0,N");
+    EXPECT_EQ(FormatLongitude(0xFFFFF), "0,0,0,W");
+    EXPECT_EQ(FormatDms(131072), "45,0,0");       // a quarter of the range, a little over 45 degrees cut
+    EXPECT_EQ(FormatDms(1000), "0,20,35");  // 0.3433 degrees: 20.599 minutes, 35.96 seconds, all cut
+    EXPECT_EQ(FormatHhmmss(43200), "240000");
+    EXPECT_EQ(FormatHhmmss(1), "000002");
+    EXPECT_EQ(FormatHhmmss(18030), "100100");
+
+    protocol::AircraftEntry e;
+    e.icaoAddress = 0xABC;
+    e.longitude = 0x80000;
+    EXPECT_EQ(AircraftRecord(e), ",,   ABC,,180,0,0,W,0,0,0,N;");
+    e.flightId = "BAW123";
+    e.registration = "G-ABCD";
+    e.icaoAddress = 0;
+    e.time = 43200;
+    EXPECT_EQ(AircraftRecord(e), "BAW123,G-ABCD,,240000,180,0,0,W,0,0,0,N;");
+}
+
+TEST(DdeServer, NothingQueuedBeforeTheFirstConnect) {
+    DdeServer server;
+    server.PublishLiveData("early");
+    protocol::AircraftEntry e;
+    server.PublishAircraft(e);
+    server.Connect(Topic::Acars);
+    server.Connect(Topic::Hfdl);
+    EXPECT_EQ(server.Request("LiveData"), "");
+    EXPECT_EQ(server.Request("Aircraft"), "");
+    server.PublishLiveData("later");
+    EXPECT_EQ(server.Request("LiveData"), "later");
+}
+
+TEST(DdeServer, QueueOfTenFirstLetterRuleAndCutTexts) {
+    DdeServer server;
+    server.Connect(Topic::Acars);
+    for (int i = 0; i < 11; ++i) server.PublishLiveData("text " + std::to_string(i));
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(server.Request(i % 2 ? "L" : "LiveData"), "text " + std::to_string(i));
+    EXPECT_EQ(server.Request("LiveData"), "");  // the eleventh was refused
+    server.PublishLiveData("again");
+    EXPECT_EQ(server.Request("Aircraft"), "");
+    EXPECT_EQ(server.Request("Xyz"), "");
+    EXPECT_EQ(server.Request(""), "");
+    EXPECT_EQ(server.Request("Lx"), "again");
+    server.PublishLiveData(std::string(600, 'a'));
+    EXPECT_EQ(server.Request("LiveData").size(), 499u);
+    server.PublishLiveData(std::string("stops\0here", 10));
+    EXPECT_EQ(server.Request("LiveData"), "stops");
+}
+
+TEST(DdeServer, AdviseFlagsAreGlobalAndPostingNeedsTextsAndAdvice) {
+    DdeServer server;
+    std::vector<std::string> posted;
+    auto post = [&](Topic t, std::string_view item) { posted.push_back((t == Topic::Acars ? "ACARS " : "HFDL ") + std::string(item)); };
+    server.Connect(Topic::Acars);
+    server.Connect(Topic::Hfdl);
+    EXPECT_FALSE(server.AdviseStart("livedata"));
+    EXPECT_TRUE(server.AdviseStart("LiveData"));
+    server.DdePostPending(post);
+    EXPECT_TRUE(posted.empty());  // nothing waiting
+    server.PublishLiveData("one");
+    protocol::AircraftEntry e;
+    server.PublishAircraft(e);
+    server.DdePostPending(post);
+    EXPECT_EQ(posted, std::vector<std::string>{"ACARS LiveData"});  // Aircraft is not advised
+    EXPECT_TRUE(server.AdviseStart("Aircraft"));
+    EXPECT_TRUE(server.AdviseStop("anything"));
+    EXPECT_TRUE(server.AdviseStop("LiveData"));
+    posted.clear();
+    server.DdePostPending(post);
+    EXPECT_EQ(posted, std::vector<std::string>{"HFDL Aircraft"});
+}
+
+TEST(DbusFeed, ServiceNames) {
+    for (const char* good : {"KAVRIK", "Kavrik_2", "a-b", "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234"}) EXPECT_TRUE(ValidServiceName(good)) << good;
+    for (const char* bad : {"", "2KAVRIK", "KAV.RIK", "KAV RIK", "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345"}) EXPECT_FALSE(ValidServiceName(bad)) << bad;
+}
+
+TEST(DbusFeed, WithoutASessionBusTheFeedDoesNotStartAndPublishingQueuesNothing) {
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kavrik-test-bus", 1);
+    static int argc = 1;
+    static char name[] = "feed_tests";
+    static char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    DdeServer server;
+    DbusFeed feed(server);
+    EXPECT_EQ(feed.DdeStart("KAVRIK"), -1);
+    feed.DdePostPending();
+    server.PublishLiveData("never");
+    EXPECT_FALSE(server.TopicUsed(Topic::Acars));
+    feed.DdeStop();
+}
+
+}  // namespace
+}  // namespace kavrik::feed

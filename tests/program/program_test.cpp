@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <sys/wait.h>
+
+#include <csignal>
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio_timers.h"
+#include "fake_audio_device.h"
+#include "program_options.h"
+#include "receiver_program.h"
+#include "wav_blocks.h"
+
+namespace kavrik::program {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ProgramOptions, ParsesWhatUsersTypeAndRefusesTheRest) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;  // empty: accepted
+    };
+    const std::vector<Case> cases = {
+        {{}, ""},
+        {{"--input", "a.wav", "--channel", "2", "--show", "pream,LPDU", "--show", "all", "--status"}, ""},
+        {{"--input", "-", "--rate", "48000", "--workdir", "/tmp", "--log-to-disk", "--airmaster-logs"}, ""},
+        {{"--device", "USB", "--headless", "--crlf"}, ""},
+        {{"--input"}, "--input needs a file name, or - for standard input"},
+        {{"--show", "PREAM,FOO"}, "--show: unknown option FOO (PREAM, SPDU, MPDU, LPDU, BDU, HFNPDU, HEX, VERB or all)"},
+        {{"--channel", "0"}, "--channel: not a channel number: 0"},
+        {{"--rate", "7k"}, "--rate: not a sample rate between 1000 and 1000000: 7k"},
+        {{"--device", "1", "--input", "x.wav"}, "--device and --input exclude each other"},
+        {{"-x"}, "unknown option -x (kavrik --help lists them)"},
+    };
+    for (const auto& c : cases) {
+        const ParseResult r = ParseCommandLine(c.args);
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_EQ(r.options.has_value(), c.error.empty());
+    }
+    const auto r = ParseCommandLine(std::vector<std::string>{"--input", "a.wav", "--channel", "2", "--show", "pream,LPDU"});
+    ASSERT_TRUE(r.options);
+    EXPECT_EQ(r.options->channel, 2);
+    protocol::DisplayOptions o;
+    EXPECT_EQ(ApplyShow(r.options->show, o), "");
+    EXPECT_TRUE(o.pream && o.lpdu);
+    EXPECT_FALSE(o.mpdu || o.hex || o.spdu);
+}
+
+TEST(AudioTimers, FireOnTheAudiosTime) {
+    int ages = 0, feeds = 0, ticks = 0;
+    AudioTimers timers({[&] { ++ages; }, [&] { ++feeds; }, [&] { ++ticks; }});
+    for (int i = 0; i < 100; ++i) timers.OnBlock();
+    EXPECT_EQ(ticks, 0);  // the clock timer waits for the first squitter
+    timers.RestartClockTimer();
+    for (int i = 0; i < 39; ++i) timers.OnBlock();
+    EXPECT_EQ(ticks, 0);
+    timers.OnBlock();
+    EXPECT_EQ(ticks, 1);
+    for (int i = 0; i < 20; ++i) timers.OnBlock();
+    timers.RestartClockTimer();  // a new squitter: the next tick a full second later
+    for (int i = 0; i < 39; ++i) timers.OnBlock();
+    EXPECT_EQ(ticks, 1);
+    timers.OnBlock();
+    EXPECT_EQ(ticks, 2);
+    for (int i = 200; i < 2400; ++i) timers.OnBlock();
+    EXPECT_EQ(ages, 1);
+    EXPECT_EQ(feeds, 20);
+}
+
+QCoreApplication& App() {
+    static int argc = 1;
+    static char name[] = "program_tests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
+}
+
+std::string ReadAll(std::FILE* f) {
+    std::fflush(f);
+    std::rewind(f);
+    std::string text;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+    return text;
+}
+
+// Records, at the moment the device is stopped, whether the system table was already saved.
+class OrderedDevice : public modem::testing::FakeAudioDevice {
+public:
+    fs::path table;
+    bool savedBeforeStop = false;
+    void Stop() override {
+        savedBeforeStop = fs::exists(table);
+        FakeAudioDevice::Stop();
+    }
+};
+
+struct TempDir {
+    fs::path path = fs::temp_directory_path() / ("kavrik-program-test-" + std::to_string(::getpid()) + "-" +
+                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    TempDir() { fs::create_directories(path / "configs"); }
+    ~TempDir() { fs::remove_all(path); }
+};
+
+TEST(ReceiverProgram, StartAndStopWithASoundCard) {
+    App();
+    TempDir dir;
+    ProgramOptions options;
+    options.workdir = dir.path;
+    auto device = std::make_unique<OrderedDevice>();
+    OrderedDevice& fake = *device;
+    fake.table = dir.path / "configs" / "kavrik.dat";
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    {
+        ReceiverProgram program(options, out, err, std::move(device));
+        EXPECT_EQ(program.OpenInput(), "");
+        program.ReceiverStart({});
+        EXPECT_EQ(fake.Calls(), (std::vector<std::string>{"Open", "Reset", "Start"}));
+        for (int i = 0; i < 20; ++i) fake.Deliver(0);
+        for (int i = 0; i < 2000 && program.BlocksProcessed() < 20; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(program.BlocksProcessed(), 20);
+        program.ReceiverStop();
+        program.ReceiverStop();  // once is enough; again does nothing
+        // The system table is saved first, then the device stops and closes, and only then
+        // (the capture thread joined) are its buffers let go.
+        EXPECT_TRUE(fake.savedBeforeStop);
+        const auto calls = fake.Calls();
+        const auto stop = std::find(calls.begin(), calls.end(), "Stop");
+        EXPECT_EQ(std::vector<std::string>(stop, calls.end()), (std::vector<std::string>{"Stop", "Reset", "Close", "Unprepare"}));
+    }
+    EXPECT_EQ(ReadAll(err), "");
+    std::fclose(out);
+    std::fclose(err);
+}
+
+TEST(ReceiverProgram, ASoundCardThatWillNotOpenIsReportedAndTheProgramRunsOn) {
+    App();
+    TempDir dir;
+    ProgramOptions options;
+    options.workdir = dir.path;
+    auto device = std::make_unique<modem::testing::FakeAudioDevice>();
+    device->openResult = {modem::OpenError::BadDeviceId, {}};
+    std::FILE* err = std::tmpfile();
+    {
+        ReceiverProgram program(options, stdout, err, std::move(device));
+        program.ReceiverStart({});
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        program.ReceiverStop();
+    }
+    EXPECT_EQ(ReadAll(err), "Unable to Open Soundcard Input BADDEVICEID\n");
+    EXPECT_TRUE(fs::exists(dir.path / "configs" / "kavrik.dat"));
+    std::fclose(err);
+}
+
+// Runs the kavrik program; returns its exit status and fills its output.
+int RunKavrik(const std::string& arguments, std::string& out, std::string& err, const std::string& stdinFile = {}) {
+    const fs::path errFile = fs::temp_directory_path() / ("kavrik-err-" + std::to_string(::getpid()));
+    std::string command = std::string(KAVRIK_PROGRAM) + " " + arguments + " 2>" + errFile.string();
+    if (!stdinFile.empty()) command += " <" + stdinFile;
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    out.clear();
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    const int status = ::pclose(pipe);
+    std::ifstream e(errFile);
+    err.assign(std::istreambuf_iterator<char>(e), {});
+    fs::remove(errFile);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(KavrikProcess, RecordingRawStreamAndResampledStreamGiveTheSameText) {
+    const std::string wav = modem::testing::OffAirSquitterPath();
+    const std::string original = std::string(KAVRIK_SHARED_TESTDATA) + "/real/squitter-gs3-12600.wav";
+    if (!fs::exists(wav) || !fs::exists(original)) GTEST_SKIP() << "off-air recording not found at " << wav;
+    TempDir dir;
+    std::string out, err;
+    ASSERT_EQ(RunKavrik("--input " + wav + " --show all --workdir " + dir.path.string(), out, err), 0) << err;
+    EXPECT_NE(out.find("REYKJAVIK - ICELAND  DB = 26  SV = 0"), std::string::npos) << out;
+    EXPECT_EQ(out.find('\r'), std::string::npos);
+    EXPECT_EQ(err, "");
+
+    // The same audio as raw 16-bit samples on standard input, at its own rate and at 12600.
+    auto raw = [&](const std::string& from, const fs::path& to) {
+        SF_INFO info{};
+        SNDFILE* f = sf_open(from.c_str(), SFM_READ, &info);
+        std::vector<short> samples(static_cast<std::size_t>(info.frames));
+        sf_read_short(f, samples.data(), info.frames);
+        sf_close(f);
+        std::ofstream(to, std::ios::binary).write(reinterpret_cast<const char*>(samples.data()),
+                                                  static_cast<std::streamsize>(samples.size() * 2));
+    };
+    raw(wav, dir.path / "a.raw");
+    raw(original, dir.path / "b.raw");
+    std::string rawOut, resampledOut;
+    ASSERT_EQ(RunKavrik("--input - --show all --workdir " + dir.path.string(), rawOut, err, (dir.path / "a.raw").string()), 0) << err;
+    EXPECT_EQ(rawOut, out);
+    ASSERT_EQ(RunKavrik("--input - --rate 12600 --show SPDU --workdir " + dir.path.string(), resampledOut, err,
+                        (dir.path / "b.raw").string()),
+              0)
+        << err;
+    EXPECT_NE(resampledOut.find("REYKJAVIK - ICELAND  DB = 26  SV = 0"), std::string::npos) << resampledOut;
+}
+
+TEST(KavrikProcess, AMissingRecordingGivesOneLineAndStatusTwo) {
+    std::string out, err;
+    EXPECT_EQ(RunKavrik("--input /nonexistent/recording.wav", out, err), 2);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(err.rfind("kavrik: cannot read /nonexistent/recording.wav", 0), 0u) << err;
+    EXPECT_EQ(RunKavrik("--show NOPE", out, err), 2);
+    EXPECT_EQ(err, "kavrik: --show: unknown option NOPE (PREAM, SPDU, MPDU, LPDU, BDU, HFNPDU, HEX, VERB or all)\n");
+}
+
+TEST(KavrikProcess, SigtermSavesTheSystemTableAndEndsWithStatusZero) {
+    TempDir dir;
+    const fs::path pidFile = dir.path / "pid";
+    const std::string command = "echo $$ >" + pidFile.string() + "; exec " + KAVRIK_PROGRAM + " --input - --workdir " +
+                                dir.path.string() + " >/dev/null 2>&1";
+    // Raw audio that never ends: the program waits for more when the signal comes.
+    std::FILE* pipe = ::popen(command.c_str(), "w");
+    ASSERT_NE(pipe, nullptr);
+    const std::vector<char> silence(7200 * 2, 0);
+    std::fwrite(silence.data(), 1, silence.size(), pipe);
+    std::fflush(pipe);
+    pid_t pid = 0;
+    for (int i = 0; i < 500 && pid == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::ifstream(pidFile) >> pid;
+    }
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::kill(pid, SIGTERM);
+    const int status = ::pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(fs::file_size(dir.path / "configs" / "kavrik.dat"), 23568u);
+}
+
+}  // namespace
+}  // namespace kavrik::program

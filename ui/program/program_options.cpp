@@ -1,0 +1,148 @@
+#include "program_options.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <sstream>
+
+namespace kavrik::program {
+
+namespace {
+
+std::optional<int> ParseInt(const std::string& text, int low, int high) {
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < low || value > high) return std::nullopt;
+    return value;
+}
+
+std::string Upper(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return s;
+}
+
+}  // namespace
+
+std::string ApplyShow(const std::string& show, protocol::DisplayOptions& o) {
+    std::stringstream names(show);
+    for (std::string name; std::getline(names, name, ',');) {
+        const std::string n = Upper(name);
+        if (n.empty()) continue;
+        if (n == "ALL") {
+            o.pream = o.spdu = o.mpdu = o.lpdu = o.bdu = o.hfnpdu = o.hex = o.verb = true;
+        } else if (n == "PREAM") {
+            o.pream = true;
+        } else if (n == "SPDU") {
+            o.spdu = true;
+        } else if (n == "MPDU") {
+            o.mpdu = true;
+        } else if (n == "LPDU") {
+            o.lpdu = true;
+        } else if (n == "BDU") {
+            o.bdu = true;
+        } else if (n == "HFNPDU") {
+            o.hfnpdu = true;
+        } else if (n == "HEX") {
+            o.hex = true;
+        } else if (n == "VERB") {
+            o.verb = true;
+        } else {
+            return name;
+        }
+    }
+    return {};
+}
+
+ParseResult ParseCommandLine(std::span<const std::string> args) {
+    ProgramOptions o;
+    auto fail = [](std::string message) { return ParseResult{std::nullopt, std::move(message)}; };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) return false;
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (arg == "--help" || arg == "-h") {
+            o.help = true;
+        } else if (arg == "--version") {
+            o.version = true;
+        } else if (arg == "--list-devices") {
+            o.listDevices = true;
+        } else if (arg == "--headless") {
+            o.headless = true;
+        } else if (arg == "--log-to-disk") {
+            o.logToDisk = true;
+        } else if (arg == "--airmaster-logs") {
+            o.airmasterLogs = true;
+        } else if (arg == "--status") {
+            o.status = true;
+        } else if (arg == "--crlf") {
+            o.crlf = true;
+        } else if (arg == "--device") {
+            if (!value(o.device)) return fail("--device needs a device name or number");
+        } else if (arg == "--input") {
+            if (!value(o.input) || o.input.empty()) return fail("--input needs a file name, or - for standard input");
+        } else if (arg == "--rate") {
+            if (!value(v)) return fail("--rate needs a sample rate");
+            const auto rate = ParseInt(v, 1000, 1000000);
+            if (!rate) return fail("--rate: not a sample rate between 1000 and 1000000: " + v);
+            o.rawRate = *rate;
+        } else if (arg == "--channel") {
+            if (!value(v)) return fail("--channel needs a channel number");
+            const auto channel = ParseInt(v, 1, 1024);
+            if (!channel) return fail("--channel: not a channel number: " + v);
+            o.channel = *channel;
+        } else if (arg == "--show") {
+            if (!value(v)) return fail("--show needs option names");
+            protocol::DisplayOptions probe;
+            if (const std::string bad = ApplyShow(v, probe); !bad.empty())
+                return fail("--show: unknown option " + bad + " (PREAM, SPDU, MPDU, LPDU, BDU, HFNPDU, HEX, VERB or all)");
+            o.show += (o.show.empty() ? "" : ",") + v;
+        } else if (arg == "--workdir") {
+            if (!value(v) || v.empty()) return fail("--workdir needs a folder");
+            o.workdir = v;
+        } else {
+            return fail("unknown option " + arg + " (kavrik --help lists them)");
+        }
+    }
+    if (!o.device.empty() && !o.input.empty()) return fail("--device and --input exclude each other");
+    return {o, {}};
+}
+
+std::string HelpText() {
+    return "usage: kavrik [options]\n"
+           "\n"
+           "Receives HFDL (HF Data Link) from the audio of an SSB receiver and prints every decoded burst\n"
+           "on standard output as it completes. Without --input it listens to the sound card.\n"
+           "\n"
+           "Input:\n"
+           "  --device NAME|N     sound card input: a part of its name or its number (default: the\n"
+           "                      default input); opened at 7200 samples/s, or converted from its own rate\n"
+           "  --list-devices      list the input devices and end\n"
+           "  --input FILE        decode a recording (any format and sample rate libsndfile reads) as\n"
+           "                      fast as possible; timers and the slot clock follow the audio's time\n"
+           "  --input -           raw signed 16-bit little-endian mono audio on standard input\n"
+           "  --rate N            sample rate of the raw input (default 7200)\n"
+           "  --channel N         channel of a multi-channel recording (default 1)\n"
+           "\n"
+           "Output:\n"
+           "  --show LIST         display options, comma separated: PREAM, SPDU, MPDU, LPDU, BDU, HFNPDU,\n"
+           "                      HEX, VERB, or all (default: none, so only what every burst prints)\n"
+           "  --status            status line changes (preamble report, Listening, squitter summary,\n"
+           "                      audio lost) on standard error\n"
+           "  --crlf              keep the decoder's CR LF line ends on standard output (default: LF)\n"
+           "  --log-to-disk       append the decoded text to the daily log in WORKDIR/logfiles\n"
+           "  --airmaster-logs    write ACARS messages to the Airmaster log\n"
+           "  --workdir DIR       folder holding configs/ (station names, system table, settings) and\n"
+           "                      logfiles/ (default: the current folder)\n"
+           "  --headless          run without a window (the only mode so far)\n"
+           "  --help, --version\n"
+           "\n"
+           "SIGINT or SIGTERM saves the system table to WORKDIR/configs/kavrik.dat, stops the capture and\n"
+           "ends with status 0. A recording that cannot be read ends with status 2 and one line on\n"
+           "standard error.\n";
+}
+
+}  // namespace kavrik::program

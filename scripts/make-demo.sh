@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes the bundled demo: samples/demo.wav (kavrik-synth's traffic mode, seed 7, four 32-second
-# frames cut to 118 s: clean, fading, low SNR, clean) and samples/demo-transcript.txt (what the
-# decoder flushes for it with every display option but HEX on, the wall clock pinned), written by
-# the end-to-end test in regeneration mode. Review the difference before committing.
+# frames cut to 118 s: clean, fading, low SNR, clean) and samples/demo-transcript.txt (what kavrik
+# prints for it with every display option but HEX on and the wall clock pinned, in an empty
+# working folder). tests/program checks that kavrik still prints exactly that. Review the
+# difference before committing.
 #
 #   scripts/make-demo.sh [BUILD_DIR]     (default build/release)
 set -euo pipefail
@@ -11,8 +12,10 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build/release}"
 cd "$root"
 
-cmake --build "$build" --target kavrik-synth protocol_demo_tests -j 2
+cmake --build "$build" --target kavrik-synth kavrik -j 2
 "$build/tools/synth/kavrik-synth" --traffic --frames 4 --seed 7 --out samples/demo.wav
-KAVRIK_REGENERATE_GOLDEN=1 "$build/tests/protocol/protocol_demo_tests" --gtest_filter='DemoRecording.*' >/dev/null
-"$build/tests/protocol/protocol_demo_tests" --gtest_filter='DemoRecording.*'
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+"$build/ui/kavrik/kavrik" --input samples/demo.wav --show PREAM,SPDU,MPDU,LPDU,BDU,HFNPDU,VERB \
+    --fixed-clock "2024-05-05 13:00:00" --workdir "$work" >samples/demo-transcript.txt
 ls -l samples/demo.wav samples/demo-transcript.txt

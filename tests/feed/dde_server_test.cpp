@@ -9,6 +9,8 @@
 #include "dbus_feed.h"
 #include "dde_server.h"
 #include "feed_records.h"
+#include "protocol/decoder.h"
+#include "tools/pdubuild/pdu_builders.h"
 
 namespace kavrik::feed {
 namespace {
@@ -86,6 +88,49 @@ TEST(DdeServer, AdviseFlagsAreGlobalAndPostingNeedsTextsAndAdvice) {
     posted.clear();
     server.DdePostPending(post);
     EXPECT_EQ(posted, std::vector<std::string>{"HFDL Aircraft"});
+}
+
+// A decoded burst's ACARS message and position report reach the feed's items.
+class KeptLog : public protocol::LogPort {
+public:
+    void WriteDailyLog(std::string_view) override {}
+    void WriteAirmasterLog(std::string_view text) override { airmaster.emplace_back(text); }
+    std::vector<std::string> airmaster;
+};
+
+TEST(DdeServer, ADecodedAcarsMessageAndPositionAreWhatClientsGet) {
+    DdeServer server;
+    protocol::NullWindowPort window;
+    KeptLog log;
+    protocol::Decoder decoder(window, log, server);
+    decoder.Options().airmasterLogs = true;
+    server.Connect(Topic::Acars);
+    server.Connect(Topic::Hfdl);
+    auto burst = [&](const pdu::Bytes& hfnpdu) {
+        const pdu::Bytes bytes = pdu::BuildDownlinkMpdu({5, 1, 0x2A, 0, 3, 0, 0}, {pdu::BuildLpdu(0x0D, hfnpdu)});
+        decoder.DispatchFrame(bytes);
+        if (decoder.FrameTextLength() != 0) decoder.FlushFrame();
+    };
+    pdu::AcarsFields a;
+    a.registration = "..N123A";
+    a.label = "H1";
+    a.messageNumber = "D01A";
+    a.flightId = "UA0901";
+    a.text = "POS N47123W122456";
+    burst(pdu::BuildAcarsHfnpdu(a, true));
+    ASSERT_EQ(log.airmaster.size(), 1u);
+    // The text the Airmaster log gets, cut to the feed's 499 characters.
+    EXPECT_EQ(server.Request("LiveData"), log.airmaster[0].substr(0, kMaxFeedText));
+    EXPECT_NE(log.airmaster[0].find("POS N47123W122456"), std::string::npos);
+
+    pdu::PerformanceFields p;
+    p.flightId = "UA0901";
+    p.position = {0x80000, 0, 43200};
+    p.stationId = 5;
+    burst(pdu::BuildPerformanceHfnpdu(p));
+    const std::string record = server.Request("Aircraft");
+    EXPECT_EQ(record.rfind("UA0901,..N123A,", 0), 0u) << record;
+    EXPECT_NE(record.find(",240000,"), std::string::npos) << record;
 }
 
 TEST(DbusFeed, ServiceNames) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@
 
 #include "audio_timers.h"
 #include "fake_audio_device.h"
+#include "platform/audio/rate_converter.h"
 #include "program_options.h"
 #include "receiver_program.h"
 #include "wav_blocks.h"
@@ -211,6 +213,66 @@ TEST(KavrikProcess, RecordingRawStreamAndResampledStreamGiveTheSameText) {
               0)
         << err;
     EXPECT_NE(resampledOut.find("REYKJAVIK - ICELAND  DB = 26  SV = 0"), std::string::npos) << resampledOut;
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+const fs::path kSamples = KAVRIK_SAMPLES_DIR;
+const std::string kTranscriptOptions = " --show PREAM,SPDU,MPDU,LPDU,BDU,HFNPDU,VERB --fixed-clock \"2024-05-05 13:00:00\"";
+
+// The lines of a text that say what a burst carried (not how well it was received).
+std::vector<std::string> Content(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("Preamble ", 0) != 0) lines.push_back(line);
+    return lines;
+}
+
+TEST(KavrikProcess, TheDemoRecordingGivesItsTranscript) {
+    TempDir dir;
+    std::string out, err;
+    ASSERT_EQ(RunKavrik("--input " + (kSamples / "demo.wav").string() + kTranscriptOptions + " --workdir " + dir.path.string(), out,
+                        err),
+              0)
+        << err;
+    EXPECT_EQ(out, ReadFile(kSamples / "demo-transcript.txt"));
+}
+
+TEST(KavrikProcess, TheDemoAtOtherSampleRatesDecodesTheSameBursts) {
+    TempDir dir;
+    SF_INFO info{};
+    SNDFILE* f = sf_open((kSamples / "demo.wav").string().c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr);
+    std::vector<float> audio(static_cast<std::size_t>(info.frames));
+    sf_read_float(f, audio.data(), info.frames);
+    sf_close(f);
+    const std::string expected = ReadFile(kSamples / "demo-transcript.txt");
+    for (int rate : {48000, 12000}) {
+        SCOPED_TRACE(rate);
+        std::vector<float> converted;
+        platform::RateConverter converter(7200, rate, platform::ConversionQuality::Best);
+        converter.Process(audio, true, [&](std::span<const float> piece) { converted.insert(converted.end(), piece.begin(), piece.end()); });
+        const fs::path path = dir.path / ("demo-" + std::to_string(rate) + ".wav");
+        SF_INFO out{};
+        out.samplerate = rate;
+        out.channels = 1;
+        out.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* w = sf_open(path.string().c_str(), SFM_WRITE, &out);
+        ASSERT_NE(w, nullptr);
+        sf_write_float(w, converted.data(), static_cast<sf_count_t>(converted.size()));
+        sf_close(w);
+        // A working folder of its own: a run saves the system table it learnt, which the next
+        // would read.
+        const fs::path workdir = dir.path / std::to_string(rate);
+        fs::create_directories(workdir / "configs");
+        std::string text, err;
+        ASSERT_EQ(RunKavrik("--input " + path.string() + kTranscriptOptions + " --workdir " + workdir.string(), text, err), 0) << err;
+        EXPECT_EQ(Content(text), Content(expected));
+    }
 }
 
 TEST(KavrikProcess, AMissingRecordingGivesOneLineAndStatusTwo) {

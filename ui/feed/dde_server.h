@@ -32,7 +32,7 @@ public:
     DdeServer& operator=(const DdeServer&) = delete;
 
     // --- Capture thread.
-    void PublishLiveData(std::string_view text);
+    void PublishLiveData(std::string_view text) override;
     void PublishAircraft(const protocol::AircraftEntry& entry) override;
 
     // --- Main thread: the transactions.

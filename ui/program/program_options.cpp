@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <sstream>
 
 namespace kavrik::program {
@@ -100,6 +101,15 @@ ParseResult ParseCommandLine(std::span<const std::string> args) {
             if (const std::string bad = ApplyShow(v, probe); !bad.empty())
                 return fail("--show: unknown option " + bad + " (PREAM, SPDU, MPDU, LPDU, BDU, HFNPDU, HEX, VERB or all)");
             o.show += (o.show.empty() ? "" : ",") + v;
+        } else if (arg == "--fixed-clock") {
+            if (!value(v)) return fail("--fixed-clock needs a time, YYYY-MM-DD HH:MM:SS");
+            protocol::CalendarTime t;
+            char end = 0;
+            if (std::sscanf(v.c_str(), "%d-%d-%d %d:%d:%d%c", &t.year, &t.month, &t.day, &t.hour, &t.minute, &t.second, &end) != 6 ||
+                t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31 || t.hour < 0 || t.hour > 23 || t.minute < 0 ||
+                t.minute > 59 || t.second < 0 || t.second > 59)
+                return fail("--fixed-clock: not a time YYYY-MM-DD HH:MM:SS: " + v);
+            o.fixedClock = t;
         } else if (arg == "--workdir") {
             if (!value(v) || v.empty()) return fail("--workdir needs a folder");
             o.workdir = v;
@@ -137,6 +147,8 @@ std::string HelpText() {
            "  --airmaster-logs    write ACARS messages to the Airmaster log\n"
            "  --workdir DIR       folder holding configs/ (station names, system table, settings) and\n"
            "                      logfiles/ (default: the current folder)\n"
+           "  --fixed-clock T     take the wall clock as T (YYYY-MM-DD HH:MM:SS, local time and UTC) for\n"
+           "                      reproducible text: ACARS time stamps and log names\n"
            "  --headless          run without a window (the only mode so far)\n"
            "  --help, --version\n"
            "\n"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "protocol/display_options.h"
+#include "protocol/wall_clock.h"
 
 namespace kavrik::program {
 
@@ -25,6 +26,8 @@ struct ProgramOptions {
     bool status = false;         // --status: status line changes on standard error
     bool crlf = false;           // --crlf: keep the decoder's CR LF line ends on standard output
     std::filesystem::path workdir = ".";
+    // --fixed-clock: the wall clock pinned (local time, used for UTC too), for reproducible text.
+    std::optional<protocol::CalendarTime> fixedClock;
 };
 
 struct ParseResult {

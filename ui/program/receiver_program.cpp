@@ -20,7 +20,10 @@ ReceiverProgram::ReceiverProgram(ProgramOptions options, std::FILE* out, std::FI
                       QMetaObject::invokeMethod(&clockTimer_, [this] { clockTimer_.start(1000); }, Qt::QueuedConnection);
                   }
               }),
-      decoder_(window_, log_, feed_),
+      clock_(options_.fixedClock ? std::unique_ptr<protocol::WallClock>(
+                                       std::make_unique<protocol::FixedWallClock>(*options_.fixedClock, *options_.fixedClock))
+                                 : std::make_unique<protocol::SystemWallClock>()),
+      decoder_(window_, log_, feed_, *clock_),
       device_(std::move(device)) {
     ApplyShow(options_.show, decoder_.Options());
     decoder_.Options().logToDisk = options_.logToDisk;
@@ -44,6 +47,7 @@ void ReceiverProgram::ReceiverStart(std::function<void()> finished) {
     // Station names, system table and settings; the reference tables are built in at compile
     // time and a new receiver starts with its front ends reset.
     decoder_.LoadStationData(options_.workdir);
+    log_.files = std::make_unique<ui::LogFiles>(options_.workdir, *clock_, decoder_.Stations().CurrentSettings().airmasterLogPath);
     receiver_ = std::make_unique<modem::Receiver>(decoder_);
     running_ = true;
     if (source_) {

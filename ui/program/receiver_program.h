@@ -31,6 +31,8 @@
 #include "program_options.h"
 #include "protocol/decoder.h"
 #include "protocol/ports.h"
+#include "protocol/wall_clock.h"
+#include "ui/log_files.h"
 
 namespace kavrik::program {
 
@@ -66,7 +68,18 @@ private:
     ProgramOptions options_;
     std::FILE* err_;
     HeadlessWindow window_;
-    protocol::NullLogPort log_;
+    std::unique_ptr<protocol::WallClock> clock_;
+    // The log files, once ReceiverStart has read where the Airmaster log goes.
+    class Logs : public protocol::LogPort {
+    public:
+        void WriteDailyLog(std::string_view text) override {
+            if (files) files->WriteDailyLog(text);
+        }
+        void WriteAirmasterLog(std::string_view text) override {
+            if (files) files->WriteAirmasterLog(text);
+        }
+        std::unique_ptr<ui::LogFiles> files;
+    } log_;
     feed::DdeServer feed_;
     protocol::Decoder decoder_;
     feed::DbusFeed dbusFeed_{feed_};

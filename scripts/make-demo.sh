@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the bundled demo: samples/demo.wav (kavrik-synth's traffic mode, seed 7, four 32-second
 # frames cut to 118 s: clean, fading, low SNR, clean) and samples/demo-transcript.txt (what kavrik
-# prints for it with every display option but HEX on and the wall clock pinned, in an empty
+# prints for it with every display option on and the wall clock pinned, in an empty
 # working folder). tests/program checks that kavrik still prints exactly that. Review the
 # difference before committing.
 #
@@ -16,6 +16,6 @@ cmake --build "$build" --target kavrik-synth kavrik -j 2
 "$build/tools/synth/kavrik-synth" --traffic --frames 4 --seed 7 --out samples/demo.wav
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-"$build/ui/kavrik/kavrik" --input samples/demo.wav --show PREAM,SPDU,MPDU,LPDU,BDU,HFNPDU,VERB \
+"$build/ui/kavrik/kavrik" --input samples/demo.wav --show all \
     --fixed-clock "2024-05-05 13:00:00" --workdir "$work" >samples/demo-transcript.txt
 ls -l samples/demo.wav samples/demo-transcript.txt

@@ -221,7 +221,7 @@ std::string ReadFile(const fs::path& path) {
 }
 
 const fs::path kSamples = KAVRIK_SAMPLES_DIR;
-const std::string kTranscriptOptions = " --show PREAM,SPDU,MPDU,LPDU,BDU,HFNPDU,VERB --fixed-clock \"2024-05-05 13:00:00\"";
+const std::string kTranscriptOptions = " --show all --fixed-clock \"2024-05-05 13:00:00\"";
 
 // The lines of a text that say what a burst carried (not how well it was received).
 std::vector<std::string> Content(const std::string& text) {

@@ -1,9 +1,9 @@
 // kavrik-decode: runs audio through the receive chain and prints each acquired burst: its
-// preamble report and its bytes in hex and text, as the modem hands them over (no CRC is
-// checked), or with --text the decoder's text of every burst.
+// preamble report and its bytes in hex and text. The bytes are printed as the modem hands
+// them over; no CRC is checked here.
 //
-//   kavrik-decode [--text] [--channel N] RECORDING     any file libsndfile reads, any rate
-//   kavrik-decode [--text] --live [--device NAME|N]    the sound card, until interrupted
+//   kavrik-decode [--channel N] RECORDING     any file libsndfile reads, any sample rate
+//   kavrik-decode --live [--device NAME|N]    the sound card, until interrupted
 //   kavrik-decode --list-devices
 #include <atomic>
 #include <cctype>
@@ -23,7 +23,6 @@
 #include "modem/receiver.h"
 #include "platform/audio/portaudio_device.h"
 #include "platform/audio/recording_reader.h"
-#include "protocol/decoder.h"
 
 namespace {
 
@@ -65,73 +64,42 @@ private:
     int bursts_ = 0;
 };
 
-// The decoder's text of each burst, as it is flushed, on standard output.
-class StdoutText : public kavrik::protocol::LogPort {
-public:
-    void WriteDailyLog(std::string_view text) override {
-        for (std::size_t i = 0; i < text.size(); ++i)
-            if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) std::fputc(text[i], stdout);
-        std::fflush(stdout);
-    }
-    void WriteAirmasterLog(std::string_view) override {}
-};
-
-// Either the raw burst printer or the protocol decoder, with the options --text shows.
-struct Chain {
-    explicit Chain(bool text) {
-        if (!text) return;
-        decoder = std::make_unique<kavrik::protocol::Decoder>(window, log, feed);
-        decoder->LoadStationData(".");
-        auto& o = decoder->Options();
-        o.spdu = o.pream = o.mpdu = o.lpdu = o.hfnpdu = o.bdu = o.verb = true;
-        o.logToDisk = true;  // every flushed text goes to the log port: standard output here
-    }
-    kavrik::modem::ModemEvents& events() { return decoder ? static_cast<kavrik::modem::ModemEvents&>(*decoder) : printer; }
-
-    PrintingEvents printer;
-    kavrik::protocol::NullWindowPort window;
-    StdoutText log;
-    kavrik::protocol::NullFeedPort feed;
-    std::unique_ptr<kavrik::protocol::Decoder> decoder;
-};
-
 int Usage(int status) {
     std::fprintf(status == 0 ? stdout : stderr,
-                 "usage: kavrik-decode [--text] [--channel N] RECORDING\n"
-                 "       kavrik-decode [--text] --live [--device NAME|INDEX]\n"
+                 "usage: kavrik-decode [--channel N] RECORDING\n"
+                 "       kavrik-decode --live [--device NAME|INDEX]\n"
                  "       kavrik-decode --list-devices\n"
                  "Decodes HFDL bursts in receiver audio and prints them. Recordings may be in any format and\n"
                  "sample rate libsndfile reads; --channel picks a channel of a multi-channel file (1 = first).\n"
                  "--live listens to the sound card (default input, or the named or numbered device) until\n"
-                 "interrupted. --text prints the decoded text of each burst (station names and the system\n"
-                 "table are read from configs/ in the current folder when present) instead of its bytes.\n");
+                 "interrupted.\n");
     return status;
 }
 
 std::atomic<bool> interrupted{false};
 
-int DecodeRecording(const std::string& path, int channel, bool text) {
+int DecodeRecording(const std::string& path, int channel) {
     std::string error;
     auto reader = kavrik::platform::RecordingReader::Open(path, channel, error);
     if (!reader) {
         std::fprintf(stderr, "kavrik-decode: %s\n", error.c_str());
         return 1;
     }
-    Chain chain(text);
-    auto receiver = std::make_unique<kavrik::modem::Receiver>(chain.events());
+    PrintingEvents events;
+    auto receiver = std::make_unique<kavrik::modem::Receiver>(events);
     std::array<std::int16_t, kavrik::modem::kBlockSamples> pcm{};
     kavrik::modem::SampleBlock block;
     while (reader->NextBlock(pcm)) {
         kavrik::modem::ConvertBlock(pcm, block);
         receiver->ProcessBlock(block);
     }
-    if (!text) std::printf("%d bursts in %.1f s of audio\n", chain.printer.bursts(), static_cast<double>(chain.printer.blocks()) * 0.025);
+    std::printf("%d bursts in %.1f s of audio\n", events.bursts(), static_cast<double>(events.blocks()) * 0.025);
     return 0;
 }
 
-int DecodeLive(const std::string& device, bool text) {
-    Chain chain(text);
-    auto receiver = std::make_unique<kavrik::modem::Receiver>(chain.events());
+int DecodeLive(const std::string& device) {
+    PrintingEvents events;
+    auto receiver = std::make_unique<kavrik::modem::Receiver>(events);
     kavrik::platform::PortAudioDevice sound(device);
     kavrik::modem::Capture capture(
         sound, [&](const kavrik::modem::SampleBlock& b) { receiver->ProcessBlock(b); },
@@ -150,8 +118,8 @@ int DecodeLive(const std::string& device, bool text) {
         }
     }
     capture.CaptureStop();
-    std::fprintf(stderr, "%.1f s of audio, %lld blocks lost\n", static_cast<double>(capture.BlocksProcessed()) * 0.025,
-                 static_cast<long long>(capture.BlocksLost()));
+    std::fprintf(stderr, "%d bursts in %.1f s of audio, %lld blocks lost\n", events.bursts(),
+                 static_cast<double>(capture.BlocksProcessed()) * 0.025, static_cast<long long>(capture.BlocksLost()));
     return 0;
 }
 
@@ -174,15 +142,13 @@ int ListDevices() {
 int main(int argc, char** argv) {
     std::string path, device;
     int channel = 1;
-    bool live = false, text = false;
+    bool live = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help") return Usage(0);
         if (arg == "--list-devices") return ListDevices();
         if (arg == "--live") {
             live = true;
-        } else if (arg == "--text") {
-            text = true;
         } else if (arg == "--device" && i + 1 < argc) {
             device = argv[++i];
         } else if (arg == "--channel" && i + 1 < argc) {
@@ -196,5 +162,5 @@ int main(int argc, char** argv) {
         }
     }
     if (live == !path.empty()) return Usage(2);
-    return live ? DecodeLive(device, text) : DecodeRecording(path, channel - 1, text);
+    return live ? DecodeLive(device) : DecodeRecording(path, channel - 1);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -76,6 +78,76 @@ TEST(Equaliser, LearnsAThreePathChannelAndDecidesWithoutError) {
     const Cf b = EqualiserTrain(copy, samples.data(), 100, t.RefA[0], 4);
     EXPECT_EQ(a, b);
     EXPECT_EQ(eq.weights, copy.weights);
+}
+
+// The U-D update written out as plainly as possible: U held as a full matrix U[r][c], every
+// step in the textbook order. The equaliser's column-major, split re/im kernel must follow it.
+struct PlainUd {
+    std::array<std::array<Cf, 30>, 30> U{};
+    std::array<float, 30> D{};
+    std::array<Cf, 30> w{};
+
+    PlainUd() { D.fill(1.0f); }
+
+    void Adapt(const std::array<Cf, 30>& u, Cf e) {
+        const float forget = 0.008f, noise = 0.01f;
+        Cf f[30], gain[30];
+        float alpha[30];
+        for (int c = 0; c < 30; ++c) {
+            Cf sum{};
+            for (int r = 0; r < c; ++r) sum += Conj(u[r]) * U[r][c];
+            f[c] = Conj(u[c]) + sum;
+        }
+        for (int k = 0; k < 30; ++k) gain[k] = D[k] * f[k];
+        alpha[0] = noise + D[0] * Norm(f[0]);
+        for (int k = 1; k < 30; ++k) alpha[k] = alpha[k - 1] + D[k] * Norm(f[k]);
+        const float T = forget * alpha[29];
+        float gainScale = 1.0f / (T + alpha[0]);
+        D[0] = D[0] * (1.0f + forget) * (T + noise) * gainScale;
+        for (int k = 1; k < 30; ++k) {
+            const float previous = gainScale;
+            gainScale = 1.0f / (T + alpha[k]);
+            const Cf lambda = (-previous) * f[k];
+            D[k] = D[k] * (1.0f + forget) * (alpha[k - 1] + T) * gainScale;
+            for (int j = 0; j < k; ++j) {
+                const Cf oldU = U[j][k];
+                U[j][k] = oldU + lambda * Conj(gain[j]);
+                gain[j] = gain[j] + Conj(oldU) * gain[k];
+            }
+        }
+        for (int k = 0; k < 30; ++k) w[k] += (gainScale * e) * gain[k];
+    }
+};
+
+float RelativeError(Cf a, Cf b) { return std::sqrt(Norm(a - b) / std::max(Norm(b), 1e-12f)); }
+
+TEST(Equaliser, UdUpdateMatchesThePlainFormulation) {
+    std::mt19937 rng(19);
+    std::normal_distribution<float> g(0.0f, 0.3f);
+    std::vector<Cf> samples(400);
+    for (auto& x : samples) x = {g(rng), g(rng)};
+
+    Equaliser eq;
+    EqualiserReset(eq);
+    eq.input.fill({});
+    PlainUd plain;
+    for (int n = 0; n < 300; ++n) {
+        const int q = static_cast<int>(rng() % 360u);
+        const Cf y = EqualiserOutput(eq, samples.data(), q);
+        const Cf reference = KnownSymbol(static_cast<int>(rng() & 1u));
+        EqualiserAdapt(eq, reference - y);
+        plain.Adapt(eq.input, reference - y);
+        EqualiserPush(eq, reference);
+        ASSERT_LT(RelativeError(eq.weights[0], plain.w[0]), 1e-3f) << "update " << n;
+    }
+    for (int k = 0; k < 30; ++k) {
+        EXPECT_LT(RelativeError(eq.weights[k], plain.w[k]), 1e-3f) << "weight " << k;
+        EXPECT_NEAR(eq.diag[k], plain.D[k], 1e-3f * std::abs(plain.D[k])) << "diag " << k;
+        for (int j = 0; j < k; ++j) {
+            const Cf u{eq.upperRe[k][j], eq.upperIm[k][j]};
+            EXPECT_LT(std::sqrt(Norm(u - plain.U[j][k])), 1e-3f * (1.0f + std::sqrt(Norm(plain.U[j][k])))) << j << "," << k;
+        }
+    }
 }
 
 }  // namespace

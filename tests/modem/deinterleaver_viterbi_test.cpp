@@ -90,6 +90,21 @@ TEST(Viterbi, DecodesCoderOutputAndAllPositiveInput) {
     EXPECT_EQ(zeros, std::vector<std::uint8_t>(540, 0));
 }
 
+TEST(Viterbi, TiesGoToTheOddPredecessor) {
+    // With no information every comparison ties once state 0's head start has reached all
+    // states; the odd predecessor wins those, so the trace-back from state 0 climbs to state 63
+    // and stays there: every bit is 1 except the last six. (Ties to the even predecessor would
+    // give all zeros.)
+    auto v = std::make_unique<ViterbiDecoder>();
+    ViterbiReset(*v);
+    for (int i = 0; i < 100; ++i) ViterbiStep(*v, 0.0f, 0.0f);
+    std::vector<std::uint8_t> bits(100, 9);
+    ViterbiTraceback(*v, bits);
+    std::vector<std::uint8_t> expected(100, 1);
+    for (std::size_t i = 94; i < 100; ++i) expected[i] = 0;
+    EXPECT_EQ(bits, expected);
+}
+
 TEST(Viterbi, CodeTapsAndStateUpdate) {
     // Register 1000000 (new bit 1 into state 0) gives parity 1 for both polynomials.
     EXPECT_EQ(EncodeBit(0, 1).first, 1);

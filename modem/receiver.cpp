@@ -67,6 +67,7 @@ int Receiver::TryAcquire(int channelIndex, int position, float quality) {
 
 void Receiver::SelectMode(int mode) {
     if (mode < 0 || mode >= kModeCount) return;
+    state_.burstMode = mode;
     DeinterleaverSetGeometry(deinterleaver_, mode);
     burst_.demapper = SelectDemapper(mode);
 }

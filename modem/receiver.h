@@ -72,6 +72,7 @@ public:
     // they formed a valid squitter.
     void FinishBurst();
     bool LastWasSquitter() const { return lastWasSquitter_; }
+    // Records the burst's mode and sets the deinterleaver geometry and the demapper for it.
     void SelectMode(int mode);
 
 private:

@@ -52,6 +52,82 @@ TEST(Receiver, SlotClockWrapsAndPublishesSlotThirteenAsZero) {
     EXPECT_EQ(std::vector<int>(published.begin(), published.begin() + 13), oneFrame);
 }
 
+// Bits of a burst whose soft values are all zero: every comparison of the Viterbi decoder
+// ties, the trace-back climbs to state 63, so all bits are 1 but the last six.
+std::vector<std::uint8_t> NoInformationBytes(int steps) {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(steps / 8), 0);
+    for (int t = 0; t < 8 * static_cast<int>(bytes.size()); ++t)
+        if (t < steps - 6) bytes[static_cast<std::size_t>(t / 8)] |= static_cast<std::uint8_t>(1u << (t % 8));
+    return bytes;
+}
+
+TEST(Receiver, FinishBurstDecodesPacksAndHandsOver) {
+    struct Case {
+        int mode;
+        std::size_t bytes;
+        std::uint8_t lastByte;  // first decoded bit in the least significant bit
+    };
+    const Case cases[] = {{0, 405, 0x03}, {1, 945, 0x03}, {2, 270, 0x03}, {3, 630, 0x03},
+                          {4, 135, 0x03}, {5, 315, 0x03}, {6, 67, 0x3F}, {7, 157, 0x3F}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "mode " << c.mode);
+        RecordingEvents events;
+        auto receiver = std::make_unique<Receiver>(events);
+        receiver->SelectMode(c.mode);
+        receiver->StartBurst();
+        receiver->FinishBurst();
+        ASSERT_EQ(events.frames.size(), 1u);
+        const auto expected = NoInformationBytes(kBurstModes[static_cast<std::size_t>(c.mode)].viterbiSteps);
+        EXPECT_EQ(events.frames[0].size(), c.bytes);
+        EXPECT_EQ(events.frames[0].back(), c.lastByte);
+        EXPECT_EQ(events.frames[0], expected);
+    }
+
+    // The hex dump follows the hand-over when wanted; the flush only when the burst printed text.
+    struct HandOverCase {
+        bool hex;
+        int frameText;
+        bool squitter;
+        const char* calls;
+    };
+    const HandOverCase handOvers[] = {
+        {false, 0, false, "D"}, {true, 0, true, "DH"}, {false, 12, false, "DF"}, {true, 12, true, "DHF"}};
+    for (const HandOverCase& h : handOvers) {
+        SCOPED_TRACE(h.calls);
+        RecordingEvents events;
+        events.hexWanted = h.hex;
+        events.frameText = h.frameText;
+        events.squitterAnswer = h.squitter;
+        auto receiver = std::make_unique<Receiver>(events);
+        receiver->SelectMode(6);
+        receiver->StartBurst();
+        receiver->FinishBurst();
+        EXPECT_EQ(events.handOver, h.calls);
+        EXPECT_EQ(events.hexDumps, h.hex ? std::vector<std::size_t>{67} : std::vector<std::size_t>{});
+        EXPECT_EQ(receiver->LastWasSquitter(), h.squitter);
+    }
+}
+
+TEST(Receiver, ScramblerAndSoftBitCountRunAcrossFrames) {
+    const struct {
+        int mode;
+        int bitsPerSymbol;
+    } cases[] = {{0, 3}, {2, 2}, {4, 1}, {7, 1}};
+    for (const auto& c : cases) {
+        RecordingEvents events;
+        auto receiver = std::make_unique<Receiver>(events);
+        receiver->SelectMode(c.mode);
+        receiver->StartBurst();
+        const int total = kBurstModes[static_cast<std::size_t>(c.mode)].softBits;
+        EXPECT_EQ(receiver->Burst().remainingSoftBits, total);
+        EXPECT_EQ(receiver->DecodeDataFrame(1), total - 30 * c.bitsPerSymbol);
+        EXPECT_EQ(receiver->Burst().scramblerIndex, 30);
+        for (int frame = 1; frame < 4; ++frame) receiver->DecodeDataFrame(1);
+        EXPECT_EQ(receiver->Burst().scramblerIndex, 0) << "mode " << c.mode;
+        EXPECT_EQ(receiver->Burst().remainingSoftBits, total - 4 * 30 * c.bitsPerSymbol);
+    }
+}
+
 TEST(Receiver, DecodesTheRealOffAirSquitter) {
     const std::string path = OffAirSquitterPath();
     if (!std::filesystem::exists(path)) GTEST_SKIP() << "off-air recording not found at " << path;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "modem/modem_events.h"
@@ -20,6 +21,7 @@ class RecordingEvents : public ModemEvents {
 public:
     bool DispatchFrame(std::span<const std::uint8_t> bytes) override {
         frames.emplace_back(bytes.begin(), bytes.end());
+        handOver += 'D';
         frameBlocks.push_back(blocks);
         return squitterAnswer;
     }
@@ -30,9 +32,15 @@ public:
     void ShowListening() override { ++listening; }
     void PostSpectrumUpdate(const SampleBlock&) override { ++blocks; }
     bool HexDumpWanted() const override { return hexWanted; }
-    void HexDump(std::span<const std::uint8_t> bytes) override { hexDumps.push_back(bytes.size()); }
+    void HexDump(std::span<const std::uint8_t> bytes) override {
+        hexDumps.push_back(bytes.size());
+        handOver += 'H';
+    }
     int FrameTextLength() const override { return frameText; }
-    void FlushFrame() override { ++flushes; }
+    void FlushFrame() override {
+        ++flushes;
+        handOver += 'F';
+    }
 
     // Frequency error in hertz from 1440 Hz, as the burst report shows it.
     static double FrequencyError(const Preamble& p) {
@@ -49,6 +57,7 @@ public:
     std::vector<std::size_t> hexDumps;
     int listening = 0;
     int flushes = 0;
+    std::string handOver;  // D: DispatchFrame, H: HexDump, F: FlushFrame, in call order
     long blocks = 0;
     bool squitterAnswer = false;
     bool hexWanted = false;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "modem/demapper.h"
+
 namespace kavrik::modem {
 
 void EqualiserReset(Equaliser& eq) {
@@ -89,6 +91,15 @@ Cf EqualiserTrain(Equaliser& eq, const Cf* samples, int q, Cf reference, int pas
     }
     EqualiserPush(eq, reference);
     return y;
+}
+
+Cf EqualiserDecide(Equaliser& eq, const Cf* samples, int q, int scramblerBit, Modulation demapper,
+                   Deinterleaver& deinterleaver, int& remainingSoftBits) {
+    const Cf y = EqualiserOutput(eq, samples, q);
+    const Cf point = Demap(demapper, y, scramblerBit, deinterleaver, remainingSoftBits);
+    EqualiserAdapt(eq, point - y);
+    EqualiserPush(eq, point);
+    return point;
 }
 
 }  // namespace kavrik::modem

@@ -5,7 +5,9 @@
 
 #include <array>
 
+#include "modem/burst_mode.h"
 #include "modem/complex_sample.h"
+#include "modem/deinterleaver.h"
 
 namespace kavrik::modem {
 
@@ -46,5 +48,11 @@ void EqualiserPush(Equaliser& eq, Cf symbol);
 // `passes` times: output at q, adapt towards reference. Then pushes the reference. Returns the
 // output of the last pass before it adapted (the reference itself when passes <= 0).
 Cf EqualiserTrain(Equaliser& eq, const Cf* samples, int q, Cf reference, int passes);
+
+// One data symbol: output at q, the demapper's decision for it (which writes the symbol's soft
+// bits and counts them off remainingSoftBits), adaptation towards the decision, and the
+// decision pushed into the feedback part. Returns the decided point.
+Cf EqualiserDecide(Equaliser& eq, const Cf* samples, int q, int scramblerBit, Modulation demapper,
+                   Deinterleaver& deinterleaver, int& remainingSoftBits);
 
 }  // namespace kavrik::modem

@@ -84,11 +84,8 @@ int Receiver::DecodeDataFrame(int channelIndex) {
     const Cf* history = channel.history.data();
     const int q = channel.dataPosition;
     for (int i = 0; i < kDataSymbolsPerFrame; ++i) {
-        const Cf y = EqualiserOutput(equaliser_, history, q + 2 * i);
         const int s = kScrambler[static_cast<std::size_t>(burst_.scramblerIndex)];
-        const Cf point = Demap(burst_.demapper, y, s, deinterleaver_, burst_.remainingSoftBits);
-        EqualiserAdapt(equaliser_, point - y);
-        EqualiserPush(equaliser_, point);
+        EqualiserDecide(equaliser_, history, q + 2 * i, s, burst_.demapper, deinterleaver_, burst_.remainingSoftBits);
         burst_.scramblerIndex = (burst_.scramblerIndex + 1) % kScramblerLength;
     }
     const auto& probe = kReferenceTables.RefProbe;

@@ -64,10 +64,8 @@ TEST(Equaliser, LearnsAThreePathChannelAndDecidesWithoutError) {
     int errors = 0, remaining = 1 << 30;
     for (std::size_t k = training; k < sent.size(); ++k) {
         if (scratch.column >= scratch.columns) DeinterleaverRestart(scratch);
-        const Cf y = EqualiserOutput(eq, samples.data(), static_cast<int>(2 * k));
-        const Cf point = Demap(Modulation::Psk8, y, scrambler[k - training], scratch, remaining);
-        EqualiserAdapt(eq, point - y);
-        EqualiserPush(eq, point);
+        const Cf point = EqualiserDecide(eq, samples.data(), static_cast<int>(2 * k), scrambler[k - training],
+                                         Modulation::Psk8, scratch, remaining);
         if (!(point == sent[k])) ++errors;
     }
     EXPECT_EQ(errors, 0);

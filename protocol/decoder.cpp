@@ -115,7 +115,8 @@ void Decoder::DecodeUplinkMpdu() {
 
 void Decoder::DecodeLpdu(LinkContext& context, const LpduSlice& slice) {
     constexpr std::size_t kShortestLpdu = 3;   // type byte and CRC
-    if (!slice.truncated && slice.length < kShortestLpdu) return;
+    // No room for type and CRC: dropped, whether or not it would also reach past the burst.
+    if (slice.length < kShortestLpdu) return;
     const Lpdu lpdu = slice.truncated ? Lpdu{}
                                       : ParseLpdu(std::span(burst_).subspan(slice.offset, slice.length));
     if (!lpdu.valid) {

@@ -71,8 +71,7 @@ void Decoder::PrintPreambleLine() {
 
 void Decoder::DecodeSquitter() {
     if (DecodeSquitterFields(burst_, squitter_)) {
-        clock_.Set(squitter_.frameIndex, squitter_.frameOffset);
-        window_.RestartSquitterClockTimer();
+        SetSquitterClock(squitter_.frameIndex, squitter_.frameOffset);
         squitterReceived_ = true;
         if (squitter_.groundStationId != lastStationId_ || squitter_.frameOffset != lastFrameOffset_) {
             aircraft_.Clear();
@@ -83,8 +82,17 @@ void Decoder::DecodeSquitter() {
         window_.SetSquitterLine(SquitterSummary(squitter_, *this));
         window_.PostSquitterUpdate(squitter_);
     }
+    PrintSquitter(squitter_);
+}
+
+void Decoder::SetSquitterClock(int frameIndex, int frameOffset) {
+    clock_.Set(frameIndex, frameOffset);
+    window_.RestartSquitterClockTimer();
+}
+
+void Decoder::PrintSquitter(const SquitterRecord& record) {
     PrintPreambleLine();
-    if (options_.spdu) sink_.Print(FormatSquitter(squitter_, options_.verb, *this));
+    if (options_.spdu) sink_.Print(FormatSquitter(record, options_.verb, *this));
 }
 
 void Decoder::DecodeDownlinkMpdu() {
@@ -115,7 +123,8 @@ void Decoder::DecodeUplinkMpdu() {
 
 void Decoder::DecodeLpdu(LinkContext& context, const LpduSlice& slice) {
     constexpr std::size_t kShortestLpdu = 3;   // type byte and CRC
-    if (!slice.truncated && slice.length < kShortestLpdu) return;
+    // No room for type and CRC: dropped, whether or not it would also reach past the burst.
+    if (slice.length < kShortestLpdu) return;
     const Lpdu lpdu = slice.truncated ? Lpdu{}
                                       : ParseLpdu(std::span(burst_).subspan(slice.offset, slice.length));
     if (!lpdu.valid) {

@@ -94,6 +94,10 @@ private:
 
     void PrintPreambleLine();
     void DecodeSquitter();
+    // Sets the clock from a valid squitter and restarts the window's 1-second tick.
+    void SetSquitterClock(int frameIndex, int frameOffset);
+    // The preamble line (with "PREAM"), then the squitter itself (with "SPDU ").
+    void PrintSquitter(const SquitterRecord& record);
     void DecodeDownlinkMpdu();
     void DecodeUplinkMpdu();
     void DecodeLpdu(LinkContext& context, const LpduSlice& slice);

@@ -81,6 +81,9 @@ TEST(Mpdu, LpdusShorterThanThreeBytesAreDropped) {
     DecoderFixture f;
     f.decoder.Options().lpdu = true;
     EXPECT_EQ(f.Burst(header), "");
+    // The 2-byte LPDU also reaching past the end of the burst is dropped all the same.
+    header.pop_back();
+    EXPECT_EQ(f.Burst(header), "");
 }
 
 TEST(Mpdu, SlotRequestAndBitRateTexts) {

@@ -107,6 +107,15 @@ TEST(Squitter, ByteZeroChoosesTheDecoder) {
         f.decoder.Options().spdu = true;
         EXPECT_EQ(f.Burst({c.byte0, 0, 0, 0, 0, 0, 0, 0}), c.byte0 == 0 ? c.expected : "");
     }
+    // Bit 1 tells the two MPDU forms apart: 0x01 is an uplink, 0x03 a downlink.
+    DecoderFixture f;
+    f.decoder.Options().mpdu = true;
+    const auto uplink = pdu::BuildUplinkMpdu(7, 1, {{0x2A, 1, {}}});
+    const auto downlink = pdu::BuildDownlinkMpdu({}, {});
+    ASSERT_EQ(uplink[0], 0x01);
+    ASSERT_EQ(downlink[0], 0x03);
+    EXPECT_EQ(f.Burst(uplink), "\r\n[MPDU 00:00:00 GND SLOT 0 1800 BPS ]\r\n");
+    EXPECT_EQ(f.Burst(downlink), "\r\n[MPDU 00:00:00 AIR BRD SLOT 0 1800 BPS ]\r\n");
 }
 
 TEST(Squitter, ClockAndSummaryLine) {

@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include <atomic>
+#include <new>
 
 #include "platform/library_call.h"
 #include "platform/registry_location.h"
@@ -87,6 +88,8 @@ int RunHeadless(const HeadlessRun& run, std::span<const std::string> arguments) 
     std::fprintf(run.errors, "%s\n", e.ReportText().c_str());
   } catch (const FileException& e) {
     std::fprintf(run.errors, "%s\n", e.ReportText().c_str());
+  } catch (const std::bad_alloc&) {
+    std::fprintf(run.errors, "%s\n", WinException(setupsupport::win_message::kOutOfMemory).ReportText().c_str());
   } catch (...) {
     std::fprintf(run.errors, "Unknown\n");
   }

@@ -3,7 +3,8 @@
 // job run to its end, and the installation record written.
 //
 // Errors are reported on `errors` as the message boxes would show them and give the exit code
-// -1: "<message>, Error <code>", "<code text>: \"<file>\"", or "Unknown".
+// -1: "<message>, Error <code>" (also "Out of memory, Error <code>" for a failed allocation),
+// "<code text>: \"<file>\"", or "Unknown".
 //
 // SIGINT, SIGTERM or SIGHUP during the copying job stop it at the next record boundary; setup
 // waits for it, writes the record of what was made, says so and ends with -1. A package that

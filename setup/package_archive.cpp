@@ -1,5 +1,6 @@
 #include "setup/package_archive.h"
 
+#include <cstdint>
 #include <ctime>
 
 #include "platform/pending_file.h"
@@ -31,6 +32,7 @@ bool PackageArchive::Extract(const std::string& path) {
   if (!out || !zip_->OpenEntry()) return false;
 
   bool ok = true;
+  std::uint64_t written = 0;
   while (true) {
     const auto n = zip_->Read(buffer_);
     if (!n) {
@@ -42,8 +44,11 @@ bool PackageArchive::Extract(const std::string& path) {
       ok = false;
       break;
     }
+    written += *n;
   }
-  // Closing checks the CRC of an entry read to its end.
+  // Data that ends before the size the directory gives is damaged, and the zip library checks
+  // the CRC only of an entry read to its end: both checks make a complete copy.
+  if (written != info->size) ok = false;
   ok = zip_->CloseEntry() && ok;
   if (!ok) return false;
 

@@ -25,8 +25,8 @@ class PackageArchive {
   explicit PackageArchive(const std::string& path);
 
   bool Locate(const std::string& entryName);
-  // Extracts the current entry to `path`; true only when it was written completely and its
-  // CRC matched.
+  // Extracts the current entry to `path`; true only when it was written completely (as many
+  // bytes as the zip directory gives) and its CRC matched.
   bool Extract(const std::string& path);
 
  private:

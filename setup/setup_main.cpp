@@ -1,15 +1,20 @@
 // setup: installs the product described by Setup.ini beside this program out of setup.zip in
 // the current folder. Without a display it runs as a silent installation.
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "setup/headless_setup.h"
 #include "setupsupport/paths.h"
+#include "setupsupport/win_exception.h"
 
 int main(int argc, char** argv) {
   kavrik::setup::HeadlessRun run;
   try {
     run.setupDir = kavrik::setupsupport::ModuleFolder();
+  } catch (const kavrik::setupsupport::WinException& e) {
+    std::fprintf(stderr, "%s\n", e.ReportText().c_str());
+    return -1;
   } catch (...) {
     std::fprintf(stderr, "Unknown\n");
     return -1;

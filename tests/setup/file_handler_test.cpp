@@ -129,13 +129,29 @@ TEST(FileHandlerPackageTest, EntryWithBadCrcFailsOnlyItsRecord) {
   InstallRecord record(dir / "app", true, "Demo", IniText());
   testing::SilentProgress progress;
   testing::FakeLibraries libraries;
-  // bad.txt fails its CRC; broken.txt is a deflated entry whose compressed data is damaged.
+  // bad.txt fails its CRC; broken.txt is a deflated entry whose compressed data is damaged;
+  // short.txt is a deflated entry whose data ends before the size its headers give (and whose
+  // CRC is wrong), so it is never read to the end the CRC check needs.
   std::string compressible(4000, 'a');
   for (std::size_t i = 0; i < compressible.size(); i += 7) compressible[i] = static_cast<char>('b' + i % 13);
-  testing::WriteZip(dir / "setup.zip", {{.name = "good.txt", .bytes = "good data"},
+  testing::WriteZip(dir / "setup.zip", {{.name = "short.txt", .bytes = std::string(3000, 'q')},
+                                        {.name = "good.txt", .bytes = "good data"},
                                         {.name = "bad.txt", .bytes = "DAMAGE-ME payload", .stored = true},
                                         {.name = "broken.txt", .bytes = compressible}});
   std::string zip = testing::TempFolder::ReadFile(dir / "setup.zip");
+  const auto bump = [&zip](std::size_t at, std::uint32_t delta, std::uint32_t flip) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(zip[at + i]);
+    v = (v + delta) ^ flip;
+    for (int i = 0; i < 4; ++i) zip[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  const auto local = zip.find("PK\x03\x04"), central = zip.find("PK\x01\x02");  // short.txt comes first
+  ASSERT_EQ(local, 0u);
+  ASSERT_NE(central, std::string::npos);
+  bump(local + 14, 0, 1);    // CRC
+  bump(local + 22, 100, 0);  // uncompressed size
+  bump(central + 16, 0, 1);
+  bump(central + 24, 100, 0);
   const auto at = zip.find("DAMAGE-ME");
   ASSERT_NE(at, std::string::npos);
   zip[at] = 'd';
@@ -149,8 +165,10 @@ TEST(FileHandlerPackageTest, EntryWithBadCrcFailsOnlyItsRecord) {
   files.Apply("x,bad.txt," + (dir / "app/bad.txt") + ",0,0");
   files.Apply("x,bad.txt," + (dir / "app/new-bad.txt"));
   files.Apply("x,broken.txt," + (dir / "app/broken.txt"));
+  files.Apply("x,short.txt," + (dir / "app/short.txt"));
   files.Apply("x,good.txt," + (dir / "app/good.txt"));
   EXPECT_EQ(dir.Read("app/bad.txt"), "the good old copy");
+  EXPECT_FALSE(fs::exists(dir / "app/short.txt"));
   EXPECT_FALSE(fs::exists(dir / "app/new-bad.txt"));
   EXPECT_FALSE(fs::exists(dir / "app/broken.txt"));
   EXPECT_EQ(dir.Read("app/good.txt"), "good data");

@@ -21,15 +21,15 @@ namespace kavrik::protocol {
 
 inline constexpr int kAircraftEntries = 100;
 inline constexpr int kAgeLimit = 30;                 // removed on the tick that passes it
-inline constexpr std::size_t kIdentityCharacters = 8;  // flight id, registration
+inline constexpr std::size_t kIdentityCharacters = 7;  // flight id, registration (8 with the NUL)
 
 // (ground-station id & 255) * 256 + (aircraft id & 255), or -1 for aircraft ids 0 and 255.
 std::int32_t LogonKey(int groundStationId, int aircraftId);
 
 struct AircraftEntry {
     std::int32_t logonKey = -1;
-    std::string flightId;               // empty until learnt; at most 8 characters
-    std::string registration;           // empty until learnt; at most 8 characters
+    std::string flightId;               // empty until learnt; at most 7 characters
+    std::string registration;           // empty until learnt; at most 7 characters
     std::uint32_t icaoAddress = 0;
     std::uint32_t longitude = 0;        // coded angle
     std::uint32_t latitude = 0;         // coded angle

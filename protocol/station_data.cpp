@@ -1,6 +1,7 @@
 #include "protocol/station_data.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -315,12 +316,19 @@ std::optional<SystemTablePacket> StationData::AcceptSystemTablePacket(std::span<
     t.packets = packet.packets;
     t.sequence = packet.sequence;
     t.version = packet.version;
+    // A unit that starts inside the filled part is decoded even when it runs past its end; the
+    // bytes beyond the fill read as zero, as in an emptied buffer.
     const std::span<const std::uint8_t> data(accumulation_);
+    const auto unit = [&](std::size_t at, std::size_t size) {
+        std::array<std::uint8_t, kStationHeaderBytes> bytes{};
+        std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(at), std::min(size, data.size() - at), bytes.begin());
+        return bytes;
+    };
     std::size_t at = 0;
     int count = 0;
-    while (at + kStationHeaderBytes <= data.size() && count < kSystemTableStations) {
+    while (at < data.size() && count < kSystemTableStations) {
         StationRecord& rec = t.records[static_cast<std::size_t>(count)];
-        const std::uint8_t* h = &data[at];
+        const std::array<std::uint8_t, kStationHeaderBytes> h = unit(at, kStationHeaderBytes);
         rec.id = h[0] & 127;
         rec.utcSync = h[0] >> 7;
         rec.latitude = static_cast<std::int32_t>((h[1] | h[2] << 8 | h[3] << 16) & 0xFFFFF);
@@ -329,9 +337,10 @@ std::optional<SystemTablePacket> StationData::AcceptSystemTablePacket(std::span<
         rec.frequencyCount = h[6] >> 3;
         at += kStationHeaderBytes;
         int j = 0;
-        while (j < rec.frequencyCount && j < kStationFrequencies && at + kFrequencyEntryBytes <= data.size()) {
+        while (j < rec.frequencyCount && j < kStationFrequencies && at < data.size()) {
+            const std::array<std::uint8_t, kStationHeaderBytes> e = unit(at, kFrequencyEntryBytes);
             rec.frequencies[static_cast<std::size_t>(j)] =
-                DecodeFrequencyEntry(data.subspan(at).first<kFrequencyEntryBytes>());
+                DecodeFrequencyEntry(std::span<const std::uint8_t>(e).first<kFrequencyEntryBytes>());
             at += kFrequencyEntryBytes;
             ++j;
         }

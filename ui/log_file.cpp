@@ -8,19 +8,26 @@
 
 namespace kavrik::ui {
 
-std::string ToDiskLineEnds(std::string_view text) {
+std::string ToDiskLineEnds(std::string_view text, LoneCarriageReturns lone) {
     std::string out;
     out.reserve(text.size() + text.size() / 16);
+    std::size_t pendingCr = 0;   // carriage returns not yet written: they may precede a line feed
     for (const char c : text) {
-        if (c == '\r') continue;
+        if (c == '\r') {
+            ++pendingCr;
+            continue;
+        }
+        if (c != '\n' && lone == LoneCarriageReturns::Kept) out.append(pendingCr, '\r');
+        pendingCr = 0;
         if (c == '\n') out += '\r';
         out += c;
     }
+    if (lone == LoneCarriageReturns::Kept) out.append(pendingCr, '\r');
     return out;
 }
 
-bool AppendLogEntry(const std::filesystem::path& file, std::string_view text) {
-    const std::string bytes = ToDiskLineEnds(text);
+bool AppendLogEntry(const std::filesystem::path& file, std::string_view text, LoneCarriageReturns lone) {
+    const std::string bytes = ToDiskLineEnds(text, lone);
     const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     struct stat before {};

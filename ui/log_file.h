@@ -1,7 +1,8 @@
 // Appending one entry to a log file: the file is opened for appending, written and closed again,
 // so it is complete on disk between entries and other programs may read or write it meanwhile.
-// Carriage returns of the text are dropped and every line feed is stored as CR LF, so text with
-// "\r\n" line ends is stored with single CR LF line ends.
+// Every line feed is stored as CR LF and the carriage returns that come right before it are
+// dropped, so text with "\r\n" line ends is stored with single CR LF line ends. Other carriage
+// returns are dropped too (the daily log) or kept as they stand (the Airmaster log).
 //
 // An entry is all or nothing: when the write comes up short (a full disk), the file is cut back
 // to its size before the entry, so the next entry never follows a torn one. Entries written
@@ -14,11 +15,15 @@
 
 namespace kavrik::ui {
 
-// The text with every CR left out and every LF as CR LF.
-std::string ToDiskLineEnds(std::string_view text);
+enum class LoneCarriageReturns { Dropped, Kept };
+
+// The text with every LF as CR LF and the CRs right before an LF left out; the other CRs are
+// left out or kept as asked.
+std::string ToDiskLineEnds(std::string_view text, LoneCarriageReturns lone = LoneCarriageReturns::Dropped);
 
 // Appends the entry (creating the file, never its folder). False when the file could not be
 // opened or written; nothing is reported otherwise and the caller simply tries again next time.
-bool AppendLogEntry(const std::filesystem::path& file, std::string_view text);
+bool AppendLogEntry(const std::filesystem::path& file, std::string_view text,
+                    LoneCarriageReturns lone = LoneCarriageReturns::Dropped);
 
 }  // namespace kavrik::ui

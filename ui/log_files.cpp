@@ -26,6 +26,10 @@ void LogFiles::WriteDailyLog(std::string_view text) {
     AppendLogEntry(DailyLogPath(), text.substr(0, end));
 }
 
-void LogFiles::WriteAirmasterLog(std::string_view text) { AppendLogEntry(AirmasterLogPath(), text); }
+// The message text as handed over: its own line ends are stored once, any other carriage return
+// of the message stays.
+void LogFiles::WriteAirmasterLog(std::string_view text) {
+    AppendLogEntry(AirmasterLogPath(), text, LoneCarriageReturns::Kept);
+}
 
 }  // namespace kavrik::ui

@@ -145,6 +145,15 @@ TEST(AircraftTable, AcarsIdentityFindsByRegistrationAndTakesPendingAddress) {
     EXPECT_EQ(f.window.list, std::vector<std::string>{"UAL9"});
 }
 
+TEST(AircraftTable, IdentitiesKeepSevenCharacters) {
+    TableFixture f;
+    f.table.RecordAcarsIdentity({5, 0x2A, "ABCDEFGHIJ", "N12345678"});
+    const auto e = f.table.Entries()[0];
+    EXPECT_EQ(e.flightId, "ABCDEFG");
+    EXPECT_EQ(e.registration, "N123456");
+    EXPECT_EQ(f.window.list, std::vector<std::string>{"ABCDEFG"});
+}
+
 TEST(AircraftTable, FrequencyReportWithoutPositionKeepsTheOldOne) {
     TableFixture f;
     f.Report(5, 0x2A, "AFR123");

@@ -410,7 +410,7 @@ TEST(GoldenBursts, SystemTable) {
     b.frequencies = {{2998000, 15}};
     b.announcedFrequencies = 0;   // announces none: its entry is read as the next station
     pdu::TableStation c;
-    c.id = 3;
+    c.id = 3;   // what is left of its header begins one more station, read on with zeros
     const Bytes data = pdu::BuildSystemTableData({a, b, c});
     f.decoder.Options().logToDisk = true;
     std::string seed;   // the packets as the system-table fuzz target reads them

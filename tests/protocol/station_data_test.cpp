@@ -214,6 +214,37 @@ TEST(SystemTablePackets, InOrderRepeatedMissingRestarted) {
     }
 }
 
+TEST(SystemTablePackets, UnitsRunningPastTheDataReadZeros) {
+    pdu::TableStation s;
+    s.id = 4;
+    s.frequencies = {{11384000, 1}, {8942000, 2}};
+    const Bytes whole = pdu::BuildSystemTableData({s});
+    const auto complete = [](const Bytes& data) {
+        StationData stations;
+        const auto packet = stations.AcceptSystemTablePacket(pdu::BuildSystemTablePacket(0, 1, 9, data));
+        EXPECT_TRUE(packet && packet->completed);
+        return packet->completed.value_or(ReceivedSystemTable{});
+    };
+    // The last frequency entry keeps only its 100 Hz .. 100 kHz bytes.
+    const ReceivedSystemTable cut = complete(Bytes(whole.begin(), whole.end() - 2));
+    ASSERT_EQ(cut.table.recordCount, 1);
+    EXPECT_EQ(cut.frequenciesRead[0], 2);
+    EXPECT_EQ(cut.table.records[0].frequencies[1].hz, 942000);
+    EXPECT_EQ(cut.table.records[0].frequencies[1].masterFrameSlot, 0);
+    // Three bytes of a further station header.
+    Bytes longer = whole;
+    longer.insert(longer.end(), {0x85, 0x01, 0x02});
+    const ReceivedSystemTable extra = complete(longer);
+    ASSERT_EQ(extra.table.recordCount, 2);
+    const StationRecord& partial = extra.table.records[1];
+    EXPECT_EQ(partial.id, 5);
+    EXPECT_EQ(partial.utcSync, 1);
+    EXPECT_EQ(partial.latitude, 0x0201);
+    EXPECT_EQ(partial.longitude, 0);
+    EXPECT_EQ(partial.frequencyCount, 0);
+    EXPECT_EQ(extra.frequenciesRead[1], 0);
+}
+
 TEST(SystemTablePackets, AccumulationStaysInsideItsBuffer) {
     StationData data;
     const Bytes chunk(300, 0xFF);

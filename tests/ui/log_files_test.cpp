@@ -69,6 +69,7 @@ TEST(LogNames, MonthNameAndTwoDigitDayOfTheUtcDate) {
 
 TEST(LogFile, LineEndsAreStoredAsSingleCrLf) {
     EXPECT_EQ(ToDiskLineEnds("A\r\nB\nC\r\r\n\r"), "A\r\nB\r\nC\r\n");
+    EXPECT_EQ(ToDiskLineEnds("A\r\nB\nC\rD\r\r\n\r", LoneCarriageReturns::Kept), "A\r\nB\r\nC\rD\r\n\r");
     TempFolder folder;
     LogFiles logs(folder.path(), kAfterMidnightUtc, "");
     logs.WriteDailyLog("[MPDU]\r\nline two\r\n");
@@ -158,7 +159,7 @@ pdu::Bytes AcarsBurst() {
     pdu::AcarsFields a;
     a.registration = ".N123AB";
     a.label = "H1";
-    a.text = "WX\r\nKJFK";
+    a.text = "WX\r\nKJFK\rTAF";
     return pdu::BuildUplinkMpdu(7, 1, {{0x2A, 2, {pdu::BuildLpdu(0x0D, pdu::BuildAcarsHfnpdu(a, false))}}});
 }
 
@@ -186,7 +187,7 @@ TEST(DecoderLogs, AirmasterLogOnlyWithItsOption) {
     const std::string log = Read(folder.path() / "logfiles" / "AmMay05.log");
     EXPECT_EQ(log,
               " ACARS mode: 2  Aircraft reg: .N123AB\r\nMessage label: H1  Block id: 0  [Uplink]\r\n"
-              "Message content:-\r\nWX\r\nKJFK\r\n" + std::string(58, '-') + "[04/05/2024 20:10]\r\n");
+              "Message content:-\r\nWX\r\nKJFK\rTAF\r\n" + std::string(58, '-') + "[04/05/2024 20:10]\r\n");
 }
 
 }  // namespace

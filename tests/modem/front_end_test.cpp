@@ -130,6 +130,21 @@ TEST(FrontEnd, DerotateRunsContinuouslyAndWraps) {
     EXPECT_FLOAT_EQ(out[1].im, std::cos(1.0f));
     EXPECT_EQ(c.derotPhase, 1.0f);
 
+    // One step from `from`: at or beyond +-2 pi (the float 6.2831855) the phase wraps by 2 pi.
+    struct Step {
+        float from, increment, to;
+    };
+    for (const Step& t : {Step{6.0f, 0.5f, 6.5f - kTwoPi}, Step{-6.0f, -0.5f, -6.5f + kTwoPi},
+                          Step{6.0f, kTwoPi - 6.0f, 0.0f}, Step{-6.0f, 6.0f - kTwoPi, 0.0f},
+                          Step{6.0f, 0.28f, 6.28f}, Step{-6.0f, -0.28f, -6.28f}}) {
+        FrontEndChannel w;
+        w.derotPhase = t.from;
+        SetDerotIncrement(w, t.increment);
+        Cf z{1.0f, 0.0f};
+        Derotate(w, &z, &z, 1);
+        EXPECT_EQ(w.derotPhase, t.to) << t.from << " + " << t.increment;
+    }
+
     // Two calls on consecutive samples equal one call on all of them; the phase stays in range.
     for (float increment : {2.5f, -2.5f}) {
         FrontEndChannel a, b;

@@ -130,12 +130,16 @@ TEST(FrontEnd, DerotateRunsContinuouslyAndWraps) {
     EXPECT_FLOAT_EQ(out[1].im, std::cos(1.0f));
     EXPECT_EQ(c.derotPhase, 1.0f);
 
-    // One step from `from`: at or beyond +-2 pi (the float 6.2831855) the phase wraps by 2 pi.
+    // One step from `from`: at or beyond +-2 pi the phase moves by 2 pi (in double, rounded
+    // once). The float 6.2831855 lies just above 2 pi, so it wraps to a small positive phase.
     struct Step {
         float from, increment, to;
     };
-    for (const Step& t : {Step{6.0f, 0.5f, 6.5f - kTwoPi}, Step{-6.0f, -0.5f, -6.5f + kTwoPi},
-                          Step{6.0f, kTwoPi - 6.0f, 0.0f}, Step{-6.0f, 6.0f - kTwoPi, 0.0f},
+    const double twoPi = 2.0 * std::numbers::pi;
+    const auto wrapped = [&](double phase) { return static_cast<float>(phase); };
+    for (const Step& t : {Step{6.0f, 0.5f, wrapped(6.5 - twoPi)}, Step{-6.0f, -0.5f, wrapped(-6.5 + twoPi)},
+                          Step{6.0f, kTwoPi - 6.0f, wrapped(static_cast<double>(kTwoPi) - twoPi)},
+                          Step{-6.0f, 6.0f - kTwoPi, wrapped(twoPi - static_cast<double>(kTwoPi))},
                           Step{6.0f, 0.28f, 6.28f}, Step{-6.0f, -0.28f, -6.28f}}) {
         FrontEndChannel w;
         w.derotPhase = t.from;

@@ -10,7 +10,8 @@ namespace kavrik::modem {
 namespace {
 
 constexpr int kPieceEnds[] = {26, 51, 76, 101, 126, 127};
-constexpr float kMinOffPeak = 1e-7f;
+// Compared in double: the float nearest 1e-7 lies just above it and must still count as signal.
+constexpr double kMinOffPeak = 1e-7;
 
 }  // namespace
 
@@ -79,7 +80,7 @@ PreambleCandidate ScanPreamble(FrontEndChannel& channel) {
     PreambleCandidate result;
     result.position = best2 > 0.5f * best ? e : c;
     const float mid = corr[static_cast<std::size_t>(result.position + kSequenceLength)];
-    if (mid <= kMinOffPeak) return {0, 0.0f};
+    if (static_cast<double>(mid) <= kMinOffPeak) return {0, 0.0f};
     result.quality = std::min(corr[static_cast<std::size_t>(result.position)],
                               corr[static_cast<std::size_t>(result.position + kSecondSequenceOffset)]) / mid;
     return result;

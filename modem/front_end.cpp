@@ -74,8 +74,9 @@ void Derotate(FrontEndChannel& channel, const Cf* source, Cf* destination, int c
         const float s = std::sin(phi);
         destination[n] = {z.re * c + z.im * s, z.im * c - z.re * s};
         phi += step;
-        if (phi >= kTwoPi) phi -= kTwoPi;
-        if (phi <= -kTwoPi) phi += kTwoPi;
+        // Compared with and moved by 2 pi itself (not by the float above it), rounding once.
+        if (static_cast<double>(phi) >= kTwoPiExact) phi = static_cast<float>(static_cast<double>(phi) - kTwoPiExact);
+        if (static_cast<double>(phi) <= -kTwoPiExact) phi = static_cast<float>(static_cast<double>(phi) + kTwoPiExact);
     }
     channel.derotPhase = phi;
 }

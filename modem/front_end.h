@@ -19,7 +19,8 @@ inline constexpr int kHistoryNewest = 1152;      // first of the 90 samples a bl
 inline constexpr int kSamplesPerBlockDecimated = kBlockSamples / 2;  // 90
 inline constexpr int kCorrelationLength = 598;
 inline constexpr int kDecimationTaps = 43;
-inline constexpr float kTwoPi = 6.2831855f;      // 2 pi rounded to float
+inline constexpr float kTwoPi = 6.2831855f;      // 2 pi rounded to float: the mixer's wrap
+inline constexpr double kTwoPiExact = 6.283185307179586;  // the derotator's wrap, 2 pi in double
 
 // Mixer phase steps per 7200-Hz sample for channels 0, 1, 2 (1390, 1440, 1490 Hz).
 inline constexpr std::array<float, kChannelCount> kMixerIncrements{

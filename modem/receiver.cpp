@@ -8,6 +8,12 @@
 
 namespace kavrik::modem {
 
+int ChooseActiveChannel(const std::array<float, kChannelCount>& quality, int previous) {
+    for (std::size_t c = 0; c < quality.size(); ++c)
+        if (quality[c] > quality[(c + 1) % 3] && quality[c] > quality[(c + 2) % 3]) return static_cast<int>(c);
+    return previous;
+}
+
 Receiver::Receiver(ModemEvents& events) : events_(events) {
     FrontEndReset(channels_);
     EqualiserReset(equaliser_);
@@ -20,13 +26,12 @@ void Receiver::ProcessBlock(const SampleBlock& block) {
     bool restartClock = false;
     if (state_.receiverState == Searching) {
         std::array<PreambleCandidate, kChannelCount> found;
-        for (int c = 0; c < kChannelCount; ++c) found[static_cast<std::size_t>(c)] = ScanPreamble(channels_[static_cast<std::size_t>(c)]);
-        // A channel is chosen only when its quality beats both others; ties keep the last one.
-        for (int c = 0; c < kChannelCount; ++c) {
-            const float q = found[static_cast<std::size_t>(c)].quality;
-            if (q > found[static_cast<std::size_t>((c + 1) % 3)].quality && q > found[static_cast<std::size_t>((c + 2) % 3)].quality)
-                state_.activeChannel = c;
+        std::array<float, kChannelCount> quality{};
+        for (std::size_t c = 0; c < found.size(); ++c) {
+            found[c] = ScanPreamble(channels_[c]);
+            quality[c] = found[c].quality;
         }
+        state_.activeChannel = ChooseActiveChannel(quality, state_.activeChannel);
         const PreambleCandidate& best = found[static_cast<std::size_t>(state_.activeChannel)];
         if (TryAcquire(state_.activeChannel, best.position, best.quality) >= kAcquireAgreement) {
             StartBurst();

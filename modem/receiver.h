@@ -42,6 +42,9 @@ struct ReceiverState {
     std::int32_t currentSlot = 0;     // last published slot, 0..12
 };
 
+// The channel whose quality is strictly greater than both others; on any tie, `previous`.
+int ChooseActiveChannel(const std::array<float, kChannelCount>& quality, int previous);
+
 // Per-burst decoding state.
 struct BurstState {
     int scramblerIndex = 0;           // 0..119, runs on across the frames of a burst

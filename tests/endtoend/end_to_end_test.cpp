@@ -7,8 +7,12 @@
 #include <vector>
 
 #include "modem/receiver.h"
+#include "modem/sequences.h"
 #include "recording_events.h"
+#include "tools/synth/burst_encoder.h"
+#include "tools/synth/modulator.h"
 #include "tools/synth/pcm.h"
+#include "tools/synth/pulse_shaper.h"
 #include "tools/synth/session.h"
 
 namespace kavrik::modem {
@@ -70,6 +74,45 @@ TEST(EndToEnd, EveryModeAndOffsetDecodesExactly) {
         }
     }
     EXPECT_EQ(channelsUsed, (std::set<int>{0, 1, 2}));
+}
+
+// Clean audio of one burst whose second copy of A has `flips` of its symbols inverted, spread
+// over the sequence: a receiver trained on the first copy disagrees on exactly those.
+std::vector<float> BurstWithInvertedSymbols(int mode, const std::vector<std::uint8_t>& bytes, int flips) {
+    auto symbols = synth::BurstSymbols(mode, bytes);
+    for (int i = 0; i < flips; ++i) {
+        Cf& z = symbols[static_cast<std::size_t>(kSequenceLength + 4 + i * 3)];
+        z = -1.0f * z;
+    }
+    const auto shaped = synth::PulseShaper().Shape(symbols);
+    std::vector<Cf> timeline(7200 / 2 + shaped.size() + 7200 / 4);
+    std::copy(shaped.begin(), shaped.end(), timeline.begin() + 7200 / 2);
+    auto audio = synth::Upconvert(timeline);
+    float peak = 0.0f;
+    for (float x : audio) peak = std::max(peak, std::abs(x));
+    for (float& x : audio) x *= 0.5f / peak;
+    return audio;
+}
+
+TEST(EndToEnd, AcquisitionNeedsOneHundredAgreements) {
+    std::mt19937 rng(77);
+    for (int flips : {26, 27, 28, 35}) {
+        SCOPED_TRACE(::testing::Message() << flips << " symbols of the second A inverted");
+        const auto bytes = RandomPayload(4, rng);
+        ReceiverRun run;
+        run.Feed(BurstWithInvertedSymbols(4, bytes, flips));
+        if (127 - flips >= 100) {
+            ASSERT_EQ(run.events.preambles.size(), 1u);
+            EXPECT_EQ(run.events.preambles[0].agreement, 127 - flips);
+            ASSERT_EQ(run.events.frames.size(), 1u);
+            EXPECT_EQ(run.events.frames[0], bytes);
+        } else {
+            EXPECT_TRUE(run.events.preambles.empty());
+            EXPECT_TRUE(run.events.burstSlots.empty());
+            EXPECT_TRUE(run.events.frames.empty());
+            EXPECT_EQ(run.receiver->State().receiverState, Searching);
+        }
+    }
 }
 
 TEST(EndToEnd, DigitalSilenceThenABurst) {

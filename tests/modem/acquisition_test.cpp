@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "preamble_fixture.h"
 
@@ -54,6 +55,45 @@ TEST(Acquisition, EarlierEchoRule) {
         const auto early = SymbolStream(PreambleSymbols(2), kStart + (t.earlierAt - 40), 4000, 0.0, t.earlierGain, 2);
         for (std::size_t n = 0; n < stream.size(); ++n) stream[n] += early[n];
         EXPECT_EQ(StreamAndScan(c, stream, kStart, 40).position, t.expected) << "earlier copy at " << t.earlierAt;
+    }
+}
+
+TEST(Acquisition, PeakRulesOnPreparedCorrelations) {
+    // The scan first shifts the correlation history by 90; values put at 90 + i are then read
+    // at i. With a silent history the 90 new correlations are 0.
+    struct Value {
+        int at;
+        float v;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Value> values;
+        int position;
+        float quality;  // negative: only "above 0" is checked
+    };
+    const float justBelow = std::nextafter(1e-7f, 0.0f);  // the largest float under 1e-7
+    const std::vector<Case> cases = {
+        {"single pair", {{40, 4}, {294, 2}, {167, 0.5f}}, 40, 4.0f},
+        {"equal sums keep the first", {{30, 3}, {284, 3}, {157, 1}, {60, 3}, {314, 3}}, 30, 3.0f},
+        {"earlier at exactly half is ignored", {{50, 5}, {304, 5}, {177, 1}, {20, 2.5f}, {274, 2.5f}}, 50, 5.0f},
+        {"earlier above half is taken", {{50, 5}, {304, 5}, {147, 1}, {20, 2.5f}, {274, 2.6f}}, 20, 2.5f},
+        {"earlier three samples before is taken", {{50, 5}, {304, 5}, {174, 1}, {47, 4}, {301, 4}}, 47, 4.0f},
+        {"earlier two samples before is ignored", {{50, 5}, {304, 5}, {177, 1}, {48, 4}, {302, 4}}, 50, 5.0f},
+        {"strongest earlier pair wins", {{50, 5}, {304, 5}, {139, 1}, {10, 3}, {264, 3}, {12, 4}, {266, 4}}, 12, 4.0f},
+        {"off-peak at the float nearest 1e-7 still counts", {{40, 1}, {294, 1}, {167, 1e-7f}}, 40, -1.0f},
+        {"off-peak under 1e-7 gives nothing", {{40, 1}, {294, 1}, {167, justBelow}}, 0, 0.0f},
+        {"off-peak zero gives nothing", {{40, 1}, {294, 1}}, 0, 0.0f},
+    };
+    for (const Case& t : cases) {
+        FrontEndChannel c;
+        for (const Value& v : t.values) c.corrHistory[static_cast<std::size_t>(90 + v.at)] = v.v;
+        const PreambleCandidate found = ScanPreamble(c);
+        EXPECT_EQ(found.position, t.position) << t.name;
+        if (t.quality >= 0.0f) {
+            EXPECT_EQ(found.quality, t.quality) << t.name;
+        } else {
+            EXPECT_GT(found.quality, 0.0f) << t.name;
+        }
     }
 }
 

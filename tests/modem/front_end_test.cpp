@@ -35,15 +35,25 @@ double MeasuredFrequency(const FrontEndChannel& c) {
 }
 
 TEST(FrontEnd, MixerIncrementsAndFilterTaps) {
+    // The increments are 2 pi f / 7200 rounded to float, to the last bit.
     const double hz[] = {1390, 1440, 1490};
+    const float increments[] = {1.2130038738250732f, 1.2566370964050293f, 1.3002703189849854f};
     auto channels = FreshChannels();
     for (int c = 0; c < kChannelCount; ++c) {
-        EXPECT_FLOAT_EQ(channels[static_cast<std::size_t>(c)].mixerIncrement,
-                        static_cast<float>(2.0 * std::numbers::pi * hz[c] / 7200.0));
+        EXPECT_EQ(channels[static_cast<std::size_t>(c)].mixerIncrement, increments[c]);
+        EXPECT_EQ(increments[c], static_cast<float>(2.0 * std::numbers::pi * hz[c] / 7200.0));
         EXPECT_EQ(channels[static_cast<std::size_t>(c)].levelPower, 1.0f);
     }
-    for (int t = 0; t < kDecimationTaps; ++t)
+    // Taps 0..21 as designed; 22..42 mirror 20..0.
+    const float taps[22] = {0.00497188512f,  -0.00126661255f, -0.00312350458f,  -0.00364037184f, -0.00157300767f,
+                            0.00169473456f,  0.00288086478f,  -0.000161386677f, -0.00555715989f, -0.00781965535f,
+                            -0.00222841883f, 0.00970143173f,  0.0188374557f,    0.0139434021f,   -0.00848191231f,
+                            -0.0370519236f,  -0.0482413322f,  -0.0195024312f,   0.0544130839f,   0.153213233f,
+                            0.238102049f,    0.271554589f};
+    for (int t = 0; t < kDecimationTaps; ++t) {
         EXPECT_EQ(kDecimationFilter[static_cast<std::size_t>(t)], kDecimationFilter[static_cast<std::size_t>(42 - t)]);
+        EXPECT_EQ(kDecimationFilter[static_cast<std::size_t>(t)], taps[t <= 21 ? t : 42 - t]) << t;
+    }
     const double sum = std::accumulate(kDecimationFilter.begin(), kDecimationFilter.end(), 0.0);
     EXPECT_NEAR(sum, 0.98978, 1e-5);
 }
@@ -119,6 +129,25 @@ TEST(FrontEnd, DerotateRunsContinuouslyAndWraps) {
     EXPECT_FLOAT_EQ(out[1].re, std::sin(1.0f));
     EXPECT_FLOAT_EQ(out[1].im, std::cos(1.0f));
     EXPECT_EQ(c.derotPhase, 1.0f);
+
+    // One step from `from`: at or beyond +-2 pi the phase moves by 2 pi (in double, rounded
+    // once). The float 6.2831855 lies just above 2 pi, so it wraps to a small positive phase.
+    struct Step {
+        float from, increment, to;
+    };
+    const double twoPi = 2.0 * std::numbers::pi;
+    const auto wrapped = [&](double phase) { return static_cast<float>(phase); };
+    for (const Step& t : {Step{6.0f, 0.5f, wrapped(6.5 - twoPi)}, Step{-6.0f, -0.5f, wrapped(-6.5 + twoPi)},
+                          Step{6.0f, kTwoPi - 6.0f, wrapped(static_cast<double>(kTwoPi) - twoPi)},
+                          Step{-6.0f, 6.0f - kTwoPi, wrapped(twoPi - static_cast<double>(kTwoPi))},
+                          Step{6.0f, 0.28f, 6.28f}, Step{-6.0f, -0.28f, -6.28f}}) {
+        FrontEndChannel w;
+        w.derotPhase = t.from;
+        SetDerotIncrement(w, t.increment);
+        Cf z{1.0f, 0.0f};
+        Derotate(w, &z, &z, 1);
+        EXPECT_EQ(w.derotPhase, t.to) << t.from << " + " << t.increment;
+    }
 
     // Two calls on consecutive samples equal one call on all of them; the phase stays in range.
     for (float increment : {2.5f, -2.5f}) {

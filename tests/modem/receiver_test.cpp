@@ -26,6 +26,28 @@ TEST(Receiver, SilenceKeepsSearchingOnTheFirstChannel) {
     EXPECT_EQ(events.blocks, 200);
 }
 
+TEST(Receiver, ChannelChoiceNeedsAStrictlyBestQuality) {
+    struct Case {
+        std::array<float, kChannelCount> quality;
+        int previous;
+        int chosen;
+    };
+    const Case cases[] = {
+        {{0.0f, 0.0f, 0.0f}, 2, 2},   // silence keeps the last choice
+        {{5.0f, 5.0f, 5.0f}, 1, 1},
+        {{7.0f, 7.0f, 1.0f}, 2, 2},   // two best equal: no choice
+        {{1.0f, 7.0f, 7.0f}, 0, 0},
+        {{7.0f, 1.0f, 7.0f}, 1, 1},
+        {{7.0f, 6.0f, 6.0f}, 2, 0},
+        {{6.0f, 7.0f, 6.0f}, 0, 1},
+        {{1.0f, 2.0f, 3.0f}, 0, 2},
+        {{4.0f, 0.0f, 0.0f}, 1, 0},
+    };
+    for (const Case& t : cases)
+        EXPECT_EQ(ChooseActiveChannel(t.quality, t.previous), t.chosen)
+            << t.quality[0] << " " << t.quality[1] << " " << t.quality[2] << " after " << t.previous;
+}
+
 TEST(Receiver, SlotClockWrapsAndPublishesSlotThirteenAsZero) {
     RecordingEvents events;
     auto receiver = std::make_unique<Receiver>(events);

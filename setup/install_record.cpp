@@ -1,18 +1,25 @@
 #include "setup/install_record.h"
 
 #include "setup/text_file.h"
-#include "setupsupport/paths.h"
 
 namespace kavrik::setup {
 
 namespace {
 constexpr std::array<const char*, 7> kSectionNames{
     "SHAREDFILES", "STDFILES", "APPFILES", "APPFOLDERS", "APPDIR", "REGENTRY", "REGDLLS"};
+
+// The separator is left out only when the folder already ends with one; an empty folder gives
+// "/setup.log".
+std::string RecordPath(std::string_view appDir) {
+  std::string path(appDir);
+  if (path.empty() || path.back() != '/') path += '/';
+  return path + InstallRecord::kFileName;
 }
+}  // namespace
 
 InstallRecord::InstallRecord(std::string_view appDir, bool enabled, std::string_view productName,
                              const IniText& languageFile)
-    : path_(setupsupport::JoinPath(appDir, kFileName)), enabled_(enabled) {
+    : path_(RecordPath(appDir)), enabled_(enabled) {
   common_.push_back("Application_Name=" + std::string(productName));
   const auto texts = languageFile.Records("UNINSTALL_DIALOG");
   for (std::size_t i = 0; i < kUninstallTextCount; ++i) {

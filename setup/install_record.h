@@ -29,7 +29,7 @@ class InstallRecord {
   static constexpr std::size_t kUninstallTextCount = 13;
   static constexpr const char* kFileName = "setup.log";
 
-  // path = appDir + "/" (unless it ends with one) + "setup.log". A disabled record (imitation
+  // path = appDir + "/" (unless it already ends with one) + "setup.log". A disabled record (imitation
   // mode) ignores every addition and never writes. The record's own path is its first file.
   InstallRecord(std::string_view appDir, bool enabled, std::string_view productName,
                 const IniText& languageFile);

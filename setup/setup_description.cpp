@@ -121,13 +121,13 @@ SetupDescription SetupDescription::Build(const SetupHost& host) {
   v.Set("DefaultShortcutFolderName", shortcutFolder);
   v.Set("OutputProgramGroup", shortcutFolder);
 
-  // 8: the language file, from the setup program's folder only.
+  // 8: the language file, from the setup program's folder.
   d.ReadIfNotEmpty(ini, "SETUP_INFO", "DefaultSetupLanguage", "DefaultSetupLanguage");
   d.ReadIfNotEmpty(ini, "SETUP_INFO", "SetupLanguages", "SetupLanguages");
   const std::string language = v.Get("DefaultSetupLanguage", true);
   const std::string languageFileName = language.empty() ? kDefaultLanguageFile : language + ".dat";
-  // A language name may only name a file beside the setup program.
-  if (languageFileName.find_first_of(std::string_view("/\0", 2)) != std::string::npos) {
+  // A name holding a zero byte would open a different, shorter file name.
+  if (languageFileName.find('\0') != std::string::npos) {
     throw FileException(languageFileName, FileException::kCannotOpen);
   }
   d.languageFile = IniText::Load(host.setupDir, languageFileName);

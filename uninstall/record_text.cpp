@@ -71,15 +71,16 @@ std::string RecordText::Lookup(std::string_view section, std::string_view key,
   const std::string_view text(text_);
   const std::string header = Joined("[", section, "]");
   const std::size_t at = text.find(header);
-  if (at == npos) return std::string(defaultValue);
+  if (at == npos) return ReplaceRecordEscapes(defaultValue);
   const std::size_t from = at + header.size();
   const std::size_t next = text.find('[', from);
   const std::size_t limit = next == npos ? text.size() : next;
   const std::string needle = Joined(kLineEnd, key, "=");
   const std::size_t found = text.find(needle, from);
-  if (found == npos || found >= limit) return std::string(defaultValue);
+  if (found == npos || found >= limit) return ReplaceRecordEscapes(defaultValue);
+  // The rest of the line: up to its CR LF (a lone CR belongs to the value).
   const std::size_t valueStart = found + needle.size();
-  const std::size_t valueEnd = text.find('\r', valueStart);
+  const std::size_t valueEnd = text.find(kLineEnd, valueStart);
   return ReplaceRecordEscapes(text.substr(valueStart, valueEnd == npos ? npos : valueEnd - valueStart));
 }
 

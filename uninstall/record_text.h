@@ -6,8 +6,8 @@
 //  - section NAME starts at the first "[NAME]" in the text; its lines follow the header line up
 //    to the next line starting with "[" or the end of the text;
 //  - a key is found by CR LF + key + "=" between the end of "[NAME]" and the next "[" (exact
-//    case); its value is the rest of that line, with "\r" (backslash, r) replaced by LF CR and
-//    "\t" by a tab.
+//    case); its value is the rest of that line (or the default when there is none), with "\r"
+//    (backslash, r) replaced by LF CR and "\t" by a tab.
 // Any byte string is a valid input; lookups are bounded by the text's length.
 #pragma once
 

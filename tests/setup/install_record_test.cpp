@@ -68,6 +68,7 @@ TEST(InstallRecord, ShortUninstallSectionGivesEmptyLines) {
 TEST(InstallRecord, DuplicatesKeepTheirFirstPlaceAndSectionsFollowCategory) {
   InstallRecord record("/opt/Demo/", true, "Demo", IniText());
   EXPECT_EQ(record.path(), "/opt/Demo/setup.log");  // no doubled separator
+  EXPECT_EQ(InstallRecord("", true, "Demo", IniText()).path(), "/setup.log");
   record.Add(EntryKind::File, "/a");
   record.Add(EntryKind::File, "/b");
   record.Add(EntryKind::File, "/a");

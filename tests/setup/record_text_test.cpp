@@ -43,6 +43,8 @@ TEST(RecordText, KeysAndEscapes) {
   EXPECT_EQ(record.Lookup("COMMON", "1404", "none"), "none");
   EXPECT_EQ(record.Lookup("APPFILES", "Application_Name", "none"), "none");  // not in that section
   EXPECT_EQ(record.Lookup("MISSING", "1403", "none"), "none");
+  EXPECT_EQ(record.Lookup("COMMON", "1404", "a\\tb"), "a\tb");  // the default is read like a value
+  EXPECT_EQ(RecordText("[COMMON]\r\n1401=a\rb\r\n").Lookup("COMMON", "1401", ""), "a\rb");  // lone CR kept
 }
 
 TEST(RecordText, OnlyCommentsGivesNothing) {

@@ -45,6 +45,9 @@ TEST(Registry, ValuesOfEveryType) {
   EXPECT_EQ(reg->QueryValue(HKLM, "SOFTWARE\\Demo", "Bytes")->data, std::string("\x01\xff\x07", 3));
   EXPECT_EQ(reg->QueryValue(HKLM, "SOFTWARE\\Demo", "WithZero")->data, std::string("a\0", 2));
   EXPECT_EQ(reg->QueryValue(HKLM, "SOFTWARE\\Demo", "")->data, "a");
+  ASSERT_TRUE(reg->SetValue(HKLM, "SOFTWARE\\Demo", std::string_view(), RegistryValue::Binary({})));
+  EXPECT_EQ(reg->QueryValue(HKLM, "SOFTWARE\\Demo", "")->type, RegistryType::Binary);  // the same default value
+  ASSERT_TRUE(reg->SetValue(HKLM, "SOFTWARE\\Demo", "", RegistryValue::Text("a", false)));
   EXPECT_EQ(reg->QueryValue(HKLM, "SOFTWARE\\Demo", "WithZero")->AsText(), "a");
   ASSERT_TRUE(reg->SetValue(HKLM, "SOFTWARE\\Demo", "COUNT", RegistryValue::Dword(1)));
   EXPECT_EQ(reg->ValueNames(HKLM, "SOFTWARE\\Demo"), (std::vector<std::string>{"", "Bytes", "Count", "WithZero"}));

@@ -138,10 +138,12 @@ TEST_F(SetupDescriptionTest, LanguageChoiceAndMissingFiles) {
       {"DefaultSetupLanguage=German\r\n", "English.dat", "Can not open file: \"German.dat\""},
       {"", "German.dat", "Can not open file: \"English.dat\""},
       {"DefaultSetupLanguage=../German\r\n", "German.dat", "Can not open file: \"../German.dat\""},
+      {"DefaultSetupLanguage=lang/German\r\n", "lang/German.dat", ""},  // named from the setup folder
   };
   for (const auto& c : cases) {
     testing::TempFolder folder;
     folder.Write("Setup.ini", std::string("[SETUP_INFO]\r\n") + c.languageLine);
+    std::filesystem::create_directories(std::filesystem::path(folder / c.present).parent_path());
     folder.Write(c.present, "[PROCESS_DIALOG]\r\nDialog_Title=ok\r\n");
     SetupHost host{folder.path(), Folders(), setupsupport::OsVersion(6, 1, 0, 0)};
     try {

@@ -242,6 +242,36 @@ TEST(KavrikProcess, TheDemoRecordingGivesItsTranscript) {
     EXPECT_EQ(out, ReadFile(kSamples / "demo-transcript.txt"));
 }
 
+// The live feed neither shows nor changes anything in the decoding: without any session bus it
+// stays off silently, and on a bus it serves while the text stays the same.
+TEST(KavrikProcess, TheDemoGivesItsTranscriptWithAndWithoutASessionBus) {
+    const std::string expected = ReadFile(kSamples / "demo-transcript.txt");
+    struct Case {
+        std::string name, prefix;
+    };
+    std::vector<Case> cases = {{"no session bus", "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/kavrik-bus "}};
+    if (fs::exists(DBUS_RUN_SESSION)) cases.push_back({"a private session bus", std::string(DBUS_RUN_SESSION) + " -- "});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path errFile = dir.path / "err";
+        const std::string command = c.prefix + KAVRIK_PROGRAM + " --input " + (kSamples / "demo.wav").string() + kTranscriptOptions +
+                                    " --workdir " + dir.path.string() + " 2>" + errFile.string();
+        std::FILE* pipe = ::popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string out;
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+        const int status = ::pclose(pipe);
+        const std::string err = ReadFile(errFile);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << err;
+        EXPECT_EQ(out, expected);
+        if (c.prefix.find("DBUS_SESSION") == 0) {
+            EXPECT_EQ(err, "");
+        }
+    }
+}
+
 TEST(KavrikProcess, TheDemoAtOtherSampleRatesDecodesTheSameBursts) {
     TempDir dir;
     SF_INFO info{};

@@ -1,15 +1,30 @@
 #include "platform/audio/portaudio_device.h"
 
+#include <alsa/asoundlib.h>
+#include <jack/jack.h>
 #include <portaudio.h>
 
 #include <cstdlib>
-#include <stdexcept>
 
 namespace kavrik::platform {
 
 namespace {
 
 constexpr double kRate = modem::kSampleRate;
+
+void IgnoreAlsa(const char*, int, const char*, int, const char*, ...) {}
+void IgnoreJack(const char*) {}
+
+// Starts PortAudio without the sound libraries' own chatter on the error output (ALSA and JACK
+// report every device they probe and cannot use); what matters reaches the user as the open
+// failure. A JACK server is used when one runs, never started for us.
+PaError InitialisePortAudio() {
+    snd_lib_error_set_handler(&IgnoreAlsa);
+    jack_set_error_function(&IgnoreJack);
+    jack_set_info_function(&IgnoreJack);
+    ::setenv("JACK_NO_START_SERVER", "1", 0);
+    return Pa_Initialize();
+}
 
 modem::OpenResult MapError(PaError error) {
     using modem::OpenError;
@@ -54,7 +69,7 @@ PaDeviceIndex FindDevice(const std::string& spec) {
 
 std::vector<InputDeviceInfo> ListInputDevices(std::string& error) {
     std::vector<InputDeviceInfo> devices;
-    const PaError init = Pa_Initialize();
+    const PaError init = InitialisePortAudio();
     if (init != paNoError) {
         error = Pa_GetErrorText(init);
         return devices;
@@ -75,7 +90,7 @@ PortAudioDevice::PortAudioDevice(std::string device) : deviceSpec_(std::move(dev
 PortAudioDevice::~PortAudioDevice() { Close(); }
 
 modem::OpenResult PortAudioDevice::Open(FilledCallback onFilled) {
-    const PaError init = Pa_Initialize();
+    const PaError init = InitialisePortAudio();
     if (init != paNoError) return MapError(init);
     initialised_ = true;
 

@@ -26,27 +26,6 @@ PaError InitialisePortAudio() {
     return Pa_Initialize();
 }
 
-modem::OpenResult MapError(PaError error) {
-    using modem::OpenError;
-    switch (error) {
-        case paNoError: return {};
-        case paInvalidDevice:
-        case paDeviceUnavailable: return {OpenError::BadDeviceId, {}};
-        case paNoDevice:
-        case paHostApiNotFound:
-        case paInvalidHostApi:
-        case paNotInitialized: return {OpenError::NoDriver, {}};
-        case paInsufficientMemory: return {OpenError::NoMemory, {}};
-        case paInvalidChannelCount:
-        case paInvalidFlag:
-        case paBadIODeviceCombination:
-        case paBufferTooBig:
-        case paBufferTooSmall: return {OpenError::InvalidParam, {}};
-        case paSampleFormatNotSupported:
-        case paInvalidSampleRate: return {OpenError::BadFormat, {}};
-        default: return {OpenError::Other, Pa_GetErrorText(error)};
-    }
-}
 
 // The device index for a specification, or paNoDevice.
 PaDeviceIndex FindDevice(const std::string& spec) {
@@ -66,6 +45,28 @@ PaDeviceIndex FindDevice(const std::string& spec) {
 }
 
 }  // namespace
+
+modem::OpenResult MapPortAudioError(int error) {
+    using modem::OpenError;
+    switch (error) {
+        case paNoError: return {};
+        case paInvalidDevice: return {OpenError::BadDeviceId, {}};
+        case paDeviceUnavailable: return {OpenError::Allocated, {}};  // in use by another program
+        case paNoDevice:
+        case paHostApiNotFound:
+        case paInvalidHostApi:
+        case paNotInitialized: return {OpenError::NoDriver, {}};
+        case paInsufficientMemory: return {OpenError::NoMemory, {}};
+        case paInvalidFlag:
+        case paBadIODeviceCombination:
+        case paBufferTooBig:
+        case paBufferTooSmall: return {OpenError::InvalidParam, {}};
+        case paInvalidChannelCount:
+        case paSampleFormatNotSupported:
+        case paInvalidSampleRate: return {OpenError::BadFormat, {}};
+        default: return {OpenError::Other, Pa_GetErrorText(error)};
+    }
+}
 
 std::vector<InputDeviceInfo> ListInputDevices(std::string& error) {
     std::vector<InputDeviceInfo> devices;
@@ -91,7 +92,7 @@ PortAudioDevice::~PortAudioDevice() { Close(); }
 
 modem::OpenResult PortAudioDevice::Open(FilledCallback onFilled) {
     const PaError init = InitialisePortAudio();
-    if (init != paNoError) return MapError(init);
+    if (init != paNoError) return MapPortAudioError(init);
     initialised_ = true;
 
     const PaDeviceIndex index = FindDevice(deviceSpec_);
@@ -123,7 +124,7 @@ modem::OpenResult PortAudioDevice::Open(FilledCallback onFilled) {
     PaStream* stream = nullptr;
     const PaError opened = Pa_OpenStream(&stream, &params, nullptr, deviceRate_, paFramesPerBufferUnspecified, paClipOff,
                                          reinterpret_cast<PaStreamCallback*>(&PortAudioDevice::Callback), this);
-    if (opened != paNoError) return MapError(opened);
+    if (opened != paNoError) return MapPortAudioError(opened);
     stream_ = stream;
     return {};
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <portaudio.h>
 #include <sndfile.h>
 
 #include <cmath>
@@ -166,6 +167,23 @@ TEST(RecordingReader, UnreadableInputGivesOneLineReasons) {
         EXPECT_FALSE(RecordingReader::Open(path, 1, error));
         EXPECT_NE(error.find("has 1 channel(s), channel 2 asked for"), std::string::npos) << error;
     }
+}
+
+TEST(PortAudioDevice, ErrorsMapOntoTheOpenFailuresUsersKnow) {
+    using modem::OpenError;
+    const std::pair<int, std::string> cases[] = {
+        {paNoError, ""},
+        {paInvalidDevice, "Unable to Open Soundcard Input BADDEVICEID"},
+        {paDeviceUnavailable, "Unable to Open Soundcard Input ALLOCATED"},
+        {paNoDevice, "Unable to Open Soundcard Input NODRIVER"},
+        {paInsufficientMemory, "Unable to Open Soundcard Input NOMEM"},
+        {paBadIODeviceCombination, "Unable to Open Soundcard Input INVALID PARAM"},
+        {paInvalidChannelCount, "Unable to Open Soundcard Input BADFORMAT"},
+        {paInvalidSampleRate, "Unable to Open Soundcard Input BADFORMAT"},
+        {paTimedOut, std::string("Unable to Open Soundcard Input: ") + Pa_GetErrorText(paTimedOut)},
+    };
+    for (const auto& [error, message] : cases) EXPECT_EQ(modem::OpenFailureMessage(MapPortAudioError(error)), message) << error;
+    EXPECT_TRUE(MapPortAudioError(paNoError).ok());
 }
 
 TEST(PortAudioDevice, WithoutASoundCardCaptureRunsOnAndSaysWhy) {

@@ -315,29 +315,32 @@ TEST(KavrikProcess, AMissingRecordingGivesOneLineAndStatusTwo) {
     EXPECT_EQ(err, "kavrik: --show: unknown option NOPE (PREAM, SPDU, MPDU, LPDU, BDU, HFNPDU, HEX, VERB or all)\n");
 }
 
-TEST(KavrikProcess, SigtermSavesTheSystemTableAndEndsWithStatusZero) {
-    TempDir dir;
-    const fs::path pidFile = dir.path / "pid";
-    const std::string command = "echo $$ >" + pidFile.string() + "; exec " + KAVRIK_PROGRAM + " --input - --workdir " +
-                                dir.path.string() + " >/dev/null 2>&1";
-    // Raw audio that never ends: the program waits for more when the signal comes.
-    std::FILE* pipe = ::popen(command.c_str(), "w");
-    ASSERT_NE(pipe, nullptr);
-    const std::vector<char> silence(7200 * 2, 0);
-    std::fwrite(silence.data(), 1, silence.size(), pipe);
-    std::fflush(pipe);
-    pid_t pid = 0;
-    for (int i = 0; i < 500 && pid == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::ifstream(pidFile) >> pid;
+TEST(KavrikProcess, SigtermOrSigintSavesTheSystemTableAndEndsWithStatusZero) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+        TempDir dir;
+        const fs::path pidFile = dir.path / "pid";
+        const std::string command = "echo $$ >" + pidFile.string() + "; exec " + KAVRIK_PROGRAM + " --input - --workdir " +
+                                    dir.path.string() + " >/dev/null 2>&1";
+        // Raw audio that never ends: the program waits for more when the signal comes.
+        std::FILE* pipe = ::popen(command.c_str(), "w");
+        ASSERT_NE(pipe, nullptr);
+        const std::vector<char> silence(7200 * 2, 0);
+        std::fwrite(silence.data(), 1, silence.size(), pipe);
+        std::fflush(pipe);
+        pid_t pid = 0;
+        for (int i = 0; i < 500 && pid == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::ifstream(pidFile) >> pid;
+        }
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ::kill(pid, signal);
+        const int status = ::pclose(pipe);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(fs::file_size(dir.path / "configs" / "kavrik.dat"), 23568u);
     }
-    ASSERT_GT(pid, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ::kill(pid, SIGTERM);
-    const int status = ::pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(fs::file_size(dir.path / "configs" / "kavrik.dat"), 23568u);
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 #include "platform/audio/portaudio_device.h"
 
+#include <alsa/asoundlib.h>
+#include <jack/jack.h>
 #include <portaudio.h>
 
 #include <cstdlib>
-#include <stdexcept>
 
 namespace kavrik::platform {
 
@@ -11,27 +12,20 @@ namespace {
 
 constexpr double kRate = modem::kSampleRate;
 
-modem::OpenResult MapError(PaError error) {
-    using modem::OpenError;
-    switch (error) {
-        case paNoError: return {};
-        case paInvalidDevice:
-        case paDeviceUnavailable: return {OpenError::BadDeviceId, {}};
-        case paNoDevice:
-        case paHostApiNotFound:
-        case paInvalidHostApi:
-        case paNotInitialized: return {OpenError::NoDriver, {}};
-        case paInsufficientMemory: return {OpenError::NoMemory, {}};
-        case paInvalidChannelCount:
-        case paInvalidFlag:
-        case paBadIODeviceCombination:
-        case paBufferTooBig:
-        case paBufferTooSmall: return {OpenError::InvalidParam, {}};
-        case paSampleFormatNotSupported:
-        case paInvalidSampleRate: return {OpenError::BadFormat, {}};
-        default: return {OpenError::Other, Pa_GetErrorText(error)};
-    }
+void IgnoreAlsa(const char*, int, const char*, int, const char*, ...) {}
+void IgnoreJack(const char*) {}
+
+// Starts PortAudio without the sound libraries' own chatter on the error output (ALSA and JACK
+// report every device they probe and cannot use); what matters reaches the user as the open
+// failure. A JACK server is used when one runs, never started for us.
+PaError InitialisePortAudio() {
+    snd_lib_error_set_handler(&IgnoreAlsa);
+    jack_set_error_function(&IgnoreJack);
+    jack_set_info_function(&IgnoreJack);
+    ::setenv("JACK_NO_START_SERVER", "1", 0);
+    return Pa_Initialize();
 }
+
 
 // The device index for a specification, or paNoDevice.
 PaDeviceIndex FindDevice(const std::string& spec) {
@@ -52,9 +46,31 @@ PaDeviceIndex FindDevice(const std::string& spec) {
 
 }  // namespace
 
+modem::OpenResult MapPortAudioError(int error) {
+    using modem::OpenError;
+    switch (error) {
+        case paNoError: return {};
+        case paInvalidDevice: return {OpenError::BadDeviceId, {}};
+        case paDeviceUnavailable: return {OpenError::Allocated, {}};  // in use by another program
+        case paNoDevice:
+        case paHostApiNotFound:
+        case paInvalidHostApi:
+        case paNotInitialized: return {OpenError::NoDriver, {}};
+        case paInsufficientMemory: return {OpenError::NoMemory, {}};
+        case paInvalidFlag:
+        case paBadIODeviceCombination:
+        case paBufferTooBig:
+        case paBufferTooSmall: return {OpenError::InvalidParam, {}};
+        case paInvalidChannelCount:
+        case paSampleFormatNotSupported:
+        case paInvalidSampleRate: return {OpenError::BadFormat, {}};
+        default: return {OpenError::Other, Pa_GetErrorText(error)};
+    }
+}
+
 std::vector<InputDeviceInfo> ListInputDevices(std::string& error) {
     std::vector<InputDeviceInfo> devices;
-    const PaError init = Pa_Initialize();
+    const PaError init = InitialisePortAudio();
     if (init != paNoError) {
         error = Pa_GetErrorText(init);
         return devices;
@@ -75,8 +91,8 @@ PortAudioDevice::PortAudioDevice(std::string device) : deviceSpec_(std::move(dev
 PortAudioDevice::~PortAudioDevice() { Close(); }
 
 modem::OpenResult PortAudioDevice::Open(FilledCallback onFilled) {
-    const PaError init = Pa_Initialize();
-    if (init != paNoError) return MapError(init);
+    const PaError init = InitialisePortAudio();
+    if (init != paNoError) return MapPortAudioError(init);
     initialised_ = true;
 
     const PaDeviceIndex index = FindDevice(deviceSpec_);
@@ -108,7 +124,7 @@ modem::OpenResult PortAudioDevice::Open(FilledCallback onFilled) {
     PaStream* stream = nullptr;
     const PaError opened = Pa_OpenStream(&stream, &params, nullptr, deviceRate_, paFramesPerBufferUnspecified, paClipOff,
                                          reinterpret_cast<PaStreamCallback*>(&PortAudioDevice::Callback), this);
-    if (opened != paNoError) return MapError(opened);
+    if (opened != paNoError) return MapPortAudioError(opened);
     stream_ = stream;
     return {};
 }

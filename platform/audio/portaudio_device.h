@@ -22,6 +22,11 @@ struct InputDeviceInfo {
     bool isDefault;
 };
 
+// A PortAudio error as an open failure: the kinds users know where one fits (a device in use
+// is ALLOCATED, an unsupported channel count, sample format or rate BADFORMAT, ...), else
+// Other with PortAudio's own text.
+modem::OpenResult MapPortAudioError(int error);
+
 // The input devices PortAudio knows, or an empty list (and `error`) when it cannot start.
 std::vector<InputDeviceInfo> ListInputDevices(std::string& error);
 

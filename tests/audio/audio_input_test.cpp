@@ -1,15 +1,21 @@
 #include <gtest/gtest.h>
+#include <portaudio.h>
 #include <sndfile.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <random>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "modem/capture.h"
+#include "fake_audio_device.h"
 #include "modem/receiver.h"
 #include "platform/audio/block_assembler.h"
 #include "platform/audio/portaudio_device.h"
@@ -166,6 +172,95 @@ TEST(RecordingReader, UnreadableInputGivesOneLineReasons) {
         EXPECT_FALSE(RecordingReader::Open(path, 1, error));
         EXPECT_NE(error.find("has 1 channel(s), channel 2 asked for"), std::string::npos) << error;
     }
+}
+
+// The sound card's driver keeps delivering while the capture thread is stuck for 2 s in the
+// middle of a burst: that burst's audio beyond the 1.25-s cushion is lost and counted, and the
+// receiver decodes the next burst whole.
+TEST(Capture, AfterAStallThatLostAudioTheNextBurstDecodes) {
+    std::mt19937 rng(9);
+    auto randomBytes = [&] {
+        std::vector<std::uint8_t> bytes(134);
+        for (auto& b : bytes) b = static_cast<std::uint8_t>(rng());
+        return bytes;
+    };
+    const std::vector<std::uint8_t> first = randomBytes(), second = randomBytes();
+    synth::ChannelOptions channel;
+    channel.snrDb = 20.0;
+    const auto audio = synth::SynthesizeBursts({{4, first, 10.0, 0.5}, {4, second, -15.0, 3.0}}, channel, 3);
+    std::vector<std::array<std::int16_t, modem::kBlockSamples>> blocks(audio.size() / modem::kBlockSamples);
+    for (std::size_t i = 0; i < blocks.size() * modem::kBlockSamples; ++i)
+        blocks[i / modem::kBlockSamples][i % modem::kBlockSamples] = FloatToPcm16(audio[i]);
+
+    constexpr std::size_t kStallAt = 60;    // 1 s into the first burst
+    constexpr std::size_t kStalled = 80;    // 2 s of audio while the thread is stuck
+    modem::testing::FakeAudioDevice device;
+    RecordingEvents events;
+    auto receiver = std::make_unique<modem::Receiver>(events);
+    std::mutex lock;
+    std::condition_variable released;
+    bool stuck = false, release = false;
+    std::size_t taken = 0;
+    modem::Capture capture(device,
+                           [&](const modem::SampleBlock& b) {
+                               receiver->ProcessBlock(b);
+                               std::unique_lock guard(lock);
+                               if (++taken != kStallAt) return;
+                               stuck = true;
+                               released.notify_all();
+                               released.wait(guard, [&] { return release; });
+                           },
+                           nullptr);
+    ASSERT_TRUE(capture.CaptureStart());
+    auto waitForBuffer = [&] {
+        for (int i = 0; i < 10000 && device.Pending() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    std::size_t next = 0;
+    for (; next < kStallAt; ++next) {
+        waitForBuffer();
+        ASSERT_TRUE(device.Deliver(blocks[next]));
+    }
+    {
+        std::unique_lock guard(lock);
+        ASSERT_TRUE(released.wait_for(guard, std::chrono::seconds(10), [&] { return stuck; }));
+    }
+    int delivered = static_cast<int>(kStallAt);
+    for (std::size_t end = next + kStalled; next < end; ++next) delivered += device.Deliver(blocks[next]) ? 1 : 0;
+    {
+        std::lock_guard guard(lock);
+        release = true;
+    }
+    released.notify_all();
+    for (; next < blocks.size(); ++next, ++delivered) {
+        waitForBuffer();
+        ASSERT_TRUE(device.Deliver(blocks[next]));
+    }
+    for (int i = 0; i < 10000 && capture.BlocksProcessed() < delivered; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    capture.CaptureStop();
+
+    EXPECT_EQ(capture.BlocksProcessed(), delivered);
+    EXPECT_EQ(capture.BlocksLost(), static_cast<std::int64_t>(kStalled) - modem::kBuffersWithDevice);
+    ASSERT_FALSE(events.frames.empty());
+    std::vector<std::uint8_t> expected = second;
+    expected.push_back(0);
+    EXPECT_EQ(events.frames.back(), expected);
+}
+
+TEST(PortAudioDevice, ErrorsMapOntoTheOpenFailuresUsersKnow) {
+    using modem::OpenError;
+    const std::pair<int, std::string> cases[] = {
+        {paNoError, ""},
+        {paInvalidDevice, "Unable to Open Soundcard Input BADDEVICEID"},
+        {paDeviceUnavailable, "Unable to Open Soundcard Input ALLOCATED"},
+        {paNoDevice, "Unable to Open Soundcard Input NODRIVER"},
+        {paInsufficientMemory, "Unable to Open Soundcard Input NOMEM"},
+        {paBadIODeviceCombination, "Unable to Open Soundcard Input INVALID PARAM"},
+        {paInvalidChannelCount, "Unable to Open Soundcard Input BADFORMAT"},
+        {paInvalidSampleRate, "Unable to Open Soundcard Input BADFORMAT"},
+        {paTimedOut, std::string("Unable to Open Soundcard Input: ") + Pa_GetErrorText(paTimedOut)},
+    };
+    for (const auto& [error, message] : cases) EXPECT_EQ(modem::OpenFailureMessage(MapPortAudioError(error)), message) << error;
+    EXPECT_TRUE(MapPortAudioError(paNoError).ok());
 }
 
 TEST(PortAudioDevice, WithoutASoundCardCaptureRunsOnAndSaysWhy) {

@@ -20,6 +20,7 @@
 
 #include "dbus_feed.h"
 #include "dde_server.h"
+#include "protocol/aircraft_table.h"
 
 namespace kavrik::feed {
 namespace {
@@ -60,6 +61,20 @@ TEST(DbusFeed, ACommandLineClientConnectsAndRequests) {
     EXPECT_EQ(Call(service, "/ACARS", "Request", {"LiveData"}).out, "('FI BA0123 AN G-ABCD',)");
     EXPECT_EQ(Call(service, "/ACARS", "AdviseStart", {"Nothing"}).out, "(false,)");
     EXPECT_EQ(Call(service, "/HFDL", "AdviseStop", {"Nothing"}).out, "(true,)");
+
+    // Ten texts wait at most: the eleventh is refused.
+    const std::string digits = "0123456789X";
+    for (char d : digits) server.PublishLiveData(std::string(1, 'T') + d);
+    for (char d : digits.substr(0, 10)) EXPECT_EQ(Call(service, "/ACARS", "Request", {"LiveData"}).out, std::string("('T") + d + "',)");
+    EXPECT_EQ(Call(service, "/ACARS", "Request", {"LiveData"}).out, "('',)");
+
+    // Any item starting with "A" takes the next aircraft record, whichever object is asked.
+    EXPECT_EQ(Call(service, "/HFDL", "Connect").out, "(true,)");
+    protocol::AircraftEntry entry;
+    entry.icaoAddress = 0xABC;
+    entry.longitude = 0x80000;
+    server.PublishAircraft(entry);
+    EXPECT_EQ(Call(service, "/ACARS", "Request", {"Ax"}).out, "(',,   ABC,,180,0,0,W,0,0,0,N;',)");
 
     // The name in another case, and an object that is not a topic, are refused.
     EXPECT_NE(Call("org.kavrik.kavrik", "/ACARS", "Connect").status, 0);

@@ -89,6 +89,67 @@ TEST(Capture, OpenFailuresAreReportedOnceAndCaptureRunsOnWithoutAudio) {
     }
 }
 
+// A device that writes its unprepares into a log the test shares with the consumer.
+class LoggingDevice : public FakeAudioDevice {
+public:
+    std::mutex& lock;
+    std::vector<std::string>& log;
+    LoggingDevice(std::mutex& l, std::vector<std::string>& g) : lock(l), log(g) {}
+    void Unprepare(CaptureHeader& h) override {
+        {
+            std::lock_guard guard(lock);
+            log.push_back("unprepare");
+        }
+        FakeAudioDevice::Unprepare(h);
+    }
+};
+
+TEST(Capture, StopWaitsForTheBlockInHandBeforeLettingGoOfTheBuffers) {
+    std::mutex lock;
+    std::condition_variable released;
+    bool inside = false, release = false;
+    std::vector<std::string> log;
+    LoggingDevice device(lock, log);
+    Capture capture(device,
+                    [&](const SampleBlock&) {
+                        std::unique_lock guard(lock);
+                        inside = true;
+                        released.notify_all();
+                        released.wait(guard, [&] { return release; });
+                        log.push_back("block done");
+                    },
+                    nullptr);
+    ASSERT_TRUE(capture.CaptureStart());
+    ASSERT_TRUE(device.Deliver(7));
+    {
+        std::unique_lock guard(lock);
+        ASSERT_TRUE(released.wait_for(guard, std::chrono::seconds(10), [&] { return inside; }));
+    }
+    std::thread stopper([&] { capture.CaptureStop(); });
+    // The device is closed while the consumer still holds its block; a stop that did not wait
+    // for the capture thread would let go of the buffers now.
+    ASSERT_TRUE(WaitFor([&] {
+        const auto calls = device.Calls();
+        return std::find(calls.begin(), calls.end(), "Close") != calls.end();
+    }));
+    for (int i = 0; i < 200; ++i) {
+        {
+            std::lock_guard guard(lock);
+            if (!log.empty()) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    {
+        std::lock_guard guard(lock);
+        release = true;
+    }
+    released.notify_all();
+    stopper.join();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "block done");
+    EXPECT_EQ(std::count(log.begin(), log.end(), "unprepare"), kBuffersWithDevice + 1);
+}
+
 // The consumer stalls on block 5 until released, while the driver keeps delivering.
 struct StallRun {
     FakeAudioDevice device;

@@ -3,6 +3,7 @@
 // logged, so tests can check the order of start and stop.
 #pragma once
 
+#include <array>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -47,6 +48,13 @@ public:
     // Fills the oldest buffer with `value` everywhere and reports it; with no buffer at hand
     // the block is lost. Returns whether it was delivered.
     bool Deliver(std::int16_t value) {
+        std::array<std::int16_t, kBlockSamples> block;
+        block.fill(value);
+        return Deliver(block);
+    }
+
+    // Fills the oldest buffer with `samples` and reports it, as above.
+    bool Deliver(const std::array<std::int16_t, kBlockSamples>& samples) {
         CaptureHeader* h = nullptr;
         {
             std::lock_guard guard(lock_);
@@ -57,7 +65,7 @@ public:
             h = pending_.front();
             pending_.pop_front();
         }
-        h->data.fill(value);
+        h->data = samples;
         h->bytesRecorded = 2 * kBlockSamples;
         onFilled_(*h);
         return true;

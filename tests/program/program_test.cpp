@@ -242,6 +242,36 @@ TEST(KavrikProcess, TheDemoRecordingGivesItsTranscript) {
     EXPECT_EQ(out, ReadFile(kSamples / "demo-transcript.txt"));
 }
 
+// The live feed neither shows nor changes anything in the decoding: without any session bus it
+// stays off silently, and on a bus it serves while the text stays the same.
+TEST(KavrikProcess, TheDemoGivesItsTranscriptWithAndWithoutASessionBus) {
+    const std::string expected = ReadFile(kSamples / "demo-transcript.txt");
+    struct Case {
+        std::string name, prefix;
+    };
+    std::vector<Case> cases = {{"no session bus", "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/kavrik-bus "}};
+    if (fs::exists(DBUS_RUN_SESSION)) cases.push_back({"a private session bus", std::string(DBUS_RUN_SESSION) + " -- "});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path errFile = dir.path / "err";
+        const std::string command = c.prefix + KAVRIK_PROGRAM + " --input " + (kSamples / "demo.wav").string() + kTranscriptOptions +
+                                    " --workdir " + dir.path.string() + " 2>" + errFile.string();
+        std::FILE* pipe = ::popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string out;
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+        const int status = ::pclose(pipe);
+        const std::string err = ReadFile(errFile);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << err;
+        EXPECT_EQ(out, expected);
+        if (c.prefix.find("DBUS_SESSION") == 0) {
+            EXPECT_EQ(err, "");
+        }
+    }
+}
+
 TEST(KavrikProcess, TheDemoAtOtherSampleRatesDecodesTheSameBursts) {
     TempDir dir;
     SF_INFO info{};
@@ -285,29 +315,32 @@ TEST(KavrikProcess, AMissingRecordingGivesOneLineAndStatusTwo) {
     EXPECT_EQ(err, "kavrik: --show: unknown option NOPE (PREAM, SPDU, MPDU, LPDU, BDU, HFNPDU, HEX, VERB or all)\n");
 }
 
-TEST(KavrikProcess, SigtermSavesTheSystemTableAndEndsWithStatusZero) {
-    TempDir dir;
-    const fs::path pidFile = dir.path / "pid";
-    const std::string command = "echo $$ >" + pidFile.string() + "; exec " + KAVRIK_PROGRAM + " --input - --workdir " +
-                                dir.path.string() + " >/dev/null 2>&1";
-    // Raw audio that never ends: the program waits for more when the signal comes.
-    std::FILE* pipe = ::popen(command.c_str(), "w");
-    ASSERT_NE(pipe, nullptr);
-    const std::vector<char> silence(7200 * 2, 0);
-    std::fwrite(silence.data(), 1, silence.size(), pipe);
-    std::fflush(pipe);
-    pid_t pid = 0;
-    for (int i = 0; i < 500 && pid == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::ifstream(pidFile) >> pid;
+TEST(KavrikProcess, SigtermOrSigintSavesTheSystemTableAndEndsWithStatusZero) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+        TempDir dir;
+        const fs::path pidFile = dir.path / "pid";
+        const std::string command = "echo $$ >" + pidFile.string() + "; exec " + KAVRIK_PROGRAM + " --input - --workdir " +
+                                    dir.path.string() + " >/dev/null 2>&1";
+        // Raw audio that never ends: the program waits for more when the signal comes.
+        std::FILE* pipe = ::popen(command.c_str(), "w");
+        ASSERT_NE(pipe, nullptr);
+        const std::vector<char> silence(7200 * 2, 0);
+        std::fwrite(silence.data(), 1, silence.size(), pipe);
+        std::fflush(pipe);
+        pid_t pid = 0;
+        for (int i = 0; i < 500 && pid == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::ifstream(pidFile) >> pid;
+        }
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ::kill(pid, signal);
+        const int status = ::pclose(pipe);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(fs::file_size(dir.path / "configs" / "kavrik.dat"), 23568u);
     }
-    ASSERT_GT(pid, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ::kill(pid, SIGTERM);
-    const int status = ::pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(fs::file_size(dir.path / "configs" / "kavrik.dat"), 23568u);
 }
 
 }  // namespace

@@ -65,6 +65,13 @@ TEST(LogNames, MonthNameAndTwoDigitDayOfTheUtcDate) {
         EXPECT_EQ(AirmasterLogName("", c.utc), c.airmaster);
         EXPECT_EQ(AirmasterLogName("C:/Airmaster/hfdl.log", c.utc), "C:/Airmaster/hfdl.log");
     }
+    const char* const months[] = {"January", "February", "March",     "April",   "May",      "June",
+                                  "July",    "August",   "September", "October", "November", "December"};
+    for (int month = 1; month <= 12; ++month) {
+        const std::string name = months[month - 1];
+        EXPECT_EQ(DailyLogName({2024, month, 7, 12, 0, 0}), "logfiles//" + name + "07.txt");
+        EXPECT_EQ(AirmasterLogName("", {2024, month, 7, 12, 0, 0}), "logfiles//Am" + name + "07.log");
+    }
 }
 
 TEST(LogFile, LineEndsAreStoredAsSingleCrLf) {

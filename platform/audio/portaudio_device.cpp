@@ -27,19 +27,20 @@ PaError InitialisePortAudio() {
 }
 
 
-// The device index for a specification, or paNoDevice.
-PaDeviceIndex FindDevice(const std::string& spec) {
-    if (spec.empty()) return Pa_GetDefaultInputDevice();
+// The input device named by the user (an index, or part of its name; empty for the default),
+// or paNoDevice.
+PaDeviceIndex FindDevice(const std::string& wanted) {
+    if (wanted.empty()) return Pa_GetDefaultInputDevice();
     char* end = nullptr;
-    const long index = std::strtol(spec.c_str(), &end, 10);
-    if (end != spec.c_str() && *end == '\0') {
+    const long index = std::strtol(wanted.c_str(), &end, 10);
+    if (end != wanted.c_str() && *end == '\0') {
         if (index < 0 || index >= Pa_GetDeviceCount()) return paNoDevice;
         const PaDeviceInfo* info = Pa_GetDeviceInfo(static_cast<PaDeviceIndex>(index));
         return info != nullptr && info->maxInputChannels > 0 ? static_cast<PaDeviceIndex>(index) : paNoDevice;
     }
     for (PaDeviceIndex i = 0; i < Pa_GetDeviceCount(); ++i) {
         const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
-        if (info != nullptr && info->maxInputChannels > 0 && std::string(info->name).find(spec) != std::string::npos) return i;
+        if (info != nullptr && info->maxInputChannels > 0 && std::string(info->name).find(wanted) != std::string::npos) return i;
     }
     return paNoDevice;
 }

@@ -1,17 +1,16 @@
 #include "setup/headless_setup.h"
 
-#include <pthread.h>
-#include <signal.h>
 #include <strings.h>
 
-#include <atomic>
 #include <new>
 
 #include "platform/library_call.h"
+#include "platform/process_launcher.h"
 #include "platform/registry_location.h"
 #include "platform/sqlite_registry.h"
 #include "setup/console_progress.h"
-#include "setup/install_job.h"
+#include "setup/headless_window.h"
+#include "setup/setup_sequence.h"
 #include "setup/package_archive.h"
 #include "setupsupport/file_exception.h"
 #include "setupsupport/paths.h"
@@ -28,8 +27,6 @@ constexpr const char* kRegistryStore = "Can't open the registry store";
 constexpr const char* kStopped = "Installation stopped; what was installed is recorded in";
 
 int Install(const HeadlessRun& run, std::span<const std::string> arguments) {
-  bool stopped = false;
-  bool packageUnreadable = false;
   SetupHost host{run.setupDir, platform::ResolveSpecialFolders(run.env), setupsupport::OsVersion()};
   SetupDescription description = SetupDescription::Build(host);
   if (!setupsupport::FileExists(PackageArchive::kFileName)) {
@@ -48,35 +45,23 @@ int Install(const HeadlessRun& run, std::span<const std::string> arguments) {
   }
   ConsoleProgress progress(run.progress);
   platform::ChildProcessLibraryCaller libraries;
+  platform::SpawnLauncher launcher;
 
-  // Interrupting setup asks the job to stop at the next record boundary and waits for it, so
-  // the record of what was made is still written. The worker inherits the blocked signals.
-  sigset_t stopSignals, previous;
-  sigemptyset(&stopSignals);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stopSignals, signal);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
-  std::atomic<bool> finished{false};
-  {
-    InstallJob job(description, {*registry, libraries, progress}, {}, [&] { finished = true; });
-    job.Start();
-    const timespec tick{0, 100'000'000};
-    while (!finished) {
-      if (sigtimedwait(&stopSignals, nullptr, &tick) > 0) job.RequestStop();
-    }
-    job.Wait();
-    stopped = job.stopped();
-    packageUnreadable = job.packageUnreadable();
-  }
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  // Nothing was made, and there is no installation folder to hold a record.
-  if (packageUnreadable) throw FileException(PackageArchive::kFileName, FileException::kFileNotFound);
+  // The wizard's command sequence with the pages of a run without a display. There is no
+  // splash to wait for, so the start comes at once.
+  HeadlessWindow window(description, {*registry, libraries, progress}, run.progress, run.errors);
+  const int exitCode = [&] {
+    SetupSequence sequence(description, {window, launcher, host.os});
+    sequence.Post(kSetupStart);
+    return sequence.Run();
+  }();
 
   description.WriteRecord();
-  if (stopped) {
+  if (window.stopped()) {
     std::fprintf(run.errors, "%s: \"%s\"\n", kStopped, description.record->path().c_str());
     return -1;
   }
-  return 0;
+  return exitCode;
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // setup without a display: the run of a silent installation (SetupType=1). The description is
-// built from the program's folder, the package looked for in the current folder, the copying
-// job run to its end, and the installation record written.
+// built from the program's folder and the package looked for in the current folder; then the
+// wizard's command sequence runs from SetupStart as it would with a display, with the pages of
+// HeadlessWindow: the first page (the copying page in a silent installation) runs the copying
+// job to its end, PageNext leads to what follows the Finish page and SetupEnd ends the sequence.
+// The installation record is written last.
 //
 // Errors are reported on `errors` as the message boxes would show them and give the exit code
 // -1: "<message>, Error <code>" (also "Out of memory, Error <code>" for a failed allocation),

@@ -12,12 +12,10 @@
 
 #include "platform/process_launcher.h"
 #include "platform/registry.h"
+#include "setup/command_codes.h"
 #include "setup/variable_table.h"
 
 namespace kavrik::setup {
-
-// The Reinstall dialog's results.
-enum ReinstallAnswer : int { kReinstallYes = 1045, kReinstallNo = 1046, kReinstallCancel = 1047 };
 
 enum class ReinstallOutcome { ContinueSetup, EndSetup };
 

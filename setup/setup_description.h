@@ -53,6 +53,8 @@ class SetupDescription {
   int currentPage = -1;
   bool viewReadme = false;
   bool runApplication = false;
+  // A replacement waits for the next restart: set from the copying job, read when setup ends.
+  bool rebootNeeded = false;
   // Made by the copying job; written by WriteRecord at the end of the program.
   std::unique_ptr<InstallRecord> record;
 

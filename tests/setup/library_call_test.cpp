@@ -38,5 +38,16 @@ TEST(ProcessLauncherTest, StartsTheProgramInItsWorkingFolder) {
   EXPECT_FALSE(launcher.Start(dir / "missing", {"missing"}, dir.path()));
 }
 
+// A watched program is waited for until it has ended; one that cannot start gives no handle.
+TEST(ProcessLauncherTest, WaitsForAWatchedProgram) {
+  testing::TempFolder dir;
+  SpawnLauncher launcher;
+  auto process = launcher.StartWatched("/bin/sh", {"sh", "-c", "sleep 0.1; pwd > out"}, dir.path());
+  ASSERT_TRUE(process);
+  process->Wait();
+  EXPECT_EQ(dir.Read("out"), dir.path() + "\n");
+  EXPECT_FALSE(launcher.StartWatched(dir / "missing", {"missing"}, ""));
+}
+
 }  // namespace
 }  // namespace kavrik::platform

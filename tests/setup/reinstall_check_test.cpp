@@ -17,6 +17,10 @@ struct FakeLauncher final : platform::ProcessLauncher {
     started.push_back(program + "|" + arguments.at(0) + "|" + workingFolder);
     return works;
   }
+  std::unique_ptr<platform::StartedProcess> StartWatched(const std::string&, const std::vector<std::string>&,
+                                                         const std::string&) override {
+    return nullptr;
+  }
   bool works = true;
   std::vector<std::string> started;
 };

@@ -64,6 +64,29 @@ TEST_F(SetupProgramTest, InstallsFromTheCurrentFolder) {
                                   "SOFTWARE\\Torvel Software\\Packrim\\UserData\\Torvel\\Demo\\1.0"));
 }
 
+// Without a display the wizard's pages of a description that is not silent take their defaults;
+// the Finish page's choices stay off, so nothing is opened or started after the copying.
+TEST_F(SetupProgramTest, PagesWithoutADisplayTakeTheirDefaults) {
+  std::string ini = product.dir.Read("media/Setup.ini");
+  ini.replace(ini.find("SetupType=1"), 11, "SetupType=0");
+  ini += "[DIALOGS]\r\nWelcomeDialog=Y\r\nTargetDirectoryDialog=Y\r\nFinishDialog=Y\r\n"
+         "[FINISH_DIALOG]\r\nShow_RunApplication_CheckBox=Y\r\nShow_RunApplication_Checked=Y\r\n"
+         "Application_Pathname=%AppDir%/bin/demo\r\n";
+  product.dir.Write("media/Setup.ini", ini);
+  const Outcome run = Run(product.media, "");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const auto welcome = run.out.find("No display: the Welcome page takes its defaults\n");
+  const auto destination = run.out.find("No display: the Choose Destination Directory page takes its defaults\n");
+  const auto copying = run.out.find("Create shortcuts");
+  const auto finish = run.out.find("No display: the Setup Complete page takes its defaults\n");
+  ASSERT_NE(finish, std::string::npos) << run.out;
+  EXPECT_LT(welcome, destination);
+  EXPECT_LT(destination, copying);
+  EXPECT_LT(copying, finish);
+  EXPECT_TRUE(fs::exists(appDir + "/setup.log"));
+}
+
 TEST_F(SetupProgramTest, TrialRunChangesNothing) {
   for (const char* flag : {"-i", "-I"}) {
     const Outcome run = Run(product.media, flag);

@@ -179,5 +179,50 @@ TEST(FileHandlerPackageTest, EntryWithBadCrcFailsOnlyItsRecord) {
   EXPECT_EQ(count, 2u);
 }
 
+// Entries longer than one transfer block arrive whole, through the conditional replacement too:
+// sizes around the block boundary, stored and deflated.
+TEST(FileHandlerPackageTest, EntriesLongerThanOneBlockArriveWhole) {
+  testing::TempFolder dir;
+  auto registry = platform::SqliteRegistry::OpenInMemory();
+  InstallRecord record(dir / "app", true, "Demo", IniText());
+  testing::SilentProgress progress;
+  testing::FakeLibraries libraries;
+  const auto content = [](std::size_t size) {
+    std::string bytes(size, '\0');
+    std::uint32_t x = 12345;
+    for (auto& b : bytes) {
+      x = x * 1103515245u + 12345u;
+      b = static_cast<char>(x >> 24);
+    }
+    return bytes;
+  };
+  constexpr std::size_t kBlock = PackageArchive::kBlockSize;
+  const std::size_t sizes[] = {kBlock - 1, kBlock, kBlock + 1, 3 * kBlock + 100};
+  std::vector<testing::ZipEntry> entries;
+  for (const std::size_t size : sizes) {
+    for (const bool stored : {false, true}) {
+      entries.push_back({.name = std::to_string(size) + (stored ? ".stored" : ".deflated"), .bytes = content(size),
+                         .year = 2020, .stored = stored});
+    }
+  }
+  testing::WriteZip(dir / "setup.zip", entries);
+  fs::create_directories(dir / "app");
+  FileHandler files(dir / "setup.zip", record, *registry, libraries, progress);
+  for (const auto& e : entries) {
+    SCOPED_TRACE(e.name);
+    files.Apply("x," + e.name + "," + (dir / ("app/" + e.name)));
+    EXPECT_EQ(testing::TempFolder::ReadFile(dir / ("app/" + e.name)), e.bytes);
+    dir.Write("app/" + e.name + ".old", "old");
+    utimensat(AT_FDCWD, (dir / ("app/" + e.name + ".old")).c_str(), nullptr, 0);  // newer than the entry
+    files.Apply("x," + e.name + "," + (dir / ("app/" + e.name + ".old")) + ",0,4");
+    EXPECT_EQ(testing::TempFolder::ReadFile(dir / ("app/" + e.name + ".old")), "old");
+    dir.Write("app/" + e.name + ".older", "older");
+    const timespec times[2] = {{0, 0}, {0, 0}};
+    utimensat(AT_FDCWD, (dir / ("app/" + e.name + ".older")).c_str(), times, 0);
+    files.Apply("x," + e.name + "," + (dir / ("app/" + e.name + ".older")) + ",0,4");
+    EXPECT_EQ(testing::TempFolder::ReadFile(dir / ("app/" + e.name + ".older")), e.bytes);
+  }
+}
+
 }  // namespace
 }  // namespace kavrik::setup

@@ -160,5 +160,28 @@ TEST_F(InstallJobTest, StopEndsTheJobAtARecordBoundary) {
   EXPECT_TRUE(registry->SubKeyNames(RegistryRoot::LocalMachine, platform::kUninstallKey).empty());
 }
 
+// The status line through the job: cleared at the start, each file's destination while it is
+// installed, then the registry and shortcut phases, cleared at the end. A trial run shows only
+// the phases.
+TEST_F(InstallJobTest, StatusTextFollowsThePhases) {
+  const SetupDescription d = Run(std::chrono::milliseconds(0));
+  const std::string appDir = d.variables.Get("AppDir", true);
+  EXPECT_EQ(progress.statuses, (std::vector<std::string>{
+                                   "",
+                                   appDir + "/bin/demo",
+                                   appDir + "/uninstall",
+                                   appDir + "/readme.txt",
+                                   appDir + "/damaged.txt",
+                                   product.home + "/.local/opt/common/Torvel/libdemo.so",
+                                   "Create registry keys",
+                                   "Create shortcuts",
+                                   "",
+                                   "",
+                               }));
+  progress = {};
+  Run(std::chrono::milliseconds(0), true);
+  EXPECT_EQ(progress.statuses, (std::vector<std::string>{"", "Create registry keys", "Create shortcuts", "", ""}));
+}
+
 }  // namespace
 }  // namespace kavrik::setup

@@ -93,6 +93,39 @@ TEST_F(ReinstallCheckTest, NoWithoutAppDirAndTooLongTextsKeepTheDefault) {
   EXPECT_EQ(v.Get("AppDir"), "/default/Demo");
 }
 
+// Texts are read into 260 bytes with their terminating zero: 259 characters fit, 260 do not.
+TEST_F(ReinstallCheckTest, TextsUpTo259CharactersAreRead) {
+  EarlierInstallation(false);
+  const std::string fits = "/" + std::string(258, 'f');
+  const std::string tooLong = "/" + std::string(259, 'g');
+  struct Case {
+    RegistryValue stored;
+    std::string appDir;
+  };
+  const Case cases[] = {
+      {RegistryValue::Text(tooLong, true), "/default/Demo"},
+      {RegistryValue::Text(tooLong, false), "/default/Demo"},
+      {RegistryValue::Text(fits, true), fits},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored.data.size());
+    v.Set("AppDir", "/default/Demo");
+    registry->SetValue(RegistryRoot::LocalMachine, product, "AppDir", c.stored);
+    Check(kReinstallNo);
+    EXPECT_EQ(v.Get("AppDir"), c.appDir);
+  }
+
+  // The same limit for the uninstall command: a quoted path of 259 characters starts.
+  const std::string program = "/" + std::string(256, 'u');
+  registry->SetValue(RegistryRoot::LocalMachine, uninstall, "UninstallString",
+                     RegistryValue::Text("\"" + program + "\"", true));
+  EXPECT_EQ(Check(kReinstallYes), ReinstallOutcome::EndSetup);
+  registry->SetValue(RegistryRoot::LocalMachine, uninstall, "UninstallString",
+                     RegistryValue::Text("\"" + program + "u\"", true));
+  EXPECT_EQ(Check(kReinstallYes), ReinstallOutcome::ContinueSetup);
+  EXPECT_EQ(launcher.started.size(), 1u);
+}
+
 TEST_F(ReinstallCheckTest, CancelEnds) {
   EarlierInstallation(true);
   EXPECT_EQ(Check(kReinstallCancel), ReinstallOutcome::EndSetup);

@@ -214,8 +214,7 @@ TEST(Scenario, AcarsIdentityAfterLogonReplacesTheAddress) {
     f.Burst(Squitter(5, 2));
     f.Burst(Performance(5, 0x2A, "AFR123"));
     EXPECT_EQ(f.decoder.Aircraft().Entries()[0].icaoAddress, 0u);
-    f.Burst(LogonConfirm(5, 0x2A, 0x123456));
-    // A report keeps the pending record once the entry has an address; here it has none yet.
+    f.Burst(LogonConfirm(5, 0x2A, 0x123456));   // waits for the next report from 0x2A
     f.Burst(LogonConfirm(5, 0x2B, 0x654321));
     pdu::AcarsFields acars;
     acars.registration = ".F-GSPA";
@@ -269,9 +268,12 @@ TEST(Scenario, SystemTableRestartedMidwayThenMatchedBySquitters) {
     f.Burst(Squitter(5, 2, 100, 6));
     EXPECT_TRUE(f.decoder.Lookups().TableMatches());
     EXPECT_EQ(f.decoder.Lookups().FrequencyList(5, 0x2), "   10081 KHz ");
-    // A later table of the same version is printed but not stored; a packet after completion is
-    // not appended until a new sequence 0.
+    // After completion a packet is not appended until a new sequence 0; the same version again
+    // is printed but not stored.
+    EXPECT_EQ(burst(newPackets[1]).find("Ground Station ID"), std::string::npos);
+    burst(newPackets[0]);
     burst(newPackets[1]);
+    EXPECT_NE(burst(newPackets[2]).find("Ground Station ID 5 "), std::string::npos);
     EXPECT_EQ(f.decoder.Stations().StoredTableVersion(), 6);
 }
 

@@ -71,7 +71,9 @@ public:
     const FrontEndChannel& Channel(int index) const { return channels_[static_cast<std::size_t>(index)]; }
     const BurstState& Burst() const { return burst_; }
 
-    // Stages of the chain, exposed for tests.
+    // Stages of the chain, exposed for tests, with the state they work on.
+    FrontEndChannel& MutableChannel(int index) { return channels_[static_cast<std::size_t>(index)]; }
+    const Equaliser& EqualiserState() const { return equaliser_; }
     int TryAcquire(int channel, int position, float quality);
     void StartBurst();
     int DecodeDataFrame(int channel);

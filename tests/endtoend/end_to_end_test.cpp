@@ -8,6 +8,7 @@
 
 #include "modem/receiver.h"
 #include "modem/sequences.h"
+#include "preamble_fixture.h"
 #include "recording_events.h"
 #include "tools/synth/burst_encoder.h"
 #include "tools/synth/modulator.h"
@@ -74,6 +75,72 @@ TEST(EndToEnd, EveryModeAndOffsetDecodesExactly) {
         }
     }
     EXPECT_EQ(channelsUsed, (std::set<int>{0, 1, 2}));
+}
+
+// A burst laid into the history of channel 1 without any smearing between symbols (one symbol
+// on every second sample, weak noise between): read one sample pair off its place, the mode,
+// the training or the frames would no longer match, which a smeared signal through the front
+// end hides. The preamble starts at the first and at the last position a scan can report.
+TEST(EndToEnd, BurstIsReadAtItsPlaceInTheHistory) {
+    std::mt19937 rng(404);
+    for (int mode = 0; mode < kModeCount; ++mode) {
+        for (int p : {0, 89}) {
+            SCOPED_TRACE(::testing::Message() << "mode " << mode << " preamble at " << p);
+            const auto bytes = RandomPayload(mode, rng);
+            const auto symbols = synth::BurstSymbols(mode, bytes);
+            const int lead = p - kHistoryLength + 90 * 20;  // the preamble reaches p after 20 pushes
+            const auto stream = testing::SymbolStream(symbols, lead, lead + 2 * static_cast<int>(symbols.size()) + 2000,
+                                                      0.0, 10.0f, static_cast<unsigned>(rng()));
+            RecordingEvents events;
+            auto receiver = std::make_unique<Receiver>(events);
+            FrontEndChannel& channel = receiver->MutableChannel(1);
+            const PreambleCandidate found = testing::StreamAndScan(channel, stream, lead, p);
+            std::size_t next = 90 * 20;
+            ASSERT_EQ(found.position, p);
+            const auto before = channel.history;
+
+            ASSERT_EQ(receiver->TryAcquire(1, p, found.quality), 127);
+            ASSERT_EQ(events.preambles.size(), 1u);
+            EXPECT_EQ(events.preambles[0].mode, mode);
+            // The offset is measured on the nine probes, 792 samples after the preamble start.
+            EXPECT_EQ(events.preambles[0].offsetEstimate, FrequencyEstimate(before.data(), p + 792));
+            // The first frame starts 1062 samples after the preamble; the next block moves it
+            // 90 samples down.
+            EXPECT_EQ(channel.dataPosition, p + 972);
+
+            // Trained on the symbols at their places, the equaliser passes the symbol's own
+            // sample (tap 0) and gives next to no weight to the other symbols it sees: those on
+            // the even feed-forward taps and the past symbols on the feedback taps. (The odd
+            // taps see only the weak noise between symbols.)
+            const auto expectCleanTaps = [&](const char* when) {
+                const auto& w = receiver->EqualiserState().weights;
+                EXPECT_NEAR(w[0].re, 0.1f, 0.002f) << when;
+                EXPECT_NEAR(w[0].im, 0.0f, 0.01f) << when;
+                float largestOther = 0.0f;
+                for (std::size_t k = 2; k < w.size(); k += k < kFeedForwardTaps ? 2 : 1)
+                    largestOther = std::max(largestOther, std::sqrt(Norm(w[k])));
+                EXPECT_LT(largestOther, 0.01f) << when;
+            };
+            expectCleanTaps("after acquisition");
+
+            receiver->StartBurst();
+            const int frames = kBurstModes[static_cast<std::size_t>(mode)].frames;
+            for (int f = 1; f <= frames; ++f) {
+                testing::PushHistory(channel, stream, next);
+                const int remaining = receiver->DecodeDataFrame(1);
+                if (f < frames) {
+                    ASSERT_GT(remaining, 0) << "frame " << f;
+                } else {
+                    EXPECT_EQ(remaining, 0);
+                }
+                if (f == 1) expectCleanTaps("after the first frame");
+            }
+            expectCleanTaps("after the last frame");
+            receiver->FinishBurst();
+            ASSERT_EQ(events.frames.size(), 1u);
+            EXPECT_EQ(events.frames[0], bytes);
+        }
+    }
 }
 
 // Clean audio of one burst whose second copy of A has `flips` of its symbols inverted, spread

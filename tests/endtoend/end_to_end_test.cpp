@@ -143,6 +143,41 @@ TEST(EndToEnd, BurstIsReadAtItsPlaceInTheHistory) {
     }
 }
 
+// While decoding, each block shifts the burst's channel history by 90 (its older samples stay
+// as they were corrected) and corrects only the 90 new samples, continuing the derotator's phase.
+// A mirror of the three front ends, fed the same blocks, gives the uncorrected samples.
+TEST(EndToEnd, DecodingCorrectsOnlyTheNewestSamples) {
+    std::mt19937 rng(8);
+    const auto pcm = synth::ToPcm16(Synthesize({{4, RandomPayload(4, rng), 25.0, 0.4}}, 20.0, 6));
+    RecordingEvents events;
+    auto receiver = std::make_unique<Receiver>(events);
+    auto mirror = std::make_unique<std::array<FrontEndChannel, kChannelCount>>();
+    FrontEndReset(*mirror);
+    int checked = 0;
+    SampleBlock block;
+    for (std::size_t at = 0; at + kBlockSamples <= pcm.size() && checked < 5; at += kBlockSamples) {
+        ConvertBlock(std::span<const std::int16_t, kBlockSamples>(pcm.data() + at, kBlockSamples), block);
+        const bool decoding = receiver->State().receiverState == Decoding;
+        const int active = receiver->State().activeChannel;
+        const FrontEndChannel& channel = receiver->Channel(active);
+        const auto before = channel.history;
+        FrontEndChannel expected = channel;  // its derotator as it stands before the block
+        receiver->ProcessBlock(block);
+        for (auto& c : *mirror) FrontEndProcess(c, block);
+        if (!decoding) continue;
+        ++checked;
+        const Cf* raw = (*mirror)[static_cast<std::size_t>(active)].history.data() + kHistoryNewest;
+        Derotate(expected, raw, expected.history.data() + kHistoryNewest, kSamplesPerBlockDecimated);
+        for (int n = 0; n < kHistoryNewest; ++n)
+            ASSERT_EQ(channel.history[static_cast<std::size_t>(n)], before[static_cast<std::size_t>(n + 90)]) << n;
+        for (int n = kHistoryNewest; n < kHistoryLength; ++n)
+            ASSERT_EQ(channel.history[static_cast<std::size_t>(n)], expected.history[static_cast<std::size_t>(n)]) << n;
+        EXPECT_EQ(channel.derotPhase, expected.derotPhase);
+        EXPECT_NE(channel.derotIncrement, 0.0f);
+    }
+    EXPECT_EQ(checked, 5);
+}
+
 // Clean audio of one burst whose second copy of A has `flips` of its symbols inverted, spread
 // over the sequence: a receiver trained on the first copy disagrees on exactly those.
 std::vector<float> BurstWithInvertedSymbols(int mode, const std::vector<std::uint8_t>& bytes, int flips) {

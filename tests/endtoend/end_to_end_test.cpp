@@ -145,7 +145,8 @@ TEST(EndToEnd, BurstIsReadAtItsPlaceInTheHistory) {
 
 // While decoding, each block shifts the burst's channel history by 90 (its older samples stay
 // as they were corrected) and corrects only the 90 new samples, continuing the derotator's phase.
-// A mirror of the three front ends, fed the same blocks, gives the uncorrected samples.
+// A mirror of the three front ends, fed the same blocks, gives the uncorrected samples. The
+// correlation histories do not move.
 TEST(EndToEnd, DecodingCorrectsOnlyTheNewestSamples) {
     std::mt19937 rng(8);
     const auto pcm = synth::ToPcm16(Synthesize({{4, RandomPayload(4, rng), 25.0, 0.4}}, 20.0, 6));
@@ -161,6 +162,8 @@ TEST(EndToEnd, DecodingCorrectsOnlyTheNewestSamples) {
         const int active = receiver->State().activeChannel;
         const FrontEndChannel& channel = receiver->Channel(active);
         const auto before = channel.history;
+        std::array<std::array<float, kCorrelationLength>, kChannelCount> correlations;
+        for (int c = 0; c < kChannelCount; ++c) correlations[static_cast<std::size_t>(c)] = receiver->Channel(c).corrHistory;
         FrontEndChannel expected = channel;  // its derotator as it stands before the block
         receiver->ProcessBlock(block);
         for (auto& c : *mirror) FrontEndProcess(c, block);
@@ -174,6 +177,8 @@ TEST(EndToEnd, DecodingCorrectsOnlyTheNewestSamples) {
             ASSERT_EQ(channel.history[static_cast<std::size_t>(n)], expected.history[static_cast<std::size_t>(n)]) << n;
         EXPECT_EQ(channel.derotPhase, expected.derotPhase);
         EXPECT_NE(channel.derotIncrement, 0.0f);
+        // The preamble scan rests while a burst is decoded.
+        for (int c = 0; c < kChannelCount; ++c) EXPECT_EQ(receiver->Channel(c).corrHistory, correlations[static_cast<std::size_t>(c)]);
     }
     EXPECT_EQ(checked, 5);
 }

@@ -263,6 +263,28 @@ TEST(EndToEnd, BurstsInARowAndTheSlotClock) {
     EXPECT_NEAR(squitter.receiver->State().slotTime, static_cast<float>(after) * 0.025f, 0.001f);
 }
 
+// The burst slot is read from the clock as it stood before the acquisition block's own 25 ms
+// step: a burst acquired in the block that carries the clock from 2.45 s to 2.475 s, across the
+// first slot boundary (2.461538 s), began in slot 1.
+TEST(EndToEnd, BurstSlotIsReadBeforeTheClockSteps) {
+    std::mt19937 rng(15);
+    const auto audio = Synthesize({{4, RandomPayload(4, rng), 0.0, 0.4}}, 20.0, 16);
+    ReceiverRun probe;
+    probe.Feed(audio);
+    ASSERT_EQ(probe.events.preambles.size(), 1u);
+    const long acquiredAt = probe.events.preambles[0].block;
+    constexpr long kBoundaryBlock = 98;  // 98 x 0.025 = 2.45 s before it, 2.475 s after it
+    ASSERT_LT(acquiredAt, kBoundaryBlock);
+
+    auto later = audio;
+    later.insert(later.begin(), static_cast<std::size_t>((kBoundaryBlock - acquiredAt) * kBlockSamples), 0.0f);
+    ReceiverRun run;
+    run.Feed(later);
+    ASSERT_EQ(run.events.preambles.size(), 1u);
+    ASSERT_EQ(run.events.preambles[0].block, kBoundaryBlock);
+    EXPECT_EQ(run.events.burstSlots, std::vector<int>{1});
+}
+
 TEST(EndToEnd, FadingChannelBurstDecodes) {
     std::mt19937 rng(12);
     const auto bytes = RandomPayload(4, rng);

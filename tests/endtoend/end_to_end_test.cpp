@@ -143,43 +143,62 @@ TEST(EndToEnd, BurstIsReadAtItsPlaceInTheHistory) {
     }
 }
 
-// While decoding, each block shifts the burst's channel history by 90 (its older samples stay
-// as they were corrected) and corrects only the 90 new samples, continuing the derotator's phase.
-// A mirror of the three front ends, fed the same blocks, gives the uncorrected samples. The
-// correlation histories do not move.
-TEST(EndToEnd, DecodingCorrectsOnlyTheNewestSamples) {
+// At acquisition the chosen channel's whole history is replaced by its corrected copy, the
+// derotator's phase running on from where earlier attempts left it. While decoding, each block
+// shifts that history by 90 (its older samples stay as they were corrected) and corrects only
+// the 90 new samples, the phase running on. A mirror of the three front ends, fed the same
+// blocks, gives the uncorrected samples. The correlation histories do not move meanwhile.
+TEST(EndToEnd, AcquisitionCorrectsTheWholeHistoryDecodingOnlyTheNewestSamples) {
     std::mt19937 rng(8);
     const auto pcm = synth::ToPcm16(Synthesize({{4, RandomPayload(4, rng), 25.0, 0.4}}, 20.0, 6));
     RecordingEvents events;
     auto receiver = std::make_unique<Receiver>(events);
+    // Derotator phases as earlier failed attempts may have left them.
+    for (int c = 0; c < kChannelCount; ++c) receiver->MutableChannel(c).derotPhase = 1.0f + static_cast<float>(c);
     auto mirror = std::make_unique<std::array<FrontEndChannel, kChannelCount>>();
     FrontEndReset(*mirror);
+    auto before = std::make_unique<std::array<FrontEndChannel, kChannelCount>>();
+    int acquisitions = 0;
     int checked = 0;
     SampleBlock block;
     for (std::size_t at = 0; at + kBlockSamples <= pcm.size() && checked < 5; at += kBlockSamples) {
         ConvertBlock(std::span<const std::int16_t, kBlockSamples>(pcm.data() + at, kBlockSamples), block);
         const bool decoding = receiver->State().receiverState == Decoding;
-        const int active = receiver->State().activeChannel;
-        const FrontEndChannel& channel = receiver->Channel(active);
-        const auto before = channel.history;
-        std::array<std::array<float, kCorrelationLength>, kChannelCount> correlations;
-        for (int c = 0; c < kChannelCount; ++c) correlations[static_cast<std::size_t>(c)] = receiver->Channel(c).corrHistory;
-        FrontEndChannel expected = channel;  // its derotator as it stands before the block
+        for (int c = 0; c < kChannelCount; ++c) (*before)[static_cast<std::size_t>(c)] = receiver->Channel(c);
         receiver->ProcessBlock(block);
         for (auto& c : *mirror) FrontEndProcess(c, block);
-        if (!decoding) continue;
+        const int active = receiver->State().activeChannel;
+        const FrontEndChannel& channel = receiver->Channel(active);
+        FrontEndChannel expected = (*before)[static_cast<std::size_t>(active)];  // its derotator before the block
+        const FrontEndChannel& raw = (*mirror)[static_cast<std::size_t>(active)];
+        if (!decoding) {
+            if (receiver->State().receiverState != Decoding) {
+                // Failed or skipped attempts leave the histories as the front ends made them.
+                for (int c = 0; c < kChannelCount; ++c)
+                    ASSERT_EQ(receiver->Channel(c).history, (*mirror)[static_cast<std::size_t>(c)].history) << "channel " << c;
+                continue;
+            }
+            ++acquisitions;
+            ASSERT_EQ(events.preambles.size(), 1u);
+            SetDerotIncrement(expected, -events.preambles[0].offsetEstimate);
+            Derotate(expected, raw.history.data(), expected.history.data(), kHistoryLength);
+            EXPECT_EQ(channel.history, expected.history);
+            EXPECT_EQ(channel.derotPhase, expected.derotPhase);
+            continue;
+        }
         ++checked;
-        const Cf* raw = (*mirror)[static_cast<std::size_t>(active)].history.data() + kHistoryNewest;
-        Derotate(expected, raw, expected.history.data() + kHistoryNewest, kSamplesPerBlockDecimated);
+        Derotate(expected, raw.history.data() + kHistoryNewest, expected.history.data() + kHistoryNewest, kSamplesPerBlockDecimated);
+        const auto& previous = (*before)[static_cast<std::size_t>(active)].history;
         for (int n = 0; n < kHistoryNewest; ++n)
-            ASSERT_EQ(channel.history[static_cast<std::size_t>(n)], before[static_cast<std::size_t>(n + 90)]) << n;
+            ASSERT_EQ(channel.history[static_cast<std::size_t>(n)], previous[static_cast<std::size_t>(n + 90)]) << n;
         for (int n = kHistoryNewest; n < kHistoryLength; ++n)
             ASSERT_EQ(channel.history[static_cast<std::size_t>(n)], expected.history[static_cast<std::size_t>(n)]) << n;
         EXPECT_EQ(channel.derotPhase, expected.derotPhase);
         EXPECT_NE(channel.derotIncrement, 0.0f);
-        // The preamble scan rests while a burst is decoded.
-        for (int c = 0; c < kChannelCount; ++c) EXPECT_EQ(receiver->Channel(c).corrHistory, correlations[static_cast<std::size_t>(c)]);
+        for (int c = 0; c < kChannelCount; ++c)
+            EXPECT_EQ(receiver->Channel(c).corrHistory, (*before)[static_cast<std::size_t>(c)].corrHistory) << "channel " << c;
     }
+    EXPECT_EQ(acquisitions, 1);
     EXPECT_EQ(checked, 5);
 }
 

@@ -14,6 +14,11 @@ int ChooseActiveChannel(const std::array<float, kChannelCount>& quality, int pre
     return previous;
 }
 
+int SlotOfTime(float slotTime) {
+    const int slot = 1 + static_cast<int>(std::floor(static_cast<double>(slotTime) / kSlotLength));
+    return slot < kSlotsPerFrame ? slot : kSlotsPerFrame;
+}
+
 Receiver::Receiver(ModemEvents& events) : events_(events) {
     FrontEndReset(channels_);
     EqualiserReset(equaliser_);
@@ -36,7 +41,7 @@ void Receiver::ProcessBlock(const SampleBlock& block) {
         if (TryAcquire(state_.activeChannel, best.position, best.quality) >= kAcquireAgreement) {
             StartBurst();
             state_.receiverState = Decoding;
-            events_.SetBurstSlot(1 + static_cast<int>(std::floor(static_cast<double>(state_.slotTime) / kSlotLength)));
+            events_.SetBurstSlot(SlotOfTime(state_.slotTime));
         }
     } else if (state_.receiverState == Decoding) {
         FrontEndChannel& channel = channels_[static_cast<std::size_t>(state_.activeChannel)];
@@ -135,7 +140,7 @@ void Receiver::FinishBurst() {
 void Receiver::AdvanceSlotClock(bool restart) {
     state_.slotTime = static_cast<float>(static_cast<double>(state_.slotTime) + 0.025);
     if (state_.slotTime >= kSlotSeconds) state_.slotTime = static_cast<float>(static_cast<double>(state_.slotTime) - 32.0);
-    const int slot = 1 + static_cast<int>(std::floor(static_cast<double>(state_.slotTime) / kSlotLength));
+    const int slot = SlotOfTime(state_.slotTime);
     if (restart) {
         state_.slotTime = 0.0f;
         state_.currentSlot = 0;

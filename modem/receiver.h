@@ -42,6 +42,10 @@ struct ReceiverState {
     std::int32_t currentSlot = 0;     // last published slot, 0..12
 };
 
+// The slot (1..13) of a time in the 32-second frame. The last float times below 32 s lie a
+// hair beyond 13 slot lengths; they still belong to slot 13.
+int SlotOfTime(float slotTime);
+
 // The channel whose quality is strictly greater than both others; on any tie, `previous`.
 int ChooseActiveChannel(const std::array<float, kChannelCount>& quality, int previous);
 
@@ -67,7 +71,9 @@ public:
     const FrontEndChannel& Channel(int index) const { return channels_[static_cast<std::size_t>(index)]; }
     const BurstState& Burst() const { return burst_; }
 
-    // Stages of the chain, exposed for tests.
+    // Stages of the chain, exposed for tests, with the state they work on.
+    FrontEndChannel& MutableChannel(int index) { return channels_[static_cast<std::size_t>(index)]; }
+    const Equaliser& EqualiserState() const { return equaliser_; }
     int TryAcquire(int channel, int position, float quality);
     void StartBurst();
     int DecodeDataFrame(int channel);

@@ -93,6 +93,33 @@ TEST(FrontEnd, ToneAt1440LandsAtZeroInMiddleChannelAndFiftyHertzAside) {
     EXPECT_LT(hi - lo, 0.02f * hi);
 }
 
+// A unit impulse as the first sample of a fresh channel (mixer phase 0, level 1) lands as
+// work sample 180; history sample 1152 + k sums work samples 2k .. 2k + 42, so the impulse shows
+// as tap 180 - 2k in the newest samples, then moves 90 down while the next block's first output
+// sees it through tap 0.
+TEST(FrontEnd, AnImpulseShowsWhereEachOutputSampleLooks) {
+    auto channels = FreshChannels();
+    FrontEndChannel& c = channels[1];
+    SampleBlock block{};
+    block[0] = 1.0f;
+    FrontEndProcess(c, block);
+    const auto expect = [&](int shift, const char* when) {
+        for (int n = 0; n < kHistoryLength; ++n) {
+            const int k = n + shift - kHistoryNewest;  // output index within the impulse's block
+            const int t = 180 - 2 * k;
+            const float want = k >= 0 && t >= 0 && t < kDecimationTaps ? kDecimationFilter[static_cast<std::size_t>(t)] : 0.0f;
+            ASSERT_EQ(c.history[static_cast<std::size_t>(n)].re, want) << when << " at " << n;
+            ASSERT_EQ(c.history[static_cast<std::size_t>(n)].im, 0.0f) << when << " at " << n;
+        }
+    };
+    expect(0, "first block");
+    block[0] = 0.0f;
+    FrontEndProcess(c, block);
+    // In the second block the impulse is work sample 0: the new output 0 (k = 90) sees it
+    // through tap 0.
+    expect(90, "second block");
+}
+
 TEST(FrontEnd, ConstantAmplitudeSettlesToUnitMagnitude) {
     auto channels = FreshChannels();
     SampleBlock block;

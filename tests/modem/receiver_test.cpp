@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -72,6 +73,18 @@ TEST(Receiver, SlotClockWrapsAndPublishesSlotThirteenAsZero) {
     const std::vector<int> oneFrame = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0};
     ASSERT_GE(published.size(), 14u);
     EXPECT_EQ(std::vector<int>(published.begin(), published.begin() + 13), oneFrame);
+}
+
+TEST(Receiver, SlotOfTimeStaysWithinThirteenSlots) {
+    const struct {
+        float time;
+        int slot;
+    } cases[] = {
+        {0.0f, 1}, {2.46f, 1}, {2.4616f, 2}, {29.5f, 12}, {29.6f, 13},
+        // The clock adds 0.025 s per block in float: left running for about 34 hours without a
+        // restart it reaches 31.9999943, a hair beyond 13 slot lengths (31.999994 s).
+        {31.9999943f, 13}, {std::nextafter(32.0f, 0.0f), 13}};
+    for (const auto& c : cases) EXPECT_EQ(SlotOfTime(c.time), c.slot) << c.time;
 }
 
 // Bits of a burst whose soft values are all zero: every comparison of the Viterbi decoder

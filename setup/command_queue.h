@@ -5,7 +5,6 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <optional>
 
 namespace kavrik::setup {
 
@@ -26,15 +25,6 @@ class CommandQueue {
     codes_.pop_front();
     return code;
   }
-  // The oldest code, or nothing when none is waiting.
-  std::optional<int> TryTake() {
-    std::lock_guard lock(mutex_);
-    if (codes_.empty()) return std::nullopt;
-    const int code = codes_.front();
-    codes_.pop_front();
-    return code;
-  }
-
  private:
   std::mutex mutex_;
   std::condition_variable posted_;

@@ -25,6 +25,7 @@ class CommandQueue {
     codes_.pop_front();
     return code;
   }
+
  private:
   std::mutex mutex_;
   std::condition_variable posted_;

@@ -93,7 +93,7 @@ QColor ColourFromText(std::string_view hex) {
 
 FontDescription ParseFontDescription(std::string_view text) {
   FontDescription font;
-  std::size_t commas[5];
+  std::size_t commas[5]{};
   std::size_t count = 0;
   for (std::size_t i = 0; i < text.size() && count < 5; ++i) {
     if (text[i] == ',') commas[count++] = i;

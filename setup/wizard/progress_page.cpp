@@ -39,7 +39,7 @@ class QueuedProgress final : public Progress {
                               Qt::QueuedConnection);
   }
   void SetStatus(std::string_view text) override {
-    QMetaObject::invokeMethod(status_, [status = status_, text = FromSetupText(text)] { status->setText(text); },
+    QMetaObject::invokeMethod(status_, [status = status_, shown = FromSetupText(text)] { status->setText(shown); },
                               Qt::QueuedConnection);
   }
 

@@ -6,7 +6,8 @@ namespace kavrik::setup::wizard {
 
 QString FromSetupText(std::string_view bytes) {
   const QByteArrayView view(bytes.data(), static_cast<qsizetype>(bytes.size()));
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  // A byte-order mark is shown too: nothing of the file is dropped.
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
   QString text = utf8(view);
   if (!utf8.hasError()) return text;
   return QString::fromLatin1(view);

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <QApplication>
+#include <cstdio>
 #include <new>
 
 #include "platform/free_space.h"
@@ -58,7 +59,7 @@ int Install(const HeadlessRun& run, std::span<const std::string> arguments, Mess
   QtFolderBrowser browser;
   PageContext pages{description, *registry, libraries, freeSpace, browser, {}};
   const int exitCode = RunWizardSession(
-      {pages, boxes, launcher, host.os, [&launcher] { RestartSystem(launcher); }});
+      {pages, boxes, launcher, host.os, [&launcher] { RestartSystem(launcher); }, std::chrono::milliseconds(2000)});
   description.WriteRecord();
   return exitCode;
 }

@@ -263,8 +263,8 @@ TEST_F(WizardPagesTest, FinishChoices) {
     const char* keys;
     bool readmeShown, readmeTicked, appShown;
   } cases[] = {
-      {"Show_ViewReadme_CheckBox=N\r\nShow_ViewReadme_Checked=Y\r\n", false, false, false},
-      {"Show_ViewReadme_CheckBox=Y\r\nShow_ViewReadme_Checked=Y\r\nShow_RunApplication_CheckBox=Y\r\n", true, true, true},
+      {"Show_ViewReadme_CheckBox=0\r\nShow_ViewReadme_Checked=1\r\n", false, false, false},
+      {"Show_ViewReadme_CheckBox=1\r\nShow_ViewReadme_Checked=yes\r\nShow_RunApplication_CheckBox=true\r\n", true, true, true},
   };
   for (const auto& c : cases) {
     testing::WizardProduct fresh;
@@ -276,7 +276,9 @@ TEST_F(WizardPagesTest, FinishChoices) {
       auto* readme = Control<QCheckBox>(page, 1020);
       EXPECT_EQ(!readme->isHidden(), c.readmeShown);
       EXPECT_EQ(readme->isChecked(), c.readmeTicked);
-      if (c.readmeShown) EXPECT_EQ(readme->text(), "View the readme");
+      if (c.readmeShown) {
+        EXPECT_EQ(readme->text(), "View the readme");
+      }
       EXPECT_EQ(!Control(page, 1021)->isHidden(), c.appShown);
       EXPECT_FALSE(Control(page, 1000)->isEnabled());
       QTest::keyClick(&page, Qt::Key_Escape);  // does nothing here

@@ -57,7 +57,7 @@ TEST(WizardRules, StartSummaryAndSpaceTexts) {
 
 // Every byte of a file shows: invalid UTF-8 is read as Latin-1, a zero byte cuts nothing.
 TEST(WizardRules, FileTextsShowEveryByte) {
-  const std::string latin("Licence \xFF\r\nend", 15);
+  const std::string latin("Licence \xFF\r\nend", 14);
   EXPECT_EQ(FileTextForDisplay(latin), QString::fromLatin1("Licence \xFF\nend"));
   const std::string withZero("a\0b\nc\rd", 7);
   EXPECT_EQ(FileTextForDisplay(withZero), QString::fromLatin1("a\0b\nc\nd", 7));

@@ -18,6 +18,7 @@
 #include "setup/wizard/splash_window.h"
 #include "setup/wizard/wizard_session.h"
 #include "setup/wizard/wizard_window.h"
+#include "setupsupport/file_exception.h"
 #include "wizard_fixture.h"
 
 namespace kavrik::setup::wizard {
@@ -190,7 +191,7 @@ TEST_F(WizardSessionTest, UnreadablePackageIsReported) {
   } catch (const setupsupport::FileException& e) {
     EXPECT_EQ(e.ReportText(), "File not found: \"setup.zip\"");
   }
-  EXPECT_TRUE(robot.finished());
+  EXPECT_EQ(robot.seen.front(), "page0");
 }
 
 TEST_F(WizardSessionTest, SplashShowsItsBitmapBeforeTheFirstPage) {
@@ -221,8 +222,11 @@ TEST_F(WizardSessionTest, SplashShowsItsBitmapBeforeTheFirstPage) {
     clock.start();
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(splashShown, present);
-    if (present) EXPECT_GE(clock.elapsed(), 300);
-    if (!present) EXPECT_LT(clock.elapsed(), 10000);
+    if (present) {
+      EXPECT_GE(clock.elapsed(), 300);
+    } else {
+      EXPECT_LT(clock.elapsed(), 10000);
+    }
   }
 }
 

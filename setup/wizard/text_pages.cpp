@@ -87,11 +87,14 @@ class UserInfoPage final : public WizardPage {
     AddVarText(1011, {100, 77, 56, 12}, "UserInfoText3");
     AddVarText(1012, {100, 95, 56, 12}, "UserInfoText4");
     // What is typed here is asked for but not used.
-    Place(new QLineEdit(this), 1005, {156, 56, 150, 12});
+    auto* name = new QLineEdit(this);
+    Place(name, 1005, {156, 56, 150, 12});
     Place(new QLineEdit(this), 1030, {156, 75, 150, 12});
     Place(new QLineEdit(this), 1031, {156, 93, 150, 12});
     AddEtchedLine();
     AddNavigation("UserInfoBack", "UserInfoNext", "UserInfoCancel", {124, 186, 57, 14}, {181, 186, 56, 14});
+    // The page asks for typing: the first box takes the keys, Enter still means Next.
+    name->setFocus();
   }
 };
 

@@ -1,5 +1,8 @@
 #include "setup/wizard/wizard_window.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include "setup/command_codes.h"
 #include "setup/wizard/pages.h"
 #include "setup/wizard/setup_text.h"
@@ -13,7 +16,11 @@ WizardWindow::WizardWindow(PageContext& context, MessageBoxes& boxes, std::funct
       background_(BackgroundSettings::FromVariables(context.description.variables),
                   FromSetupText(context.description.variables.Get("SWWindowTitle", true))) {}
 
-void WizardWindow::ShowBackground() { background_.showFullScreen(); }
+void WizardWindow::ShowBackground() {
+  // Without a window manager nobody would size a full-screen window: cover the screen ourselves.
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) background_.setGeometry(screen->geometry());
+  background_.showFullScreen();
+}
 
 void WizardWindow::ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) {
   boxes_.Show(nullptr, text, caption, icon);

@@ -7,15 +7,19 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <map>
 
 #include "install_fixture.h"
 #include "platform/sqlite_registry.h"
+#include "setup/command_codes.h"
 #include "setup/wizard/folder_browser.h"
 #include "setup/wizard/message_boxes.h"
 #include "setup/wizard/wizard_page.h"
@@ -152,8 +156,9 @@ struct FakeBoxes final : setup::wizard::MessageBoxes {
 };
 
 // Answers modal dialogs in order: each step names the dialog it expects (its object name,
-// "page5", "exitSetup", "reinstall") and acts on it. A dialog nobody expects fails the test and
-// ends every event loop, so a test never hangs.
+// "page5", "exitSetup", "reinstall") and acts on it. A new dialog nobody expects fails the test
+// and is ended with SetupEnd, so a test never hangs. A dialog met before may come to the top
+// again for a moment while it is closing (after Exit Setup): that is no failure.
 class Robot {
  public:
   using Action = std::function<void(QWidget&)>;
@@ -175,13 +180,22 @@ class Robot {
     auto* button = dialog.findChild<QAbstractButton*>(QString::number(id));
     if (button == nullptr || !button->isVisible() || !button->isEnabled()) {
       ADD_FAILURE() << "no button " << id << " to click on " << dialog.objectName().toStdString();
-      QCoreApplication::exit(1);
+      End(dialog);
       return;
     }
-    QTest::mouseClick(button, Qt::LeftButton);
+    // A check box takes clicks on its box and text only: click the box.
+    const bool checkBox = qobject_cast<QCheckBox*>(button) != nullptr;
+    QTest::mouseClick(button, Qt::LeftButton, {},
+                      checkBox ? QPoint(button->height() / 2, button->height() / 2) : button->rect().center());
   }
   static Action Key(Qt::Key key) {
     return [key](QWidget& dialog) { QTest::keyClick(&dialog, key); };
+  }
+  // A dialog that may come and go too fast to be seen, such as a quick progress page: left
+  // alone whenever it is not the one the next step expects.
+  Robot& Ignore(std::string name) {
+    ignored_.push_back(std::move(name));
+    return *this;
   }
   bool finished() const { return steps_.empty(); }
   std::vector<std::string> seen;
@@ -196,12 +210,20 @@ class Robot {
     if (dialog == nullptr || dialog == handled_.data()) return;
     handled_ = dialog;
     const std::string name = dialog->objectName().toStdString();
-    seen.push_back(name);
-    if (steps_.empty() || steps_.front().name != name) {
+    const bool expected = !steps_.empty() && steps_.front().name == name;
+    if (!expected) {
+      const bool metBefore = std::find(met_.begin(), met_.end(), dialog) != met_.end();
+      if (metBefore || std::find(ignored_.begin(), ignored_.end(), name) != ignored_.end()) {
+        handled_ = nullptr;
+        return;
+      }
       ADD_FAILURE() << "unexpected dialog " << name;
-      QCoreApplication::exit(1);
+      End(*dialog);
       return;
     }
+    seen.push_back(name);
+    met_.erase(std::remove(met_.begin(), met_.end(), nullptr), met_.end());
+    met_.push_back(dialog);
     Action action = std::move(steps_.front().action);
     steps_.pop_front();
     // Acting from a timer of its own lets this one look on while the action waits in a
@@ -212,8 +234,14 @@ class Robot {
     });
   }
 
+  static void End(QWidget& dialog) {
+    if (auto* modal = qobject_cast<QDialog*>(&dialog)) modal->done(setup::kSetupEnd);
+  }
+
   QTimer timer_;
+  std::vector<QPointer<QWidget>> met_;
   std::deque<Step> steps_;
+  std::vector<std::string> ignored_;
   QPointer<QWidget> handled_;
 };
 

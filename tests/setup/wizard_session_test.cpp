@@ -8,7 +8,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
+#include "platform/desktop_open.h"
 #include "platform/library_call.h"
 #include "platform/process_launcher.h"
 #include "setup/command_codes.h"
@@ -27,16 +29,24 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Robot;
 
+// Starts nothing; a watched program (the readme's viewer) "runs" for a moment on the watcher's
+// thread when `viewerRuns` is set.
 struct NoLauncher final : platform::ProcessLauncher {
+  struct Viewer final : platform::StartedProcess {
+    void Wait() override { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }
+  };
   std::vector<std::string> started;
+  bool viewerRuns = false;
   bool Start(const std::string& program, const std::vector<std::string>&, const std::string&) override {
     started.push_back(program);
     return true;
   }
-  std::unique_ptr<platform::StartedProcess> StartWatched(const std::string& program, const std::vector<std::string>&,
+  std::unique_ptr<platform::StartedProcess> StartWatched(const std::string& program,
+                                                         const std::vector<std::string>& arguments,
                                                          const std::string&) override {
-    started.push_back(program);
-    return nullptr;
+    started.push_back(program + " " + arguments.back());
+    if (!viewerRuns) return nullptr;
+    return std::make_unique<Viewer>();
   }
 };
 
@@ -86,9 +96,9 @@ class WizardSessionTest : public ::testing::Test {
     return exitCode;
   }
   Robot& ClickThroughTo(Robot& robot, int lastPage) {
+    robot.Ignore("page8");
     for (int page = 0; page <= lastPage; ++page) {
-      const int next = page == 2 ? 6 : page == 8 ? 0 : page == 9 ? 1018 : 1003;
-      robot.Then("page" + std::to_string(page), next ? Robot::Click(next) : [](QWidget&) {});
+      if (page != 8) robot.Then("page" + std::to_string(page), Robot::Click(page == 2 ? 6 : page == 9 ? 1018 : 1003));
     }
     return robot;
   }
@@ -130,7 +140,7 @@ TEST_F(WizardSessionTest, ClickedThroughInstallsAsTheSilentRunDoes) {
     Robot::ClickOn(page, 1003);
   });
   robot.Then("page5", Robot::Click(1003)).Then("page6", Robot::Click(1003)).Then("page7", Robot::Click(1003));
-  robot.Then("page8", [](QWidget&) {}).Then("page9", Robot::Click(1018));
+  robot.Ignore("page8").Then("page9", Robot::Click(1018));
   EXPECT_EQ(Run(), 0);
   EXPECT_TRUE(robot.finished());
   EXPECT_EQ(boxes.shown, std::vector<std::string>{});
@@ -249,6 +259,39 @@ TEST_F(WizardSessionTest, BackgroundWindowUnderThePages) {
   robot.Then("exitSetup", Robot::Click(1001));
   EXPECT_EQ(Run(), 0);
   EXPECT_TRUE(robot.finished());
+}
+
+// The Finish page's choices: the readme opens with the desktop's opener and, once its viewer
+// is closed (a message from the watcher's thread), the application starts. A trial run
+// ignores them and changes nothing.
+TEST_F(WizardSessionTest, FinishChoicesAfterTheCopying) {
+  product.AddToIni("FINISH_DIALOG",
+                   "Show_ViewReadme_CheckBox=1\r\nShow_ViewReadme_Checked=1\r\nReadme_Pathname=%AppDir%/readme.txt\r\n"
+                   "Show_RunApplication_CheckBox=1\r\nApplication_Pathname=%AppDir%/bin/demo\r\n");
+  launcher.viewerRuns = true;
+  const std::string emptyStore = RegistryDump(product, *registry);
+  for (const bool trial : {true, false}) {
+    launcher.started.clear();
+    Build();
+    if (trial) description_->variables.Set("Imitation", "Y");
+    Robot robot;
+    ClickThroughTo(robot, 8);
+    robot.Then("page9", [](QWidget& page) {
+      Robot::ClickOn(page, 1021);
+      Robot::ClickOn(page, 1018);
+    });
+    EXPECT_EQ(Run(), 0);
+    EXPECT_TRUE(robot.finished());
+    const std::string appDir = product.home + "/.local/opt/Torvel/Demo";
+    if (trial) {
+      EXPECT_TRUE(launcher.started.empty());
+      EXPECT_TRUE(fs::is_empty(product.home));
+      EXPECT_EQ(RegistryDump(product, *registry), emptyStore);
+    } else {
+      EXPECT_EQ(launcher.started, (std::vector<std::string>{platform::DesktopOpenerProgram() + " " + appDir + "/readme.txt",
+                                                           appDir + "/bin/demo"}));
+    }
+  }
 }
 
 // An earlier installation of this version: No installs over it in its folder, Cancel ends

@@ -1,6 +1,7 @@
 #include "setup/wizard/background_window.h"
 
 #include <QPainter>
+#include <QCloseEvent>
 #include <QResizeEvent>
 
 #include "setup/wizard/setup_art.h"
@@ -13,6 +14,14 @@ BackgroundWindow::BackgroundWindow(BackgroundSettings settings, const QString& t
   setWindowIcon(SetupIcon());
   // The picture covers every pixel; nothing needs erasing first.
   setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void BackgroundWindow::closeEvent(QCloseEvent* event) {
+  if (event->spontaneous()) {
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
 }
 
 void BackgroundWindow::resizeEvent(QResizeEvent* event) {

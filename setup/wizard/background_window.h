@@ -17,6 +17,8 @@ class BackgroundWindow final : public QWidget {
   const QImage& picture() const { return picture_; }
 
  protected:
+  // The user cannot close it: it stands under the pages until setup ends.
+  void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 

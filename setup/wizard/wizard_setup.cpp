@@ -78,6 +78,8 @@ bool DisplayAvailable(const platform::Environment& env) {
 int RunWizard(const HeadlessRun& run, std::span<const std::string> arguments, int& argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setWindowIcon(SetupIcon());
+  // Setup ends through its command sequence, not when a window closes.
+  QApplication::setQuitOnLastWindowClosed(false);
   QtMessageBoxes boxes;
   try {
     return Install(run, arguments, boxes);

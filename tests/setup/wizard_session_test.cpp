@@ -240,10 +240,21 @@ TEST_F(WizardSessionTest, SplashShowsItsBitmapBeforeTheFirstPage) {
   }
 }
 
-// The pages stand over the full-screen background window with its picture.
+// The pages stand over the full-screen background window with its picture; without it they
+// stand alone.
 TEST_F(WizardSessionTest, BackgroundWindowUnderThePages) {
+  product.ReplaceInIni("SetupWindow=Y", "SetupWindow=N");
   Build();
   Robot robot;
+  robot.Then("page0", [](QWidget& page) {
+    EXPECT_FALSE(page.parentWidget()->isVisible());
+    Robot::ClickOn(page, 2);
+  });
+  robot.Then("exitSetup", Robot::Click(1001));
+  EXPECT_EQ(Run(), 0);
+
+  product.ReplaceInIni("SetupWindow=N", "SetupWindow=Y");
+  Build();
   robot.Then("page0", [](QWidget& page) {
     auto* background = dynamic_cast<BackgroundWindow*>(page.parentWidget());
     ASSERT_NE(background, nullptr);

@@ -27,7 +27,8 @@ class LanguagePage final : public WizardPage {
     auto* next = AddVarButton(1003, {180, 186, 56, 14}, "LanguageNext");
     auto* cancel = AddVarButton(2, {250, 186, 56, 14}, "LanguageCancel");
     next->setDefault(true);
-    next->setFocus();
+    // The arrow keys choose the language; Enter still means Next.
+    list_->setFocus();
     connect(next, &QPushButton::clicked, this, [this] { Next(); });
     connect(cancel, &QPushButton::clicked, this, [this] { Cancel(); });
   }

@@ -190,6 +190,25 @@ TEST_F(WizardSessionTest, ExitSetupWhileCopyingStopsTheJob) {
                                    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Demo"));
 }
 
+// The job may end while Exit Setup is asked: Resume then goes on to the Finish page.
+TEST_F(WizardSessionTest, CopyingEndsWhileExitSetupIsAsked) {
+  recordDelay = 20;
+  Build();
+  Robot robot;
+  ClickThroughTo(robot, 7);
+  robot.Then("page8", Robot::Click(2));
+  robot.Then("exitSetup", [](QWidget& dialog) {
+    QTest::qWait(1500);  // 14 records of 20 ms
+    Robot::ClickOn(dialog, 1000);
+  });
+  robot.Then("page9", Robot::Click(1018));
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(robot.finished());
+  EXPECT_TRUE(fs::exists(product.home + "/.local/opt/Torvel/Demo/uninstall"));
+  EXPECT_TRUE(registry->KeyExists(platform::RegistryRoot::LocalMachine,
+                                  "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Demo"));
+}
+
 // A package that cannot be read ends setup with its report instead of a Finish page.
 TEST_F(WizardSessionTest, UnreadablePackageIsReported) {
   product.dir.Write("media/setup.zip", "not a zip");

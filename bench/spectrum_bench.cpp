@@ -19,7 +19,7 @@ using kavrik::modem::SampleBlock;
 
 // 423 x 48 dialog units with the window font.
 constexpr int kWidth = 634;
-constexpr int kHeight = 84;
+constexpr int kHeight = 78;
 
 std::vector<SampleBlock> NoisyTone(int count) {
     std::mt19937 random(1);

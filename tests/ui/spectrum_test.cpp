@@ -22,7 +22,7 @@ using modem::SampleBlock;
 
 // The display control's size in pixels with the window font (423 x 48 dialog units).
 constexpr int kWidth = 634;
-constexpr int kHeight = 84;
+constexpr int kHeight = 78;
 
 constexpr QRgb kBlack = 0xFF000000u;
 constexpr QRgb kBlue = 0xFF0000FFu;

@@ -216,5 +216,18 @@ TEST(SquittersWindow, LaidOutInDialogUnitsOfItsFont) {
     }
 }
 
+TEST(DialogUnits, EightPointsAreElevenPixelsAndGiveSixByThirteenUnits) {
+    const struct { int points, dpi, pixels; } sizes[] = {{8, 96, 11}, {8, 72, 8}, {8, 120, 13}, {8, 144, 16}, {9, 96, 12}};
+    for (const auto& s : sizes) EXPECT_EQ(PointsToPixels(s.points, s.dpi), s.pixels) << s.points << " at " << s.dpi;
+
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(11);
+    const DialogBaseUnits units = BaseUnitsOf(font);
+    EXPECT_EQ(units.charWidth, 6);
+    EXPECT_EQ(units.charHeight, 13);
+    // The waterfall control, 423 x 48 units: room for the slot numbers under the 64 rows.
+    EXPECT_EQ(units.Rect(7, 1, 423, 48), QRect(10, 1, 634, 78));
+}
+
 }  // namespace
 }  // namespace kavrik::ui

@@ -317,6 +317,18 @@ TEST_F(SpectrumViewTest, PostedBlockIsACopy) {
     EXPECT_EQ(view.Logic().Picture(), expected.Picture());
 }
 
+TEST_F(SpectrumViewTest, BlocksPostedFasterThanDrawnAreBoundedNotPiledUp) {
+    view.SetSpectrumOn(true);
+    const int posted = SpectrumView::kMaxPendingBlocks + 300;
+    PostFromAnotherThread(Tone(1440.0, 1.0), posted);
+    EXPECT_EQ(view.BlocksDrawn(), SpectrumView::kMaxPendingBlocks);
+    EXPECT_EQ(view.BlocksDropped(), 300);
+    // Once drawn, the room is free again.
+    PostFromAnotherThread(Silence(), 5);
+    EXPECT_EQ(view.BlocksDrawn(), SpectrumView::kMaxPendingBlocks + 5);
+    EXPECT_EQ(view.BlocksDropped(), 300);
+}
+
 TEST_F(SpectrumViewTest, GainAndSlotReachTheDrawing) {
     view.SetSpectrumOn(true);
     const struct { int set; int kept; } gains[] = {{0, 1}, {-5, 1}, {1, 1}, {55, 55}, {100, 100}, {101, 100}};

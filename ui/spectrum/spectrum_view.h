@@ -47,7 +47,7 @@ public:
     void SpectrumInit();
 
     const Spectrum& Logic() const { return spectrum_; }
-    // Blocks drawn since the start (tests and the frame rate check).
+    // Blocks drawn since the start.
     long long BlocksDrawn() const { return blocksDrawn_; }
     // Blocks dropped because too many were waiting; any thread.
     long long BlocksDropped() const { return dropped_.load(std::memory_order_relaxed); }

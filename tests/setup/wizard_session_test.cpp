@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -151,6 +152,35 @@ TEST_F(WizardSessionTest, ClickedThroughInstallsAsTheSilentRunDoes) {
   auto silentRegistry = platform::SqliteRegistry::Open(silentStore);
   EXPECT_EQ(RegistryDump(product, *registry), RegistryDump(silent, *silentRegistry));
   EXPECT_TRUE(launcher.started.empty());
+}
+
+// Back and Next walk the enabled pages in both directions; pages switched off are skipped.
+TEST_F(WizardSessionTest, BackAndNextWalkTheEnabledPages) {
+  for (const char* page : {"LicenseDialog=Y", "ReadmeDialog=Y", "UserInfoDialog=Y"}) {
+    product.ReplaceInIni(page, std::string(page, std::strlen(page) - 1) + "N");
+  }
+  Build();
+  Robot robot;
+  robot.Then("page0", Robot::Click(1003)).Then("page1", Robot::Click(1000)).Then("page0", Robot::Click(1003));
+  robot.Then("page1", Robot::Click(1003)).Then("page5", Robot::Click(1000)).Then("page1", Robot::Click(1003));
+  robot.Then("page5", Robot::Click(1003)).Then("page6", Robot::Click(1000)).Then("page5", Robot::Click(2));
+  robot.Then("exitSetup", Robot::Click(1001));
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(robot.finished());
+}
+
+// Without any page before it, copying starts at once and Finish is the only question.
+TEST_F(WizardSessionTest, NoPagesBeforeCopying) {
+  for (const char* page : {"LanguageDialog=Y", "WelcomeDialog=Y", "LicenseDialog=Y", "ReadmeDialog=Y", "UserInfoDialog=Y",
+                           "TargetDirectoryDialog=Y", "ProgramGroupDialog=Y", "StartDialog=Y"}) {
+    product.ReplaceInIni(page, std::string(page, std::strlen(page) - 1) + "N");
+  }
+  Build();
+  Robot robot;
+  robot.Ignore("page8").Then("page9", Robot::Click(1018));
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(robot.finished());
+  EXPECT_TRUE(fs::exists(product.home + "/.local/opt/Torvel/Demo/setup.log"));
 }
 
 // Leaving before the copying page installs nothing at all.

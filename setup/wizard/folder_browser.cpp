@@ -24,6 +24,7 @@ QString ExistingParent(const std::string& path) {
 std::optional<std::string> QtFolderBrowser::Choose(QWidget* owner, const std::string& title,
                                                    const std::string& prompt, const std::string& start) {
   QFileDialog dialog(owner, FromSetupText(title), ExistingParent(start));
+  dialog.setObjectName(QStringLiteral("folderBrowser"));
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly, true);
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);

@@ -2,6 +2,7 @@
 // file, the language switch, the destination folder and its disk space, the program folder,
 // the licence shown in full, the Finish choices, Exit Setup and the Reinstall dialog.
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -11,6 +12,8 @@
 
 #include "platform/library_call.h"
 #include "setup/command_codes.h"
+#include "setup/wizard/dialog_units.h"
+#include "setup/wizard/folder_browser.h"
 #include "setup/wizard/pages.h"
 #include "setup/wizard/reinstall_dialog.h"
 #include "setupsupport/file_exception.h"
@@ -59,6 +62,11 @@ TEST_F(WizardPagesTest, PagesShowTheLanguageTexts) {
     EXPECT_EQ(Control<QLabel>(page, 1012)->text(), "Click Next.");
     EXPECT_EQ(Control<QPushButton>(page, 1000)->text(), "< &Back");
     EXPECT_TRUE(Control<QPushButton>(page, 1003)->isDefault());
+    // Laid out in dialog units of the page's font.
+    const DialogUnits units(page.font());
+    EXPECT_EQ(page.size(), QSize(units.X(314), units.Y(204)));
+    EXPECT_EQ(Control(page, 1003)->geometry(), units.ToPixels(180, 186, 56, 14));
+    EXPECT_EQ(Control(page, 1012)->geometry(), units.ToPixels(100, 116, 205, 52));
     Robot::ClickOn(page, 1003);
   });
   EXPECT_EQ(ShowPage(1), kPageNext);
@@ -309,6 +317,33 @@ TEST_F(WizardPagesTest, CancelAsksThroughExitSetup) {
     robot.Then("exitSetup", Robot::Click(1001));
     EXPECT_EQ(ShowPage(page), kSetupEnd) << page;
     EXPECT_TRUE(robot.finished()) << page;
+  }
+}
+
+// The toolkit's folder dialog: titled and prompted from the language file, folders only.
+TEST_F(WizardPagesTest, FolderBrowserAsksForAFolder) {
+  testing::TempFolder folders;
+  std::filesystem::create_directory(folders / "Tools");
+  for (const bool choose : {true, false}) {
+    Robot robot;
+    robot.Then("folderBrowser", [&](QWidget& dialog) {
+      EXPECT_EQ(dialog.windowTitle(), "Choose Directory");
+      auto* fileDialog = qobject_cast<QFileDialog*>(&dialog);
+      ASSERT_NE(fileDialog, nullptr);
+      EXPECT_EQ(fileDialog->labelText(QFileDialog::LookIn), "Pick a folder.");
+      EXPECT_EQ(fileDialog->directory().absolutePath().toStdString(), folders.path());
+      if (!choose) {
+        QTest::keyClick(fileDialog, Qt::Key_Escape);
+        return;
+      }
+      // Into Tools, then Choose with nothing selected there.
+      fileDialog->setDirectory(QString::fromStdString(folders / "Tools"));
+      QMetaObject::invokeMethod(fileDialog, "accept");
+    });
+    QtFolderBrowser qtBrowser;
+    const auto chosen = qtBrowser.Choose(nullptr, "Choose Directory", "Pick a folder.", folders / "Demo");
+    EXPECT_EQ(chosen, choose ? std::optional<std::string>(folders / "Tools") : std::nullopt);
+    EXPECT_TRUE(robot.finished());
   }
 }
 

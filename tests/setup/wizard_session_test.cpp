@@ -355,7 +355,7 @@ TEST_F(WizardSessionTest, FinishChoicesAfterTheCopying) {
 }
 
 // An earlier installation of this version: No installs over it in its folder, Cancel ends
-// setup before any page.
+// setup before any page, Yes starts its uninstaller and ends setup.
 TEST_F(WizardSessionTest, EarlierInstallationIsAskedAbout) {
   const std::string key = "SOFTWARE\\Torvel Software\\Packrim\\UserData\\Torvel\\Demo\\1.0";
   registry->CreateKey(platform::RegistryRoot::LocalMachine, key);
@@ -370,8 +370,16 @@ TEST_F(WizardSessionTest, EarlierInstallationIsAskedAbout) {
   Build();
   robot.Then("reinstall", Robot::Click(1056));
   EXPECT_EQ(Run(), 0);
+  registry->CreateKey(platform::RegistryRoot::LocalMachine, std::string(platform::kUninstallKey) + "\\Demo");
+  registry->SetValue(platform::RegistryRoot::LocalMachine, std::string(platform::kUninstallKey) + "\\Demo",
+                     "UninstallString", platform::RegistryValue::Text("\"/srv/Old/uninstall\"", true));
+  Build();
+  robot.Then("reinstall", Robot::Click(1059));
+  EXPECT_EQ(Run(), 0);
   EXPECT_TRUE(robot.finished());
-  EXPECT_EQ(robot.seen, (std::vector<std::string>{"reinstall", "page0", "exitSetup", "reinstall"}));
+  EXPECT_EQ(robot.seen, (std::vector<std::string>{"reinstall", "page0", "exitSetup", "reinstall", "reinstall"}));
+  EXPECT_EQ(launcher.started, std::vector<std::string>{"/srv/Old/uninstall"});
+  EXPECT_TRUE(boxes.shown.empty());
 }
 
 // Nothing here ever waits for a restart; with the flag forced the question is asked and Yes

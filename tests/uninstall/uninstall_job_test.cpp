@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "record_fixture.h"
+#include "setupsupport/file_exception.h"
 #include "uninstall/command_codes.h"
 #include "uninstall/removal_steps.h"
 

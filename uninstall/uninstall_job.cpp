@@ -45,6 +45,7 @@ void UninstallJob::Run() {
     model_.AddErrorLine("Unknown");
   }
   ports_.view.RemovalDone();
+  finished_ = true;
 }
 
 void UninstallJob::Remove(const RecordText& record) {

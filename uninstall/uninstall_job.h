@@ -16,6 +16,7 @@
 // The object must outlive its thread: the owner calls Wait() before destroying it.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 
 #include "platform/registry.h"
@@ -37,6 +38,9 @@ class UninstallJob final : public setupsupport::thread::Thread {
       : model_(model), ports_(ports), pause_(pause) {}
   ~UninstallJob() override { Wait(); }
 
+  // Run() has returned: nothing more will reach the view.
+  bool finished() const { return finished_.load(); }
+
   // The number of record lines the progress bar counts.
   static int TotalSteps(const RecordText& record);
 
@@ -55,6 +59,7 @@ class UninstallJob final : public setupsupport::thread::Thread {
   // The user's last answer for a shared file, and whether it holds for every further one.
   bool removeShared_ = false;
   bool forAll_ = false;
+  std::atomic<bool> finished_{false};
 };
 
 }  // namespace kavrik::uninstall

@@ -22,6 +22,10 @@
 #include "uninstall/window/progress_box.h"
 #include "uninstall/window/shared_file_box.h"
 
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+QT_END_NAMESPACE
+
 namespace kavrik::uninstall {
 namespace {
 
@@ -129,7 +133,7 @@ TEST_F(BoxesTest, RecordWithoutTexts) {
 // is text 1204; the box cannot be left before the end, and "OK" ends it with kEndUninstall.
 TEST_F(BoxesTest, ProgressBoxRunWithoutErrors) {
   testing::RecordSections s;
-  s.appFiles = {inst.File("app/a.txt"), inst.File("app/b.txt")};
+  s.appFiles = {inst.File("app/a.txt"), inst.File("app/b.txt"), inst.app + "/setup.log"};
   s.appDir = {inst.app};
   Model(s);
   ProgressBox box(*model, Ports());
@@ -144,8 +148,8 @@ TEST_F(BoxesTest, ProgressBoxRunWithoutErrors) {
     EXPECT_FALSE(Child<QPushButton>(b, 1003)->isEnabled());
     EXPECT_EQ(Text(b, 1063), "Uninstall successfully completed.");
     auto* bar = Child<QProgressBar>(b, 1062);
-    EXPECT_EQ(bar->maximum(), 3);
-    EXPECT_EQ(bar->value(), 3);
+    EXPECT_EQ(bar->maximum(), 4);
+    EXPECT_EQ(bar->value(), 4);
     QTest::keyClick(b, Qt::Key_Escape);
     b->close();
     EXPECT_TRUE(b->isVisible());

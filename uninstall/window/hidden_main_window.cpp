@@ -1,6 +1,6 @@
 #include "uninstall/window/hidden_main_window.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QMenuBar>
 
 #include "uninstall/command_codes.h"
@@ -11,6 +11,9 @@
 namespace kavrik::uninstall {
 
 HiddenMainWindow::HiddenMainWindow(UninstallModel& model, ProgressPorts ports) : model_(model), ports_(ports) {
+  // This window ends the run. Qt's own rule would end it when the confirmation box closes,
+  // the last visible window for a moment, and take the progress box down with it.
+  QApplication::setQuitOnLastWindowClosed(false);
   setWindowTitle(ControlText(model.Text(text_key::kMainWindowTitle)));
   setWindowIcon(ProgramIcon());
   setGeometry(0, 0, 200, 46);
@@ -46,7 +49,7 @@ void HiddenMainWindow::OnCommand(int code) {
     case kEndUninstall:
     case kMenuExit:
       close();
-      QCoreApplication::exit(0);
+      QApplication::exit(0);
       break;
     default:
       break;

@@ -1,5 +1,6 @@
 #include "uninstall/window/progress_box.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
@@ -90,8 +91,11 @@ ProgressBox::ProgressBox(UninstallModel& model, ProgressPorts ports) : model_(mo
 }
 
 ProgressBox::~ProgressBox() {
-  // The box cannot be left before RemovalDone, after which the job calls nothing that waits
-  // for this thread; so waiting here cannot hang.
+  // Normally the box ends only after RemovalDone. Should its loop be ended from outside
+  // earlier, the job may be waiting for this thread: its calls are let through, doing nothing,
+  // until it has finished.
+  closing_ = true;
+  while (job_ && !job_->finished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   job_.reset();
 }
 
@@ -126,6 +130,7 @@ int ProgressBox::AskSharedFile(const std::string& path) {
   QMetaObject::invokeMethod(
       this,
       [this, &path, &answer] {
+        if (closing_) return;
         SharedFileBox box(model_, path, this);
         answer = box.exec();
       },
@@ -135,16 +140,21 @@ int ProgressBox::AskSharedFile(const std::string& path) {
 
 void ProgressBox::ShowMessage(const std::string& text, const std::string& caption) {
   QMetaObject::invokeMethod(
-      this, [this, &text, &caption] { ports_.boxes.Show(text, caption, MessageBoxes::Icon::None); },
+      this,
+      [this, &text, &caption] {
+        if (!closing_) ports_.boxes.Show(text, caption, MessageBoxes::Icon::None);
+      },
       Qt::BlockingQueuedConnection);
 }
 
 void ProgressBox::OnSectionDone(int code) {
+  if (closing_) return;
   const int index = code - kFirstSectionDone;
   if (index >= 0 && index < kSectionCount) checkMarks_[index]->show();
 }
 
 void ProgressBox::OnRemovalDone() {
+  if (closing_) return;
   const bool errors = model_.HasErrors();
   details_->setEnabled(errors);
   closingLine_->setText(

@@ -64,6 +64,7 @@ class ProgressBox final : public QDialog, private RemovalView {
   QPushButton* ok_ = nullptr;
   std::unique_ptr<UninstallJob> job_;
   bool jobDone_ = false;
+  bool closing_ = false;
 };
 
 }  // namespace kavrik::uninstall

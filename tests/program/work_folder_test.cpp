@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 namespace kavrik::program {
 namespace {
@@ -17,10 +18,12 @@ namespace fs = std::filesystem;
 
 class WorkFolderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  static fs::path MakeRoot() {
     std::string pattern = (fs::temp_directory_path() / "kavrik-workdir-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root = pattern;
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    return pattern;
+  }
+  void SetUp() override {
     chmod(root.c_str(), 0755);
     fs::create_directories(install / "configs");
     fs::create_directories(home);
@@ -57,7 +60,7 @@ class WorkFolderTest : public ::testing::Test {
     return Read(answer.string() + "-" + std::to_string(child));
   }
 
-  fs::path root;
+  fs::path root = MakeRoot();
   fs::path install = root / "opt" / "KAVRIK";
   fs::path home = root / "home";
 };

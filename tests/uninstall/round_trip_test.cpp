@@ -39,23 +39,34 @@ std::map<std::string, std::string> TreeOf(const std::string& folder) {
   return tree;
 }
 
-void DumpKey(platform::Registry& registry, RegistryRoot root, const std::string& path, std::string& out) {
-  out += std::string(platform::RootName(root)) + "\\" + path + "\n";
+// Every key of the store with its values ("name type data" lines).
+using RegistryDump = std::map<std::string, std::string>;
+
+void DumpKey(platform::Registry& registry, RegistryRoot root, const std::string& path, RegistryDump& out) {
+  std::string& values = out[std::string(platform::RootName(root)) + "\\" + path];
   for (const auto& name : registry.ValueNames(root, path)) {
     const auto value = registry.QueryValue(root, path, name);
-    out += "  " + name + " " + std::to_string(static_cast<int>(value->type)) + " " + value->data + "\n";
+    values += name + " " + std::to_string(static_cast<int>(value->type)) + " " + value->data + "\n";
   }
   for (const auto& sub : registry.SubKeyNames(root, path)) DumpKey(registry, root, path.empty() ? sub : path + "\\" + sub, out);
 }
 
-std::string RegistryOf(const std::string& store) {
+RegistryDump RegistryOf(const std::string& store) {
   auto registry = platform::SqliteRegistry::Open(store);
-  std::string out;
+  RegistryDump out;
   for (RegistryRoot root : {RegistryRoot::ClassesRoot, RegistryRoot::CurrentUser, RegistryRoot::LocalMachine, RegistryRoot::Users}) {
     DumpKey(*registry, root, "", out);
   }
   return out;
 }
+
+// Keys the installation leaves behind by the installer's and the uninstaller's rules: setup
+// records only the keys a record names (not the parents it makes on the way, such as the
+// builder's key above the product record), and the uninstaller never removes a top-level key
+// (a file type's extension and type keys, which keep their values).
+const RegistryDump kBuilderKeys = {{"HKLM\\SOFTWARE\\Torvel Software", ""},
+                                   {"HKLM\\SOFTWARE\\Torvel Software\\Packrim", ""},
+                                   {"HKLM\\SOFTWARE\\Torvel Software\\Packrim\\UserData", ""}};
 
 // The registered command, "\"<folder>/uninstall\"", as a program path.
 std::string UninstallCommand(const std::string& store, const std::string& product) {
@@ -96,7 +107,8 @@ class RoundTripTest : public ::testing::Test {
     return testing::RunToTheEnd({"/bin/sh", "-c", "cd \"$0\" && exec ./setup", media}, Env(false), dir);
   }
   // Installs, lets the user add a file, removes, and compares.
-  void RoundTrip(const std::string& media, const std::string& product, const std::string& appDir) {
+  void RoundTrip(const std::string& media, const std::string& product, const std::string& appDir,
+                 const RegistryDump& keysLeft) {
     const auto treeBefore = TreeOf(home);
     const auto storeBefore = RegistryOf(store);
 
@@ -122,7 +134,9 @@ class RoundTripTest : public ::testing::Test {
     }
     expected[fs::relative(userFile, home).string()] = "644 file kept\n";
     EXPECT_EQ(TreeOf(home), expected);
-    EXPECT_EQ(RegistryOf(store), storeBefore);
+    auto expectedStore = storeBefore;
+    expectedStore.insert(keysLeft.begin(), keysLeft.end());
+    EXPECT_EQ(RegistryOf(store), expectedStore);
     fs::directory_iterator none;
     EXPECT_EQ(fs::directory_iterator(tmp), none) << "a temporary copy was left";
   }
@@ -151,7 +165,14 @@ TEST_F(RoundTripTest, DemoProduct) {
   fs::permissions(library, fs::perms(0644));
   platform::SqliteRegistry::Open(store)->SetValue(RegistryRoot::LocalMachine, platform::kSharedDllsKey, library,
                                                   platform::RegistryValue::Dword(1));
-  RoundTrip(media, "Demo", home + "/.local/opt/Torvel/Demo");
+  RegistryDump keysLeft = kBuilderKeys;
+  keysLeft.insert({{"HKCR\\.hfd", " 1 Demo.Log\n"},
+                   {"HKCR\\Demo.Log", " 1 HFDL log\n"},
+                   {"HKCR\\Demo.Log\\shell", ""},
+                   {"HKCR\\Demo.Log\\shell\\open", ""},
+                   {"HKCU\\Software", ""},
+                   {"HKCU\\Software\\Torvel", ""}});
+  RoundTrip(media, "Demo", home + "/.local/opt/Torvel/Demo", keysLeft);
 }
 
 // kavrik's own release folder, made from this build tree.
@@ -186,9 +207,11 @@ TEST_F(RoundTripTest, KavrikRelease) {
     EXPECT_EQ(removed.leftBehind, std::vector<int>{0}) << removed.out;
     EXPECT_NE(removed.out.find("Uninstall successfully completed.\n"), std::string::npos);
     EXPECT_EQ(TreeOf(home), treeBefore);
-    EXPECT_EQ(RegistryOf(store), storeBefore);
+    auto expectedStore = storeBefore;
+    expectedStore.insert(kBuilderKeys.begin(), kBuilderKeys.end());
+    EXPECT_EQ(RegistryOf(store), expectedStore);
   }
-  RoundTrip(release, "KAVRIK", appDir);
+  RoundTrip(release, "KAVRIK", appDir, kBuilderKeys);
 }
 
 // The station names shipped in the release are the decoder's own defaults.

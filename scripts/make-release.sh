@@ -21,11 +21,12 @@ files=(
   "release/readme.txt|readme.txt|readme.txt"
   "release/licence.txt|licence.txt|licence.txt"
 )
-# The manual with its picture, the program icon and the map data: packaged when they are in
+# The manual with its pictures, the program icon and the map data: packaged when they are in
 # the tree, left out with a warning when not.
 optional=(
   "docs/KAVRIK Manual.htm|KAVRIK Manual.htm|KAVRIK Manual.htm"
   "docs/kavrik-window.png|kavrik-window.png|kavrik-window.png"
+  "docs/kavrik-squitters.png|kavrik-squitters.png|kavrik-squitters.png"
   "ui/window/resources/kavrik.svg|kavrik.svg|kavrik.svg"
   "ui/map/data/ne_110m_land.geojson|ne_110m_land.geojson|ne_110m_land.geojson"
   "ui/map/data/README.md|ne_110m_land.README.md|ne_110m_land.README.md"

@@ -72,6 +72,17 @@ void DeleteTemporaryCopy(const std::string& copyPath) {
   if (setupsupport::SplitPath(copyPath).name.starts_with("Del")) ScheduleDelete(copyPath);
 }
 
+// Qt ends the process on a fatal error (a display that cannot be reached, say) without
+// returning to us; the temporary copy goes first. Qt's message handler takes no context, so
+// the path waits here.
+std::string fatalCopyPath;
+QtMessageHandler previousHandler = nullptr;
+
+void DeleteCopyOnFatal(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtFatalMsg && !fatalCopyPath.empty()) DeleteTemporaryCopy(fatalCopyPath);
+  if (previousHandler != nullptr) previousHandler(type, context, message);
+}
+
 std::unique_ptr<platform::Registry> OpenRegistry(const platform::Environment& env) {
   try {
     return platform::SqliteRegistry::Open(platform::RegistryStorePath(env));
@@ -126,6 +137,8 @@ int RunWorker(int argc, char** argv, const std::vector<std::string>& args, const
     // The current folder only matters to relative paths, which the record does not hold.
   }
 
+  fatalCopyPath = arguments->copyPath;
+  previousHandler = qInstallMessageHandler(DeleteCopyOnFatal);
   std::unique_ptr<MessageBoxes> boxes;
   int code = -1;
   try {

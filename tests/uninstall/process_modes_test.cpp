@@ -132,6 +132,20 @@ TEST_F(ProcessModesTest, WithoutADisplayNothingIsRemoved) {
   EXPECT_TRUE(TemporaryCopies().empty());
 }
 
+// A display that cannot be reached ends the worker inside Qt; its temporary copy goes all the
+// same, and nothing is removed.
+TEST_F(ProcessModesTest, UnreachableDisplay) {
+  auto env = Env(false);
+  env["DISPLAY"] = ":9999";
+  const ProcessOutcome run = testing::RunToTheEnd({uninstaller}, env, inst.dir);
+  EXPECT_EQ(run.exitCode, 255);
+  ASSERT_EQ(run.leftBehind.size(), 1u);
+  EXPECT_NE(run.leftBehind[0], 0);
+  EXPECT_TRUE(fs::exists(uninstaller));
+  EXPECT_TRUE(fs::exists(inst.app + "/bin/program"));
+  EXPECT_TRUE(TemporaryCopies().empty());
+}
+
 // A record that cannot be opened: "Can't open log file", the worker ends with -1, nothing goes.
 TEST_F(ProcessModesTest, RecordThatCannotBeOpened) {
   fs::remove(inst.app + "/setup.log");

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,30 +102,18 @@ std::unique_ptr<UninstallModel> OpenModel(const std::string& appFolder, MessageB
   }
 }
 
-int Work(int argc, char** argv, const WorkerArguments& arguments, const platform::Environment& env,
-         std::unique_ptr<MessageBoxes>& boxes) {
+// The removal, with windows or without; `boxes` matches the choice.
+int Work(const WorkerArguments& arguments, const platform::Environment& env, bool unattended, MessageBoxes& boxes) {
   UnregistrationProcess unregistration(arguments.copyPath, arguments.appFolder);
-  if (Unattended(env)) {
-    boxes = std::make_unique<ConsoleMessageBoxes>();
-    auto model = OpenModel(arguments.appFolder, *boxes);
-    auto registry = OpenRegistry(env);
-    return RunUnattended(*model, *registry, unregistration, stdout, stderr);
-  }
-  if (!HasDisplay(env)) {
-    std::fprintf(stderr, "%s\n", kNoDisplay);
-    return -1;
-  }
-  QApplication app(argc, argv);
-  QApplication::setWindowIcon(ProgramIcon());
-  boxes = std::make_unique<QtMessageBoxes>();
-  auto model = OpenModel(arguments.appFolder, *boxes);
+  auto model = OpenModel(arguments.appFolder, boxes);
   auto registry = OpenRegistry(env);
-  HiddenMainWindow window(*model, {*registry, unregistration, *boxes});
+  if (unattended) return RunUnattended(*model, *registry, unregistration, stdout, stderr);
+  HiddenMainWindow window(*model, {*registry, unregistration, boxes});
   window.PostCommand(kConfirmRemoval);
   return QApplication::exec();
 }
 
-int RunWorker(int argc, char** argv, const std::vector<std::string>& args, const platform::Environment& env) {
+int RunWorker(int& argc, char** argv, const std::vector<std::string>& args, const platform::Environment& env) {
   const auto arguments = ParseWorkerArguments(args);
   if (!arguments) {
     std::fprintf(stderr, "Unknown\n");
@@ -137,23 +126,36 @@ int RunWorker(int argc, char** argv, const std::vector<std::string>& args, const
     // The current folder only matters to relative paths, which the record does not hold.
   }
 
+  const bool unattended = Unattended(env);
+  if (!unattended && !HasDisplay(env)) {
+    std::fprintf(stderr, "%s\n", kNoDisplay);
+    DeleteTemporaryCopy(arguments->copyPath);
+    return -1;
+  }
   fatalCopyPath = arguments->copyPath;
   previousHandler = qInstallMessageHandler(DeleteCopyOnFatal);
+  // The application outlives everything that may show a box, the reports below included.
+  std::optional<QApplication> app;
   std::unique_ptr<MessageBoxes> boxes;
+  if (unattended) {
+    boxes = std::make_unique<ConsoleMessageBoxes>();
+  } else {
+    app.emplace(argc, argv);
+    QApplication::setWindowIcon(ProgramIcon());
+    boxes = std::make_unique<QtMessageBoxes>();
+  }
   int code = -1;
   try {
-    code = Work(argc, argv, *arguments, env, boxes);
+    code = Work(*arguments, env, unattended, *boxes);
   } catch (const setupsupport::WinException& e) {
-    if (boxes) boxes->Show(e.ReportText(), setupsupport::WinException::kCaption, MessageBoxes::Icon::Warning);
-    else std::fprintf(stderr, "%s\n", e.ReportText().c_str());
+    boxes->Show(e.ReportText(), setupsupport::WinException::kCaption, MessageBoxes::Icon::Warning);
   } catch (const setupsupport::FileException&) {
     // Already reported.
   } catch (const std::bad_alloc&) {
     const std::string text = setupsupport::WinException(setupsupport::win_message::kOutOfMemory, ENOMEM).ReportText();
     std::fprintf(stderr, "%s\n", text.c_str());
   } catch (...) {
-    if (boxes) boxes->Show("Unknown", setupsupport::WinException::kCaption, MessageBoxes::Icon::Warning);
-    else std::fprintf(stderr, "Unknown\n");
+    boxes->Show("Unknown", setupsupport::WinException::kCaption, MessageBoxes::Icon::Warning);
   }
   DeleteTemporaryCopy(arguments->copyPath);
   return code;

@@ -160,6 +160,17 @@ TEST_F(ProcessModesTest, RecordThatCannotBeOpened) {
   EXPECT_TRUE(TemporaryCopies().empty());
 }
 
+// A registry store that cannot be opened is reported as setup reports it; nothing goes.
+TEST_F(ProcessModesTest, RegistryStoreThatCannotBeOpened) {
+  auto env = Env();
+  env["SETUP_REGISTRY"] = inst.app + "/bin/program/registry.sqlite3";  // below a file
+  const ProcessOutcome run = testing::RunToTheEnd({uninstaller}, env, inst.dir);
+  EXPECT_EQ(run.leftBehind, std::vector<int>{255});
+  EXPECT_EQ(run.err.rfind("Can't open the registry store, Error ", 0), 0u) << run.err;
+  EXPECT_TRUE(fs::exists(uninstaller));
+  EXPECT_TRUE(TemporaryCopies().empty());
+}
+
 // The unregistration process on its own: one argument, the application folder.
 TEST_F(ProcessModesTest, UnregistrationProcess) {
   const ProcessOutcome run = testing::RunToTheEnd({uninstaller, inst.AppFolder()}, Env(), inst.dir);

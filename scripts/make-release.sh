@@ -86,8 +86,8 @@ cp "$build/setup/setup" "$out/setup"
 strip "$out/setup"
 cp "$root/release/English.dat" "$root/release/readme.txt" "$root/release/licence.txt" "$out/"
 
-# Setup.ini: the wizard with a destination and a program folder page; without a display setup
-# takes their defaults. Every line ends with CR LF.
+# Setup.ini: the wizard over a blue background, with a destination and a program folder page;
+# without a display setup takes their defaults. Every line ends with CR LF.
 {
   cat <<INI
 [GENERAL_INFO]
@@ -102,11 +102,25 @@ SetupType=0
 DefaultInstallationPath=%ProgramFiles%/Kavrik/KAVRIK
 DefaultShortcutFolderName=KAVRIK
 [DIALOGS]
+SetupWindow=Y
 WelcomeDialog=Y
 TargetDirectoryDialog=Y
 ProgramGroupDialog=Y
 StartDialog=Y
 FinishDialog=Y
+[SETUP_WINDOW]
+WindowTitle=KAVRIK Setup
+GradientFill=Y
+ColorFrom=800000
+ColorTo=100000
+Heading=KAVRIK %ProductVersion%
+HeadingFont=Arial,-40,700,1,0,0
+HeadingColor=FFFFFF
+Heading3D=Y
+Subheading=HF Data Link receiver and decoder
+SubheadingFont=Arial,-24,700,0,0,0
+SubheadingColor=FFFFFF
+Subheading3D=Y
 [FINISH_DIALOG]
 Show_ViewReadme_CheckBox=Y
 Show_ViewReadme_Checked=N

@@ -11,6 +11,7 @@
 #include "platform/audio/portaudio_device.h"
 #include "program_options.h"
 #include "receiver_program.h"
+#include "work_folder.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ int main(int argc, char** argv) {
     if (options.listDevices) return ListDevices();
 
     QCoreApplication app(argc, argv);
-    kavrik::program::ReceiverProgram program(options, stdout, stderr);
+    kavrik::program::ReceiverProgram program(kavrik::program::WithUsableWorkFolder(options), stdout, stderr);
     if (const std::string error = program.OpenInput(); !error.empty()) {
         std::fprintf(stderr, "kavrik: %s\n", error.c_str());
         return 2;

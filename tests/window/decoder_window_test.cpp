@@ -27,8 +27,10 @@
 #include "decoder_window.h"
 #include "decoder_window_layout.h"
 #include "decoder_window_logic.h"
-#include "dialog_units.h"
 #include "spin_arrows.h"
+#include "ui/spectrum/spectrum_view.h"
+#include "ui/squitters/dialog_units.h"
+#include "ui/squitters/squitters_window.h"
 #include "window_test_support.h"
 
 namespace kavrik::window {
@@ -46,22 +48,6 @@ bool WaitFor(const std::function<bool()>& done) {
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
-}
-
-TEST(DialogUnits, ConvertWithTheFontsBaseUnits) {
-    const DialogBaseUnits base{6, 13};
-    EXPECT_EQ(UnitsToPixelsX(4, base), 6);
-    EXPECT_EQ(UnitsToPixelsX(1, base), 2);  // 1.5 rounds up, as MulDiv does
-    EXPECT_EQ(UnitsToPixelsX(452, base), 678);
-    EXPECT_EQ(UnitsToPixelsY(8, base), 13);
-    EXPECT_EQ(UnitsToPixelsY(280, base), 455);
-    EXPECT_EQ(UnitsToPixels(7, 109, 322, 164, base), QRect(11, 177, 483, 267));
-    // "Arial" 8 point at 96 dots per inch: about 5 by 13 pixels, as on the system it was laid out on.
-    const DialogBaseUnits arial = BaseUnitsOf(DialogFont());
-    EXPECT_GE(arial.x, 5);
-    EXPECT_LE(arial.x, 6);
-    EXPECT_GE(arial.y, 12);
-    EXPECT_LE(arial.y, 14);
 }
 
 TEST(DecoderWindowLogic, TheSpinControlKeepsTheGainBetweenOneAndAHundred) {
@@ -137,8 +123,13 @@ protected:
 
 TEST_F(WindowTest, ControlsStandWhereTheTemplatePutsThemInTabOrder) {
     EXPECT_EQ(window.windowTitle(), "KAVRIK 635-3 HFDL Decoder");
-    const DialogBaseUnits base = BaseUnitsOf(window.font());
-    EXPECT_EQ(window.size(), QSize(UnitsToPixelsX(452, base), UnitsToPixelsY(280, base)));
+    // "Arial" 8 point: about 5 by 13 pixels a character, as on the system it was laid out on.
+    const ui::DialogBaseUnits base = ui::BaseUnitsOf(window.font());
+    EXPECT_GE(base.charWidth, 5);
+    EXPECT_LE(base.charWidth, 6);
+    EXPECT_GE(base.charHeight, 12);
+    EXPECT_LE(base.charHeight, 14);
+    EXPECT_EQ(window.size(), QSize(base.X(452), base.Y(280)));
     EXPECT_EQ(window.minimumSize(), window.maximumSize());  // fixed frame
     EXPECT_FALSE(window.windowIcon().isNull());
 
@@ -148,7 +139,7 @@ TEST_F(WindowTest, ControlsStandWhereTheTemplatePutsThemInTabOrder) {
         SCOPED_TRACE(c.id);
         QWidget* w = Control<QWidget>(c.id);
         ASSERT_NE(w, nullptr);
-        EXPECT_EQ(w->geometry(), UnitsToPixels(c.x, c.y, c.w, c.h, base));
+        EXPECT_EQ(w->geometry(), base.Rect(c.x, c.y, c.w, c.h));
         if (auto* box = qobject_cast<QCheckBox*>(w)) {
             EXPECT_EQ(box->text(), QString::fromLatin1(c.caption));
             EXPECT_FALSE(box->isChecked());
@@ -322,6 +313,88 @@ TEST_F(WindowTest, AFlushShowsAtTheNextPaintAndClearEmptiesTheTextBox) {
 
     FlushABurst();  // after "Clear" only the new burst shows
     EXPECT_TRUE(WaitFor([&] { return ShownText() == "[CRC FAIL]\n"; })) << ShownText().toStdString();
+}
+
+// A block of loud noise-like samples: many bins light up.
+modem::SampleBlock LoudBlock() {
+    modem::SampleBlock block{};
+    for (std::size_t i = 0; i < block.size(); ++i) block[i] = (i * 7919 % 13) / 13.0f - 0.5f;
+    return block;
+}
+
+bool Uniform(const QImage& image) {
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != first) return false;
+    return true;
+}
+
+TEST_F(WindowTest, SpectrumOffBlanksTheDisplayAtOnceAndLaterBlocksChangeNothing) {
+    ui::SpectrumView* view = window.Spectrum();
+    ASSERT_EQ(view, Control<ui::SpectrumView>(id::kDisplay));
+    QCheckBox* box = Control<QCheckBox>(id::kSpectrum);
+    EXPECT_FALSE(view->SpectrumOn());
+    window.PostSpectrumUpdate(LoudBlock());
+    Settle();
+    EXPECT_EQ(view->BlocksDrawn(), 0);  // starts off
+
+    QTest::mouseClick(box, Qt::LeftButton);
+    std::thread capture([&] {
+        for (int i = 0; i < 20; ++i) window.PostSpectrumUpdate(LoudBlock());
+    });
+    capture.join();
+    ASSERT_TRUE(WaitFor([&] { return view->BlocksDrawn() == 20; }));
+    EXPECT_FALSE(Uniform(view->grab().toImage()));
+
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_TRUE(Uniform(view->grab().toImage()));  // at once, before any event runs
+    const QImage picture = view->Logic().Picture().copy();
+    for (int i = 0; i < 10; ++i) window.PostSpectrumUpdate(LoudBlock());
+    Settle();
+    EXPECT_EQ(view->BlocksDrawn(), 20);
+    EXPECT_EQ(view->Logic().Picture(), picture);
+    EXPECT_TRUE(Uniform(view->grab().toImage()));
+}
+
+TEST_F(WindowTest, TheSquittersBoxShowsAndHidesTheSquittersWindow) {
+    ui::SquittersWindow* squitters = window.Squitters();
+    ASSERT_NE(squitters, nullptr);
+    EXPECT_FALSE(squitters->isVisible());
+    QCheckBox* box = Control<QCheckBox>(id::kSquitters);
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_TRUE(squitters->isVisible());
+    QTest::keyClick(squitters, Qt::Key_Escape);  // its own Escape and close box do nothing
+    squitters->close();
+    EXPECT_TRUE(squitters->isVisible());
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_FALSE(squitters->isVisible());
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(WindowTest, MovingTheWindowReloadsTheTextBoxAtTheNextPaintWhileTheSpectrumRuns) {
+    FlushABurst();
+    const QString expected = QString::fromStdString(decoder.WindowText()).replace("\r\n", "\n");
+    ASSERT_TRUE(WaitFor([&] { return ShownText() == expected; }));
+    QTest::mouseClick(Control<QCheckBox>(id::kSpectrum), Qt::LeftButton);
+
+    // The text box shows something stale; the waterfall's own paints leave it alone.
+    Control<QPlainTextEdit>(id::kText)->setPlainText("overwritten");
+    std::atomic<bool> running{true};
+    std::thread capture([&] {
+        while (running) {
+            window.PostSpectrumUpdate(LoudBlock());
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    const long long before = window.Spectrum()->BlocksDrawn();
+    EXPECT_TRUE(WaitFor([&] { return window.Spectrum()->BlocksDrawn() > before + 10; }));
+    EXPECT_EQ(ShownText(), "overwritten");
+
+    window.move(window.pos() + QPoint(40, 30));
+    EXPECT_TRUE(WaitFor([&] { return ShownText() == expected; })) << ShownText().toStdString();
+    running = false;
+    capture.join();
 }
 
 TEST_F(WindowTest, StatusAndSquitterLinesFollowTheDecoderFromAnyThread) {

@@ -18,10 +18,10 @@
 
 #include "about_box.h"
 #include "decoder_window_logic.h"
-#include "dialog_units.h"
 #include "program_icon.h"
 #include "spin_arrows.h"
 #include "ui/spectrum/spectrum_view.h"
+#include "ui/squitters/dialog_units.h"
 #include "ui/squitters/squitters_window.h"
 
 namespace kavrik::window {
@@ -54,14 +54,14 @@ DecoderWindow::~DecoderWindow() = default;
 void DecoderWindow::Build() {
     setWindowTitle(QString::fromLatin1(kDecoderWindowCaption));
     setWindowIcon(ProgramIcon());
-    setFont(DialogFont());
-    const DialogBaseUnits base = BaseUnitsOf(font());
-    setFixedSize(UnitsToPixelsX(kDecoderWindowWidth, base), UnitsToPixelsY(kDecoderWindowHeight, base));
+    setFont(ui::DialogFont());
+    const ui::DialogBaseUnits base = ui::BaseUnitsOf(font());
+    setFixedSize(base.X(kDecoderWindowWidth), base.Y(kDecoderWindowHeight));
 
     QWidget* previous = nullptr;
     auto place = [&](QWidget* w, const ControlSpec& c) {
         if (c.id != 0) w->setObjectName(QString::number(c.id));
-        w->setGeometry(UnitsToPixels(c.x, c.y, c.w, c.h, base));
+        w->setGeometry(base.Rect(c.x, c.y, c.w, c.h));
         if (w->focusPolicy() != Qt::NoFocus) {
             if (previous) setTabOrder(previous, w);
             previous = w;
@@ -216,8 +216,9 @@ void DecoderWindow::PostSquitterUpdate(const protocol::SquitterRecord& record) {
 }
 
 void DecoderWindow::PostSpectrumUpdate(const modem::SampleBlock& block) {
-    if (receiver_.publishedSlot) spectrum_->SetCurrentSlot(receiver_.publishedSlot());
-    spectrum_->PostSpectrumUpdate(block);
+    // The slot goes with its block, so a slot mark stands in the column of the block that
+    // brought the new slot however late the window draws it.
+    spectrum_->PostSpectrumUpdate(block, receiver_.publishedSlot ? receiver_.publishedSlot() : 0);
 }
 
 void DecoderWindow::WindowTextChanged() {

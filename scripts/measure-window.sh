@@ -28,12 +28,13 @@ for _ in $(seq 100); do
 done
 [ -n "$window" ] || { echo "no window" >&2; kill "$pid"; exit 1; }
 sleep 1
-# The "Spectrum" box (control 1031) and the "Squitters" box (1023), found by their captions'
-# places in dialog units: x 338, y 100 and 89; one unit is a quarter of a 5-pixel character
-# across and an eighth of a 13-pixel line down (Liberation Sans 8 pt).
+# The "Spectrum" box (control 1031) and the "Squitters" box (1023), found by their places in
+# dialog units (x 338, y 100 and 89); the window is 452 by 280 units.
 eval "$(xdotool getwindowgeometry --shell "$window")"
-xdotool mousemove --window "$window" $((338 * 5 / 4 + 6)) $((100 * 13 / 8 + 8)) click 1
-xdotool mousemove --window "$window" $((338 * 5 / 4 + 6)) $((89 * 13 / 8 + 8)) click 1
+x=$((338 * WIDTH / 452 + 6))
+xdotool mousemove --window "$window" "$x" $((100 * HEIGHT / 280 + 8)) click 1
+sleep 0.5
+xdotool mousemove --window "$window" "$x" $((89 * HEIGHT / 280 + 8)) click 1
 
 start=$(awk '{print $14 + $15}' "/proc/$pid/stat")
 began=$(date +%s.%N)

@@ -187,6 +187,7 @@ TEST(WindowProgram, ASoundCardThatWillNotOpenIsAWarningAndTheWindowWorks) {
 }
 
 TEST(BlockPacer, LetsBlocksThroughAtTheirOwnTime) {
+    using program::BlockPacer;
     BlockPacer pacer;
     const bool stop = false;
     const auto start = std::chrono::steady_clock::now();

@@ -1,5 +1,8 @@
 #include "decoder_window.h"
 
+#include <algorithm>
+
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -11,6 +14,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
@@ -39,12 +43,41 @@ std::filesystem::path InstalledDocs() {
     return KAVRIK_DOC_DIR;
 }
 
+// Check boxes with the classic narrow gap between box and caption, so the template's captions
+// fit the widths it gives them.
+class CheckBoxStyle : public QProxyStyle {
+public:
+    CheckBoxStyle() : QProxyStyle(QApplication::style()->name()) {}
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        if (metric == PM_CheckBoxLabelSpacing) return 3;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+// A caption a little wider than its box in this font gets the room to its right, up to the
+// next control on its row or the inner edge of its group, so nothing is cut off.
+void WidenCheckBoxes(QWidget* window) {
+    const QList<QCheckBox*> boxes = window->findChildren<QCheckBox*>(Qt::FindDirectChildrenOnly);
+    const QList<QGroupBox*> groups = window->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly);
+    for (QCheckBox* box : boxes) {
+        const int wanted = box->sizeHint().width();
+        if (wanted <= box->width()) continue;
+        int limit = box->x() + wanted;
+        for (QGroupBox* group : groups)
+            if (group->geometry().contains(box->geometry().topLeft())) limit = std::min(limit, group->geometry().right() - 1);
+        for (QCheckBox* other : boxes)
+            if (other != box && other->y() == box->y() && other->x() > box->x()) limit = std::min(limit, other->x() - 2);
+        if (limit - box->x() > box->width()) box->resize(limit - box->x(), box->height());
+    }
+}
+
 }  // namespace
 
 DecoderWindow::DecoderWindow(MessageBoxes& boxes, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
       boxes_(boxes),
+      checkBoxStyle_(std::make_unique<CheckBoxStyle>()),
       openUrl_([](const QUrl& url) { QDesktopServices::openUrl(url); }) {
     Build();
 }
@@ -112,6 +145,7 @@ void DecoderWindow::Build() {
             }
             case ControlKind::CheckBox: {
                 auto* box = new QCheckBox(caption, this);
+                box->setStyle(checkBoxStyle_.get());
                 place(box, c);
                 const int controlId = c.id;
                 if (controlId == id::kDxAtlas) {
@@ -155,6 +189,8 @@ void DecoderWindow::Build() {
             }
         }
     }
+
+    WidenCheckBoxes(this);
 
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, &DecoderWindow::ShowManual);

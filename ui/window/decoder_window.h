@@ -26,6 +26,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
+class QStyle;
 class QUrl;
 
 namespace kavrik::ui {
@@ -112,6 +113,7 @@ private:
     void OnWindowThread(F&& work);
 
     MessageBoxes& boxes_;
+    std::unique_ptr<QStyle> checkBoxStyle_;
     Receiver receiver_;
     std::function<void(const QUrl&)> openUrl_;
     ui::SpectrumView* spectrum_ = nullptr;

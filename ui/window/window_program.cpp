@@ -62,11 +62,11 @@ std::string WindowProgram::OpenInput() { return program_.OpenInput(); }
 
 void WindowProgram::Start(std::function<void()> ended) {
     window_.show();
-    window_.raise();
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) window_.raise();
     window_.activateWindow();
     program_.ReceiverStart([this, ended = std::move(ended)] {
-        window_.ShowEndOfRecording();
         if (ended) ended();
+        window_.ShowEndOfRecording();
     });
 }
 

@@ -27,7 +27,7 @@ public:
     // As ReceiverProgram::OpenInput.
     std::string OpenInput();
     // Shows the window and starts the receiver. `ended` runs once a recording has played to
-    // its end (after the window says so).
+    // its end, just before the window says so.
     void Start(std::function<void()> ended = {});
     // SIGINT or SIGTERM: stop as at a confirmed exit, without asking.
     void StopWithoutAsking();

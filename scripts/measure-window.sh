@@ -33,21 +33,22 @@ sleep 1
 eval "$(xdotool getwindowgeometry --shell "$window")"
 x=$((338 * WIDTH / 452 + 6))
 xdotool mousemove --window "$window" "$x" $((100 * HEIGHT / 280 + 8)) click 1
-sleep 0.5
-xdotool mousemove --window "$window" "$x" $((89 * HEIGHT / 280 + 8)) click 1
 
+seconds="${KAVRIK_MEASURE_SECONDS:-118}"
 start=$(awk '{print $14 + $15}' "/proc/$pid/stat")
 began=$(date +%s.%N)
-sleep "${KAVRIK_MEASURE_SECONDS:-118}"
+# Halfway, the waterfall has filled its width: the screenshots, with the Squitters window
+# opened for its own.
+sleep $((seconds / 2))
+[ -n "$shots" ] && mkdir -p "$shots" && import -display "$DISPLAY" -window "$window" "$shots/kavrik-window.png"
+xdotool mousemove --window "$window" "$x" $((89 * HEIGHT / 280 + 8)) click 1
+sleep 1
+squitters=$(xdotool search --name "^Squitters$" | head -1 || true)
+[ -n "$shots" ] && [ -n "$squitters" ] && import -display "$DISPLAY" -window "$squitters" "$shots/kavrik-squitters.png"
+sleep $((seconds - seconds / 2 - 1))
 ended=$(date +%s.%N)
 cpu=$(awk '{print $14 + $15}' "/proc/$pid/stat")
 peak=$(awk '/VmHWM/ {print $2}' "/proc/$pid/status")
-if [ -n "$shots" ]; then
-    mkdir -p "$shots"
-    import -display "$DISPLAY" -window "$window" "$shots/kavrik-window.png"
-    squitters=$(xdotool search --name "^Squitters$" | head -1 || true)
-    [ -n "$squitters" ] && import -display "$DISPLAY" -window "$squitters" "$shots/kavrik-squitters.png"
-fi
 kill -TERM "$pid"
 wait "$pid" || true
 awk -v c="$((cpu - start))" -v t="$ticks" -v a="$began" -v b="$ended" -v m="$peak" 'BEGIN {

@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QUrl>
@@ -328,6 +329,16 @@ void DecoderWindow::UncheckDxAtlas() { Control<QCheckBox>(id::kDxAtlas)->setChec
 
 void DecoderWindow::SquittersClicked(bool checked) {
     if (!squitters_) return;
+    if (checked && !squittersPlaced_) {
+        // First shown beside the main window where the screen has room, else just below its
+        // top left corner, never on top of the text.
+        squittersPlaced_ = true;
+        const QRect frame = frameGeometry();
+        const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
+        QPoint at(frame.right() + 8, frame.top());
+        if (screen.isValid() && at.x() + squitters_->width() > screen.right()) at = frame.topLeft() + QPoint(40, 40);
+        squitters_->move(at);
+    }
     squitters_->setVisible(checked);
 }
 

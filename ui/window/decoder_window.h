@@ -127,6 +127,7 @@ private:
     float spectrumGain_ = 4.0f;
     bool reload_ = false;  // text box 1002 is reloaded from the window text at the next paint
     bool exiting_ = false;
+    bool squittersPlaced_ = false;
 };
 
 }  // namespace kavrik::window

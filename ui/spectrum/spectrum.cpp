@@ -26,7 +26,8 @@ int SpectrumGrey(float level) {
 QFont Spectrum::LabelFont() {
     QFont font(QStringLiteral("Liberation Sans"));
     font.setStyleHint(QFont::SansSerif);
-    font.setPointSize(8);
+    // 8 points in whole pixels at the picture's 96 dots per inch.
+    font.setPixelSize(11);
     return font;
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 // Layout of template 136 in dialog units.
 constexpr int kWidth = 400;
-constexpr int kHeight = 250;
+constexpr int kHeight = 258;
 
 QString ShownText(const std::string& text) {
     QString shown = QString::fromStdString(text);
@@ -41,19 +41,21 @@ SquittersWindow::SquittersWindow(const protocol::Decoder& decoder, QWidget* pare
     setFont(DialogFont());
     const DialogBaseUnits units = BaseUnitsOf(font());
 
-    acknowledgements_ = MakePane(this, kAcknowledgements, " Acknowledgements", units, QRect(7, 7, 150, 236));
-    assignments_ = MakePane(this, kAssignments, " Assignments", units, QRect(163, 7, 140, 128));
-    groundStationStatus_ = MakePane(this, kGroundStationStatus, " Ground Station Status", units, QRect(163, 155, 230, 20));
+    acknowledgements_ = MakePane(this, kAcknowledgements, " Acknowledgements", units, QRect(7, 7, 150, 226));
+    assignments_ = MakePane(this, kAssignments, " Assignments", units, QRect(163, 7, 230, 118));
 
     smartDisplay_ = new QCheckBox(QStringLiteral("Smart Display"), this);
     smartDisplay_->setObjectName(QString::number(kSmartDisplay));
-    smartDisplay_->setGeometry(units.Rect(163, 140, 70, 10));
+    smartDisplay_->setGeometry(units.Rect(163, 128, 70, 10));
 
     stations_ = new QPlainTextEdit(this);
     stations_->setObjectName(QString::number(kStations));
     stations_->setReadOnly(true);
     stations_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    stations_->setGeometry(units.Rect(163, 180, 230, 63));
+    stations_->setGeometry(units.Rect(163, 141, 230, 92));
+
+    groundStationStatus_ =
+        MakePane(this, kGroundStationStatus, " Ground Station Status", units, QRect(7, 238, 386, 13));
 
     paneTexts_[kAcknowledgements] = " Acknowledgements";
     paneTexts_[kAssignments] = " Assignments";

@@ -102,24 +102,28 @@ void DrawLayer(QPainter& painter, const PointLayer& layer, const MapView& view) 
     const double pictureWidth = view.Size().width();
     const QRectF picture(QPointF(0, 0), view.Size());
 
+    // Labels first, points over them: a label may hide another label but never a position.
+    painter.setRenderHint(QPainter::Antialiasing, false);
     for (const MapPoint& point : layer.points) {
-        const QPointF p = view.ToScreen(point.longitude, point.latitude);
-        if (!picture.adjusted(-200, -20, 200, 20).contains(p)) continue;
-
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        painter.setPen(QPen(Qt::white, 1.0));
-        painter.setBrush(pointColour);
-        painter.drawEllipse(p, kPointRadius + 0.5, kPointRadius + 0.5);
-
         if (point.label.empty()) continue;
+        const QPointF p = view.ToScreen(point.longitude, point.latitude);
+        if (!picture.adjusted(-400, -20, 400, 20).contains(p)) continue;
         const QString label = QString::fromStdString(point.label);
         const double width = metrics.horizontalAdvance(label);
         const double left = LabelLeft(p.x(), width, pictureWidth, kPointRadius + 1.0);
         const double top = p.y() - metrics.height() / 2.0;
-        painter.setRenderHint(QPainter::Antialiasing, false);
         painter.fillRect(QRectF(left - 2.0, top, width + 4.0, metrics.height()), kLabelBackground);
         painter.setPen(labelColour);
         painter.drawText(QPointF(left, top + metrics.ascent()), label);
+    }
+
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(QPen(Qt::white, 1.0));
+    painter.setBrush(pointColour);
+    for (const MapPoint& point : layer.points) {
+        const QPointF p = view.ToScreen(point.longitude, point.latitude);
+        if (!picture.adjusted(-10, -10, 10, 10).contains(p)) continue;
+        painter.drawEllipse(p, kPointRadius + 0.5, kPointRadius + 0.5);
     }
 }
 

@@ -87,6 +87,8 @@ TEST(MapAfterTheDemo, OnePointPerNamedAircraftAtItsPositionAndNavyInThePicture) 
             {"AF0066", 53.0 + 10.0 / 60 + 55.0 / 3600, -(37.0 + 36.0 / 60)},
         };
         const QImage image = map->Render();
+        // KAVRIK_MAP_PICTURE=file.png keeps the picture for a person to look at.
+        if (const QString keep = qEnvironmentVariable("KAVRIK_MAP_PICTURE"); !keep.isEmpty()) image.save(keep);
         for (const Expected& x : expected) {
             SCOPED_TRACE(x.flightId);
             const auto p = std::find_if(points.begin(), points.end(), [&](const MapPoint& m) { return m.label == x.flightId; });

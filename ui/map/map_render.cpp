@@ -32,15 +32,6 @@ QTransform WorldToScreen(const MapView& view) {
     return QTransform(s, 0.0, 0.0, -s, origin.x(), origin.y());
 }
 
-// Left edge of a label of width `width` beside a point at x: right of it, or left of it when
-// it would leave the picture on the right and fits on the left.
-double LabelLeft(double x, double width, double pictureWidth, double halfSide) {
-    const double right = x + halfSide + kLabelGap;
-    if (right + width <= pictureWidth) return right;
-    const double left = x - halfSide - kLabelGap - width;
-    return left >= 0.0 ? left : right;
-}
-
 void DrawWorld(QPainter& painter, const MapScene& scene, const MapView& view) {
     const QSizeF size = view.Size();
     painter.fillRect(QRectF(QPointF(0, 0), size), QColor(0x9C, 0xA8, 0xB4));
@@ -58,71 +49,124 @@ void DrawWorld(QPainter& painter, const MapScene& scene, const MapView& view) {
 
     if (scene.land && !scene.land->polygons.empty()) {
         painter.save();
-        painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setTransform(WorldToScreen(view), true);
+        // The fill without antialiasing costs a third; the smooth coastline drawn over it
+        // hides its stairs.
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.fillPath(scene.land->path, kLand);
+        painter.setRenderHint(QPainter::Antialiasing, true);
         QPen coast(kCoast, 1.0);
         coast.setCosmetic(true);
-        painter.setPen(coast);
-        painter.setBrush(kLand);
-        painter.drawPath(scene.land->path);
+        painter.strokePath(scene.land->path, coast);
         painter.restore();
     }
 }
 
-void DrawStations(QPainter& painter, const MapScene& scene, const MapView& view) {
-    if (scene.stations.empty()) return;
+QFont StationFont(bool heard) {
     QFont font(QStringLiteral("Arial"), 7);
-    painter.setRenderHint(QPainter::Antialiasing, false);
+    font.setBold(heard);
+    return font;
+}
+
+QFont LayerFont(const PointLayer& layer) {
+    QFont font(layer.fontFamily.empty() ? QStringLiteral("Arial") : QString::fromStdString(layer.fontFamily), kLabelPointSize);
+    font.setItalic(layer.italic);
+    return font;
+}
+
+double StationHalfSide(const StationMark& station) {
+    return station.heard ? kHeardStationHalfSide : kStationHalfSide;
+}
+
+bool Near(QPointF p, const QRectF& picture, double margin) {
+    return picture.adjusted(-margin, -margin, margin, margin).contains(p);
+}
+
+// Where every label goes: aircraft first (they matter most), then stations, each clear of
+// every mark and of the labels placed before it where the picture leaves room.
+struct LabelLayout {
+    std::vector<std::vector<QRectF>> layers;  // per layer, per point; empty rect: not drawn
+    std::vector<QRectF> stations;
+};
+
+LabelLayout LayOutLabels(const MapScene& scene, const MapView& view) {
+    const QRectF picture(QPointF(0, 0), view.Size());
+    std::vector<QRectF> taken;
+    for (const PointLayer& layer : scene.layers) {
+        for (const MapPoint& point : layer.points) {
+            const QPointF p = view.ToScreen(point.longitude, point.latitude);
+            if (!Near(p, picture, kPointRadius)) continue;
+            taken.emplace_back(p.x() - kPointRadius - 1, p.y() - kPointRadius - 1, 2 * kPointRadius + 2, 2 * kPointRadius + 2);
+        }
+    }
     for (const StationMark& station : scene.stations) {
         const QPointF p = view.ToScreen(station.longitude, station.latitude);
-        const double half = station.heard ? kHeardStationHalfSide : kStationHalfSide;
-        const QRectF square(p.x() - half, p.y() - half, 2 * half, 2 * half);
+        const double half = StationHalfSide(station);
+        if (Near(p, picture, half)) taken.emplace_back(p.x() - half, p.y() - half, 2 * half, 2 * half);
+    }
+
+    LabelLayout layout;
+    for (const PointLayer& layer : scene.layers) {
+        const QFontMetricsF metrics(LayerFont(layer));
+        std::vector<QRectF>& rects = layout.layers.emplace_back(layer.points.size());
+        for (std::size_t i = 0; i < layer.points.size(); ++i) {
+            const MapPoint& point = layer.points[i];
+            if (point.label.empty()) continue;
+            const QPointF p = view.ToScreen(point.longitude, point.latitude);
+            const QSizeF size(metrics.horizontalAdvance(QString::fromStdString(point.label)) + 4.0, metrics.height());
+            if (!Near(p, picture, size.width() + kLabelGap + kPointRadius)) continue;
+            rects[i] = PlaceLabel(p, kPointRadius + 1.0, size, picture, taken);
+            taken.push_back(rects[i]);
+        }
+    }
+    layout.stations.resize(scene.stations.size());
+    for (std::size_t i = 0; i < scene.stations.size(); ++i) {
+        const StationMark& station = scene.stations[i];
+        const QFontMetricsF metrics(StationFont(station.heard));
+        const QPointF p = view.ToScreen(station.longitude, station.latitude);
+        const QSizeF size(metrics.horizontalAdvance(QString::fromStdString(station.name)) + 2.0, metrics.height());
+        if (!Near(p, picture, size.width() + kLabelGap + kHeardStationHalfSide)) continue;
+        layout.stations[i] = PlaceLabel(p, StationHalfSide(station), size, picture, taken);
+        taken.push_back(layout.stations[i]);
+    }
+    return layout;
+}
+
+void DrawStations(QPainter& painter, const MapScene& scene, const MapView& view, const std::vector<QRectF>& labels) {
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (std::size_t i = 0; i < scene.stations.size(); ++i) {
+        const StationMark& station = scene.stations[i];
+        const QPointF p = view.ToScreen(station.longitude, station.latitude);
+        const double half = StationHalfSide(station);
         painter.setPen(QPen(Qt::white, 0));
         painter.setBrush(station.heard ? kHeardStation : kStation);
-        painter.drawRect(square);
-
-        font.setBold(station.heard);
-        painter.setFont(font);
-        const QFontMetricsF metrics(font);
-        const QString name = QString::fromStdString(station.name);
-        const double width = metrics.horizontalAdvance(name);
-        const double left = LabelLeft(p.x(), width, view.Size().width(), half);
+        painter.drawRect(QRectF(p.x() - half, p.y() - half, 2 * half, 2 * half));
+        if (labels[i].isEmpty()) continue;
+        painter.setFont(StationFont(station.heard));
         painter.setPen(station.heard ? kHeardStation : kStation);
-        painter.drawText(QPointF(left, p.y() + metrics.ascent() - metrics.height() / 2.0), name);
+        painter.drawText(labels[i], Qt::AlignCenter, QString::fromStdString(station.name));
     }
 }
 
-void DrawLayer(QPainter& painter, const PointLayer& layer, const MapView& view) {
-    QFont font(layer.fontFamily.empty() ? QStringLiteral("Arial") : QString::fromStdString(layer.fontFamily), kLabelPointSize);
-    font.setItalic(layer.italic);
-    painter.setFont(font);
-    const QFontMetricsF metrics(font);
-    const QColor labelColour = ToQColor(layer.labelColour);
-    const QColor pointColour = ToQColor(layer.pointColour);
-    const double pictureWidth = view.Size().width();
-    const QRectF picture(QPointF(0, 0), view.Size());
-
-    // Labels first, points over them: a label may hide another label but never a position.
+void DrawLabels(QPainter& painter, const PointLayer& layer, const std::vector<QRectF>& labels) {
     painter.setRenderHint(QPainter::Antialiasing, false);
-    for (const MapPoint& point : layer.points) {
-        if (point.label.empty()) continue;
-        const QPointF p = view.ToScreen(point.longitude, point.latitude);
-        if (!picture.adjusted(-400, -20, 400, 20).contains(p)) continue;
-        const QString label = QString::fromStdString(point.label);
-        const double width = metrics.horizontalAdvance(label);
-        const double left = LabelLeft(p.x(), width, pictureWidth, kPointRadius + 1.0);
-        const double top = p.y() - metrics.height() / 2.0;
-        painter.fillRect(QRectF(left - 2.0, top, width + 4.0, metrics.height()), kLabelBackground);
-        painter.setPen(labelColour);
-        painter.drawText(QPointF(left, top + metrics.ascent()), label);
+    painter.setFont(LayerFont(layer));
+    painter.setPen(ToQColor(layer.labelColour));
+    for (std::size_t i = 0; i < layer.points.size(); ++i) {
+        if (labels[i].isEmpty()) continue;
+        painter.fillRect(labels[i], kLabelBackground);
+        painter.drawText(labels[i], Qt::AlignCenter, QString::fromStdString(layer.points[i].label));
     }
+}
 
+void DrawPoints(QPainter& painter, const PointLayer& layer, const MapView& view) {
+    const QRectF picture(QPointF(0, 0), view.Size());
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(QPen(Qt::white, 1.0));
-    painter.setBrush(pointColour);
+    painter.setBrush(ToQColor(layer.pointColour));
     for (const MapPoint& point : layer.points) {
         const QPointF p = view.ToScreen(point.longitude, point.latitude);
-        if (!picture.adjusted(-10, -10, 10, 10).contains(p)) continue;
+        if (!Near(p, picture, kPointRadius + 1.0)) continue;
         painter.drawEllipse(p, kPointRadius + 0.5, kPointRadius + 0.5);
     }
 }
@@ -133,12 +177,39 @@ unsigned ColourRefToRgb(ColourRef colour) {
     return ToQColor(colour).rgb() & 0xFFFFFFu;
 }
 
+QRectF PlaceLabel(QPointF at, double half, QSizeF size, const QRectF& picture, const std::vector<QRectF>& taken) {
+    const double w = size.width();
+    const double h = size.height();
+    const double side = half + kLabelGap;  // clear of the mark, beside it
+    const double over = half + 1.0;        // clear of the mark, above or below it
+    const QRectF candidates[] = {
+        {at.x() + side, at.y() - h / 2, w, h},      // right
+        {at.x() - side - w, at.y() - h / 2, w, h},  // left
+        {at.x() + 1.0, at.y() - over - h, w, h},    // above, to the right
+        {at.x() + 1.0, at.y() + over, w, h},        // below, to the right
+        {at.x() - 1.0 - w, at.y() - over - h, w, h},
+        {at.x() - 1.0 - w, at.y() + over, w, h},
+    };
+    for (const QRectF& c : candidates) {
+        if (!picture.contains(c)) continue;
+        if (std::none_of(taken.begin(), taken.end(), [&](const QRectF& t) { return t.intersects(c); })) return c;
+    }
+    // Crowded: beside the mark all the same, on the side that stays in the picture if any;
+    // what leaves the picture is clipped at its edge.
+    if (picture.contains(candidates[0])) return candidates[0];
+    if (picture.contains(candidates[1])) return candidates[1];
+    return candidates[0];
+}
+
 void DrawMap(QPainter& painter, const MapScene& scene, const MapView& view) {
     painter.save();
     painter.setClipRect(QRectF(QPointF(0, 0), view.Size()));
     DrawWorld(painter, scene, view);
-    DrawStations(painter, scene, view);
-    for (const PointLayer& layer : scene.layers) DrawLayer(painter, layer, view);
+    const LabelLayout labels = LayOutLabels(scene, view);
+    DrawStations(painter, scene, view, labels.stations);
+    // Labels first, points over them: a label may hide part of another but never a position.
+    for (std::size_t l = 0; l < scene.layers.size(); ++l) DrawLabels(painter, scene.layers[l], labels.layers[l]);
+    for (const PointLayer& layer : scene.layers) DrawPoints(painter, layer, view);
     painter.restore();
 }
 

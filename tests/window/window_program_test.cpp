@@ -23,6 +23,7 @@
 #include "fake_audio_device.h"
 #include "receiver_program.h"
 #include "window_program.h"
+#include "ui/map/map_window.h"
 #include "window_test_support.h"
 
 namespace kavrik::window {
@@ -184,6 +185,34 @@ TEST(WindowProgram, ASoundCardThatWillNotOpenIsAWarningAndTheWindowWorks) {
     EXPECT_EQ(boxes.warnings, (std::vector<std::string>{"Unable to Open Soundcard Input BADDEVICEID"}));
     EXPECT_EQ(program.Window().Control<QLabel>(id::kStatus)->text(), "Listening");
     EXPECT_TRUE(program.Window().isVisible());
+}
+
+TEST(WindowProgram, DxAtlasShowsTheMapAndClosingTheMapUnchecksTheBox) {
+    TempDir dir;
+    ScriptedBoxes boxes;
+    program::ProgramOptions options;
+    options.workdir = dir.path;
+    WindowProgram program(options, boxes, std::make_unique<modem::testing::FakeAudioDevice>());
+    program.SetEndProgram([] {});
+    program.Start();
+    QCheckBox* box = program.Window().Control<QCheckBox>(id::kDxAtlas);
+    QTest::mouseClick(box, Qt::LeftButton);
+    ASSERT_TRUE(program.Atlas().Linked());
+    QWidget* map = program.Maps().Current();
+    ASSERT_NE(map, nullptr);
+    EXPECT_TRUE(map->isVisible());
+    EXPECT_EQ(map->windowTitle(), "KAVRIK Map");
+
+    map->close();  // by its user
+    testing::Settle();
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_FALSE(program.Atlas().Linked());
+
+    QTest::mouseClick(box, Qt::LeftButton);  // again, then unchecked by the box
+    ASSERT_TRUE(program.Atlas().Linked());
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_FALSE(program.Atlas().Linked());
+    EXPECT_TRUE(boxes.warnings.empty());
 }
 
 TEST(BlockPacer, LetsBlocksThroughAtTheirOwnTime) {

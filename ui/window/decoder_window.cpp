@@ -249,6 +249,7 @@ void DecoderWindow::AircraftListReset() {
 void DecoderWindow::PostSquitterUpdate(const protocol::SquitterRecord& record) {
     OnWindowThread([this, record] {
         if (squitters_) squitters_->UpdateSquittersWindow(record);
+        if (receiver_.squitterShown) receiver_.squitterShown(record);
     });
 }
 

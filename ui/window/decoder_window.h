@@ -50,6 +50,7 @@ public:
         std::function<bool()> atlasStart;         // "DxAtlas" checked; false when no map was made
         std::function<void()> atlasStop;          // "DxAtlas" unchecked
         std::function<void()> refreshMap;         // after a double-click in the aircraft list
+        std::function<void(const protocol::SquitterRecord&)> squitterShown;  // after the Squitters window
     };
 
     explicit DecoderWindow(MessageBoxes& boxes, QWidget* parent = nullptr);

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ui/map/map_sources.h"
+
 namespace kavrik::window {
 
 namespace {
@@ -38,7 +40,16 @@ WindowProgram::WindowProgram(program::ProgramOptions options, MessageBoxes& boxe
     : boxes_(boxes),
       endProgram_([] { QCoreApplication::exit(0); }),
       window_(boxes),
-      program_(Paced(std::move(options)), stdout, stderr, std::move(device), &window_) {
+      program_(Paced(std::move(options)), stdout, stderr, std::move(device), &window_),
+      maps_([](std::string_view line) { std::fprintf(stderr, "kavrik: %.*s\n", static_cast<int>(line.size()), line.data()); }),
+      atlas_(program_.Decoder().Aircraft(), [this] { return maps_.Make(); }, mapWarning_) {
+    protocol::Decoder& decoder = program_.Decoder();
+    maps_.SetStationSource([this, &decoder] {
+        return ui::StationMarksOf(decoder.Stations().StoredTable(), decoder.Stations().Names(), maps_.HeardStation());
+    });
+    maps_.SetDetailsSource([&decoder](const ui::MapPoint& point) { return ui::AircraftDetailsOf(decoder.Aircraft().Entries(), point); });
+    atlas_.onMapClosedByUser = [this] { window_.UncheckDxAtlas(); };
+
     DecoderWindow::Receiver receiver;
     receiver.decoder = &program_.Decoder();
     receiver.receiverStop = [this] { program_.ReceiverStop(); };
@@ -46,12 +57,22 @@ WindowProgram::WindowProgram(program::ProgramOptions options, MessageBoxes& boxe
         if (endProgram_) endProgram_();
     };
     receiver.publishedSlot = [this] { return program_.PublishedSlot(); };
+    receiver.atlasStart = [this] { return atlas_.AtlasStart(); };
+    receiver.atlasStop = [this] { atlas_.AtlasStop(); };
+    receiver.refreshMap = [this] { atlas_.RefreshChangedAircraft(); };
+    receiver.squitterShown = [this](const protocol::SquitterRecord& record) { maps_.SetHeardStation(record.groundStationId); };
     window_.Attach(std::move(receiver));
 
     program::ReceiverProgram::WindowHooks hooks;
     // The sound card's message: a warning box with no owner, once the event loop runs.
     hooks.deviceWarning = [this](const std::string& warning) {
         QMetaObject::invokeMethod(&window_, [this, warning] { boxes_.Warn(warning); }, Qt::QueuedConnection);
+    };
+    // Timer 4: the feed's work, then the map refresh; at the receiver's stop the map is let go
+    // right after the system table is saved.
+    hooks.afterFeedTimer = [this] { atlas_.RefreshChangedAircraft(); };
+    hooks.releaseMap = [this] {
+        if (atlas_.Linked()) atlas_.AtlasStop();
     };
     program_.SetWindowHooks(std::move(hooks));
 }

@@ -15,6 +15,9 @@
 #include "modem/audio_device.h"
 #include "program_options.h"
 #include "receiver_program.h"
+#include "ui/map/atlas_plotter.h"
+#include "ui/map/map_message_box.h"
+#include "ui/map/map_window_factory.h"
 
 namespace kavrik::window {
 
@@ -37,12 +40,27 @@ public:
 
     DecoderWindow& Window() { return window_; }
     program::ReceiverProgram& Program() { return program_; }
+    ui::AtlasPlotter& Atlas() { return atlas_; }
+    ui::MapWindowFactory& Maps() { return maps_; }
 
 private:
+    // The map's warning goes through the window's message boxes.
+    class MapWarning : public ui::MapMessageBox {
+    public:
+        explicit MapWarning(MessageBoxes& boxes) : boxes_(boxes) {}
+        void Warning(std::string_view text) override { boxes_.Warn(std::string(text)); }
+
+    private:
+        MessageBoxes& boxes_;
+    };
+
     MessageBoxes& boxes_;
     std::function<void()> endProgram_;
     DecoderWindow window_;
     program::ReceiverProgram program_;
+    MapWarning mapWarning_{boxes_};
+    ui::MapWindowFactory maps_;
+    ui::AtlasPlotter atlas_;
 };
 
 // True when a window can be shown: an X11 or Wayland display is named, or a Qt platform is

@@ -231,8 +231,8 @@ TEST(BlockPacer, LetsBlocksThroughAtTheirOwnTime) {
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
 }
 
-// In the window, SIGTERM and SIGINT end the program without asking, with the system table
-// saved.
+// Started with a display, kavrik runs its window; there SIGTERM and SIGINT end the program
+// without asking, with the system table saved.
 TEST(KavrikWindowProcess, SigtermOrSigintStopWithoutAsking) {
     for (const int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
@@ -252,6 +252,8 @@ TEST(KavrikWindowProcess, SigtermOrSigintStopWithoutAsking) {
         }
         ASSERT_GT(pid, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // kavrik with a display has become the window program.
+        EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(pid) + "/exe").filename(), "kavrik-window");
         ::kill(pid, signal);
         const int status = ::pclose(pipe);
         ASSERT_TRUE(WIFEXITED(status));

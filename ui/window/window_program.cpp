@@ -21,11 +21,6 @@ program::ProgramOptions Paced(program::ProgramOptions options) {
     return options;
 }
 
-bool Named(const char* variable) {
-    const char* value = std::getenv(variable);
-    return value != nullptr && value[0] != '\0';
-}
-
 // The signal handler only writes a byte; the event loop reads it and stops the program.
 int signalPipe[2] = {-1, -1};
 
@@ -95,8 +90,6 @@ void WindowProgram::StopWithoutAsking() {
     program_.ReceiverStop();
     if (endProgram_) endProgram_();
 }
-
-bool DisplayAvailable() { return Named("DISPLAY") || Named("WAYLAND_DISPLAY") || Named("QT_QPA_PLATFORM"); }
 
 int RunWindowProgram(int argc, char** argv, program::ProgramOptions options) {
     QApplication app(argc, argv);

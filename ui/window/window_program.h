@@ -63,10 +63,6 @@ private:
     ui::AtlasPlotter atlas_;
 };
 
-// True when a window can be shown: an X11 or Wayland display is named, or a Qt platform is
-// chosen (QT_QPA_PLATFORM).
-bool DisplayAvailable();
-
 // The whole run with a window; returns the exit status.
 int RunWindowProgram(int argc, char** argv, program::ProgramOptions options);
 

@@ -1,7 +1,8 @@
 #include "message_boxes.h"
 
-#include <QApplication>
 #include <QMessageBox>
+
+#include "decoder_window_logic.h"
 
 namespace kavrik::window {
 
@@ -11,7 +12,7 @@ bool QtMessageBoxes::AskYesNo(QWidget* owner, const std::string& title, const st
 }
 
 void QtMessageBoxes::Warn(const std::string& text) {
-    QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), QString::fromStdString(text), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kProgramName), QString::fromStdString(text), QMessageBox::Ok);
     box.exec();
 }
 

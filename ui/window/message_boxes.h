@@ -12,7 +12,8 @@ public:
     virtual ~MessageBoxes() = default;
     // Yes and No buttons; true for Yes.
     virtual bool AskYesNo(QWidget* owner, const std::string& title, const std::string& text) = 0;
-    // A warning with no owner window (the sound card would not open, the map failed).
+    // A warning with no owner window, titled with the program's name (the sound card would not
+    // open, no map could be made).
     virtual void Warn(const std::string& text) = 0;
 };
 

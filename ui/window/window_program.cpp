@@ -93,6 +93,8 @@ void WindowProgram::StopWithoutAsking() {
 
 int RunWindowProgram(int argc, char** argv, program::ProgramOptions options) {
     QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("kavrik"));
+    QApplication::setDesktopFileName(QStringLiteral("kavrik"));
     QtMessageBoxes boxes;
     WindowProgram program(std::move(options), boxes);
     if (const std::string error = program.OpenInput(); !error.empty()) {

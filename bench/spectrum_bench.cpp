@@ -62,6 +62,17 @@ void BM_SpectrumUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_SpectrumUpdate)->Unit(benchmark::kMicrosecond);
 
+// The FFT and the levels alone: a picture too small to scroll.
+void BM_SpectrumLevelsOnly(benchmark::State& state) {
+    kavrik::ui::Spectrum spectrum;
+    spectrum.SpectrumInit(3, 2);
+    const auto blocks = NoisyTone(400);
+    std::size_t i = 0;
+    for (auto _ : state) spectrum.SpectrumUpdate(blocks[i++ % blocks.size()], 4, 0);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SpectrumLevelsOnly)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {

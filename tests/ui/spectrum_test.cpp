@@ -163,17 +163,20 @@ TEST_F(SpectrumPicture, GainAHundredSaturatesABinOfPower08) {
 }
 
 TEST_F(SpectrumPicture, PictureScrollsOnePixelPerBlockInsideItsBorderRows) {
-    Feed(Tone(1440.0, 1.0), 1);
+    Feed(Tone(1440.0, 1.0), 1, kGainStart, 1);   // with a slot mark from top to bottom
     const QImage before = spectrum.Picture().copy();
-    Feed(Silence(), 1);
+    Feed(Silence(), 1, kGainStart, 1);
     const QImage& after = spectrum.Picture();
     for (int y = 1; y < kHeight - 1; ++y)
         for (int x = 1; x < kWidth - 1; ++x)
             ASSERT_EQ(after.pixel(x + 1, y), x + 1 == kSpectrumColumn ? after.pixel(x + 1, y) : before.pixel(x, y))
                 << x << "," << y;
-    // Row 0 and the bottom row stay where they are.
-    EXPECT_EQ(after.pixel(kSpectrumColumn + 1, 0), before.pixel(kSpectrumColumn + 1, 0));
-    EXPECT_EQ(after.pixel(kSpectrumColumn + 1, kHeight - 1), before.pixel(kSpectrumColumn + 1, kHeight - 1));
+    // Row 0 and the bottom row stay where they are: the mark's ends do not move on.
+    ASSERT_EQ(before.pixel(kSpectrumColumn, 0), kBlue);
+    EXPECT_EQ(after.pixel(kSpectrumColumn + 1, 0), kBlack);
+    EXPECT_EQ(after.pixel(kSpectrumColumn, kHeight - 1), kBlue);
+    EXPECT_EQ(after.pixel(kSpectrumColumn + 1, kHeight - 1), kBlack);
+    EXPECT_EQ(after.pixel(kSpectrumColumn + 1, 1), kBlue);
 }
 
 TEST_F(SpectrumPicture, SlotChangeDrawsTheMarkNowAndTheSlotNumber54ColumnsLater) {
@@ -315,6 +318,18 @@ TEST_F(SpectrumViewTest, PostedBlockIsACopy) {
     expected.SpectrumInit(kWidth, kHeight);
     expected.SpectrumUpdate(Tone(1440.0, 1.0), kGainStart, 0);
     EXPECT_EQ(view.Logic().Picture(), expected.Picture());
+}
+
+TEST_F(SpectrumViewTest, BlocksPostedFasterThanDrawnAreBoundedNotPiledUp) {
+    view.SetSpectrumOn(true);
+    const int posted = SpectrumView::kMaxPendingBlocks + 300;
+    PostFromAnotherThread(Tone(1440.0, 1.0), posted);
+    EXPECT_EQ(view.BlocksDrawn(), SpectrumView::kMaxPendingBlocks);
+    EXPECT_EQ(view.BlocksDropped(), 300);
+    // Once drawn, the room is free again.
+    PostFromAnotherThread(Silence(), 5);
+    EXPECT_EQ(view.BlocksDrawn(), SpectrumView::kMaxPendingBlocks + 5);
+    EXPECT_EQ(view.BlocksDropped(), 300);
 }
 
 TEST_F(SpectrumViewTest, GainAndSlotReachTheDrawing) {

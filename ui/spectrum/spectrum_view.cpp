@@ -5,7 +5,6 @@
 #include <QMetaObject>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPointer>
 
 namespace kavrik::ui {
 
@@ -20,13 +19,19 @@ void SpectrumView::PostSpectrumUpdate(const modem::SampleBlock& block) {
 }
 
 void SpectrumView::PostSpectrumUpdate(const modem::SampleBlock& block, int currentSlot) {
-    // The lambda owns its copy of the block; a widget gone by then drops it.
-    QPointer<SpectrumView> self(this);
+    // A decoder running faster than real time would otherwise pile up copies without bound.
+    if (pending_.fetch_add(1, std::memory_order_relaxed) >= kMaxPendingBlocks) {
+        pending_.fetch_sub(1, std::memory_order_relaxed);
+        dropped_.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    // The lambda owns its copy of the block. Events still queued for a widget that is deleted
+    // are discarded with it.
     QMetaObject::invokeMethod(
         this,
-        [self, block, currentSlot]() {
-            if (!self) return;
-            self->Draw(block, currentSlot >= 0 ? currentSlot : self->currentSlot_.load(std::memory_order_relaxed));
+        [this, block, currentSlot]() {
+            pending_.fetch_sub(1, std::memory_order_relaxed);
+            Draw(block, currentSlot >= 0 ? currentSlot : currentSlot_.load(std::memory_order_relaxed));
         },
         Qt::QueuedConnection);
 }

@@ -2,7 +2,10 @@
 //
 // Blocks arrive from the capture thread through PostSpectrumUpdate, which copies the block and
 // queues it to the widget's thread without ever waiting; the widget draws it there with the
-// gain and slot it holds. Everything else is called on the widget's thread.
+// gain and slot it holds. At most kMaxPendingBlocks wait to be drawn; further blocks are
+// dropped until the widget's thread catches up (a recording decoded faster than real time).
+// The widget must outlive the threads that post to it. Everything else is called on the
+// widget's thread.
 #pragma once
 
 #include <atomic>
@@ -18,6 +21,8 @@ class SpectrumView : public QWidget {
     Q_OBJECT
 
 public:
+    static constexpr int kMaxPendingBlocks = 200;   // 5 s of audio
+
     explicit SpectrumView(QWidget* parent = nullptr);
 
     // Any thread: a copy of the block is drawn later on the widget's thread. The slot drawn
@@ -42,8 +47,10 @@ public:
     void SpectrumInit();
 
     const Spectrum& Logic() const { return spectrum_; }
-    // Blocks drawn since the start (tests and the frame rate check).
+    // Blocks drawn since the start.
     long long BlocksDrawn() const { return blocksDrawn_; }
+    // Blocks dropped because too many were waiting; any thread.
+    long long BlocksDropped() const { return dropped_.load(std::memory_order_relaxed); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -56,6 +63,8 @@ private:
     bool spectrumEnabled_ = false;
     int gain_ = kGainStart;
     std::atomic<int> currentSlot_{0};
+    std::atomic<int> pending_{0};
+    std::atomic<long long> dropped_{0};
     long long blocksDrawn_ = 0;
 };
 

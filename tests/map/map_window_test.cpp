@@ -122,7 +122,7 @@ TEST(MapWindow, LandAndSeaAndALabelThatFitsNowhereIsClipped) {
     EXPECT_EQ(image.pixel(Pixel(window, 0.0, 0.0)) & 0xFFFFFF, kNavy & 0xFFFFFF);
 }
 
-TEST(MapWindow, WheelZoomsAboutTheCursorDragPansAndResizeFollows) {
+TEST(MapWindow, WheelZoomsAboutTheCursorDragPansDoubleClickResetsAndResizeFollows) {
     MapWindow window(ShippedLand());
     window.Place(0, 0, 500, 350);
     window.show();
@@ -145,6 +145,10 @@ TEST(MapWindow, WheelZoomsAboutTheCursorDragPansAndResizeFollows) {
     const QPointF after = window.View().ToScreen(0.0, 0.0);
     EXPECT_NEAR(after.x() - before.x(), 60.0, 1e-6);
     EXPECT_NEAR(after.y() - before.y(), -40.0, 1e-6);
+
+    QTest::mouseDClick(&window, Qt::LeftButton, {}, QPoint(100, 100));
+    EXPECT_DOUBLE_EQ(window.View().Zoom(), 1.0) << "a double-click shows the whole world again";
+    EXPECT_EQ(window.View().ToScreen(0.0, 0.0), QPointF(250, 175));
 
     window.resize(800, 400);
     QApplication::processEvents();

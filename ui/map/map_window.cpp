@@ -180,6 +180,15 @@ void MapWindow::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
 }
 
+void MapWindow::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        view_.Reset();
+        UpdateHover(event->position());
+        update();
+    }
+    event->accept();
+}
+
 void MapWindow::leaveEvent(QEvent* event) {
     if (!hoverText_.empty()) {
         hoverText_.clear();

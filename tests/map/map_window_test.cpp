@@ -1,6 +1,7 @@
 #include "ui/map/map_window.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -282,6 +283,16 @@ TEST(MapWindowFactory, AMissingOrUnreadableLandFileIsToldOnceAndTheMapHasNoLand)
         ASSERT_EQ(status.size(), 1u);
         EXPECT_NE(status[0].find("without land"), std::string::npos);
     }
+}
+
+TEST(FindLandFile, NextToTheProgramFirstThenTheSourceTree) {
+    const QString source = QDir::cleanPath(QStringLiteral(KAVRIK_LAND_FILE));
+    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ne_110m_land.geojson"));
+    QFile::remove(beside);
+    EXPECT_EQ(FindLandFile(), source);
+    ASSERT_TRUE(QFile::copy(source, beside));
+    EXPECT_EQ(FindLandFile(), QDir::cleanPath(beside));
+    QFile::remove(beside);
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QAbstractButton>
 #include <QFile>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -283,6 +286,28 @@ TEST(MapWindowFactory, AMissingOrUnreadableLandFileIsToldOnceAndTheMapHasNoLand)
         ASSERT_EQ(status.size(), 1u);
         EXPECT_NE(status[0].find("without land"), std::string::npos);
     }
+}
+
+TEST(QtMapMessageBox, AWarningOfItsOwnThatOkCloses) {
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    bool owned = true;
+    QTimer answer;  // the person at the screen, looking until the box is there
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) return;
+        answer.stop();
+        text = box->text();
+        icon = box->icon();
+        owned = box->parentWidget() != nullptr;
+        box->button(QMessageBox::Ok)->click();
+    });
+    answer.start();
+    QtMapMessageBox().Warning("DxAtlas not installed or working docs/map.md");
+    EXPECT_EQ(text, QStringLiteral("DxAtlas not installed or working docs/map.md"));
+    EXPECT_EQ(icon, QMessageBox::Warning);
+    EXPECT_FALSE(owned);
 }
 
 TEST(FindLandFile, NextToTheProgramFirstThenTheSourceTree) {

@@ -11,6 +11,7 @@
 #include "platform/audio/portaudio_device.h"
 #include "program_options.h"
 #include "receiver_program.h"
+#include "window_program.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.listDevices) return ListDevices();
+    if (!options.headless && kavrik::window::DisplayAvailable()) return kavrik::window::RunWindowProgram(argc, argv, options);
 
     QCoreApplication app(argc, argv);
     kavrik::program::ReceiverProgram program(options, stdout, stderr);

@@ -1,9 +1,13 @@
 #include "ui/map/map_window.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QAbstractButton>
 #include <QFile>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -122,7 +126,7 @@ TEST(MapWindow, LandAndSeaAndALabelThatFitsNowhereIsClipped) {
     EXPECT_EQ(image.pixel(Pixel(window, 0.0, 0.0)) & 0xFFFFFF, kNavy & 0xFFFFFF);
 }
 
-TEST(MapWindow, WheelZoomsAboutTheCursorDragPansAndResizeFollows) {
+TEST(MapWindow, WheelZoomsAboutTheCursorDragPansDoubleClickResetsAndResizeFollows) {
     MapWindow window(ShippedLand());
     window.Place(0, 0, 500, 350);
     window.show();
@@ -145,6 +149,10 @@ TEST(MapWindow, WheelZoomsAboutTheCursorDragPansAndResizeFollows) {
     const QPointF after = window.View().ToScreen(0.0, 0.0);
     EXPECT_NEAR(after.x() - before.x(), 60.0, 1e-6);
     EXPECT_NEAR(after.y() - before.y(), -40.0, 1e-6);
+
+    QTest::mouseDClick(&window, Qt::LeftButton, {}, QPoint(100, 100));
+    EXPECT_DOUBLE_EQ(window.View().Zoom(), 1.0) << "a double-click shows the whole world again";
+    EXPECT_EQ(window.View().ToScreen(0.0, 0.0), QPointF(250, 175));
 
     window.resize(800, 400);
     QApplication::processEvents();
@@ -278,6 +286,38 @@ TEST(MapWindowFactory, AMissingOrUnreadableLandFileIsToldOnceAndTheMapHasNoLand)
         ASSERT_EQ(status.size(), 1u);
         EXPECT_NE(status[0].find("without land"), std::string::npos);
     }
+}
+
+TEST(QtMapMessageBox, AWarningOfItsOwnThatOkCloses) {
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    bool owned = true;
+    QTimer answer;  // the person at the screen, looking until the box is there
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) return;
+        answer.stop();
+        text = box->text();
+        icon = box->icon();
+        owned = box->parentWidget() != nullptr;
+        box->button(QMessageBox::Ok)->click();
+    });
+    answer.start();
+    QtMapMessageBox().Warning("DxAtlas not installed or working docs/map.md");
+    EXPECT_EQ(text, QStringLiteral("DxAtlas not installed or working docs/map.md"));
+    EXPECT_EQ(icon, QMessageBox::Warning);
+    EXPECT_FALSE(owned);
+}
+
+TEST(FindLandFile, NextToTheProgramFirstThenTheSourceTree) {
+    const QString source = QDir::cleanPath(QStringLiteral(KAVRIK_LAND_FILE));
+    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ne_110m_land.geojson"));
+    QFile::remove(beside);
+    EXPECT_EQ(FindLandFile(), source);
+    ASSERT_TRUE(QFile::copy(source, beside));
+    EXPECT_EQ(FindLandFile(), QDir::cleanPath(beside));
+    QFile::remove(beside);
 }
 
 }  // namespace

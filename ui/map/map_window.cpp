@@ -1,12 +1,12 @@
 #include "ui/map/map_window.h"
 
 #include <QCloseEvent>
-#include <QFontMetricsF>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -128,14 +128,16 @@ void MapWindow::paintEvent(QPaintEvent*) {
     DrawMap(painter, scene_, view_);
     if (hoverText_.empty()) return;
 
-    // The details of the point under the cursor, on a strip along the bottom edge.
+    // The details of the point under the cursor, on a strip along the bottom edge, as many
+    // lines high as the window's width needs.
     const QString text = QString::fromStdString(hoverText_);
-    const QFontMetricsF metrics(font());
-    const double height = metrics.height() + 6.0;
-    const QRectF strip(0.0, this->height() - height, width(), height);
+    const QRect room = rect().adjusted(6, 0, -6, 0);
+    const QRect needed = painter.fontMetrics().boundingRect(room, Qt::TextWordWrap | Qt::AlignLeft, text);
+    const int height = std::min(needed.height() + 6, this->height());
+    const QRect strip(0, this->height() - height, width(), height);
     painter.fillRect(strip, QColor(0xFF, 0xFF, 0xE8, 0xF0));
     painter.setPen(Qt::black);
-    painter.drawText(strip.adjusted(6.0, 0.0, -6.0, 0.0), Qt::AlignVCenter | Qt::AlignLeft, text);
+    painter.drawText(strip.adjusted(6, 3, -6, -3), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter, text);
 }
 
 void MapWindow::resizeEvent(QResizeEvent* event) {
@@ -176,6 +178,15 @@ void MapWindow::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && dragging_) {
         dragging_ = false;
         unsetCursor();
+    }
+    event->accept();
+}
+
+void MapWindow::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        view_.Reset();
+        UpdateHover(event->position());
+        update();
     }
     event->accept();
 }

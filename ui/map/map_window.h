@@ -1,7 +1,8 @@
 // Our map component: a top-level window "KAVRIK Map" showing the world in an equirectangular
 // projection (the land of the Natural Earth 1:110m polygons), the ground stations of the
 // system table and the layers of labelled points the plotter sends. The wheel zooms about the
-// cursor, dragging pans, resizing keeps the view's centre; hovering a point shows its details.
+// cursor, dragging pans, a double-click shows the whole world again, resizing keeps the view's
+// centre; hovering a point shows its details.
 //
 // The drawing itself is plain code (map_scene.h, map_view.h, map_render.h); this class holds
 // the state and turns window events into it.
@@ -62,6 +63,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 

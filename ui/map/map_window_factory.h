@@ -3,6 +3,14 @@
 // shares the same land. The ground stations and the details of hovered aircraft come from
 // the sources set here, so the main window only wires them once.
 //
+// In the program, on the window thread:
+//   MapWindowFactory maps(statusLine);
+//   maps.SetStationSource([&] { return StationMarksOf(stations.StoredTable(), stations.Names(), -1); });
+//   maps.SetDetailsSource([&](const MapPoint& p) { return AircraftDetailsOf(table.Entries(), p); });
+//   AtlasPlotter plotter(table, [&] { return maps.Make(); }, messageBox);
+//   plotter.onMapClosedByUser = [&] { /* uncheck "DxAtlas" */ };
+//   and with each squitter the window receives: maps.SetHeardStation(record.groundStationId).
+//
 // Threads: window thread only.
 #pragma once
 

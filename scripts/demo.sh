@@ -15,7 +15,7 @@ mkdir -p "$work/configs" "$work/logfiles"
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
     echo "== kavrik --input samples/demo.wav --show all (in its window)"
     # F1 in the window finds the manual in the current folder.
-    cp "$root/docs/KAVRIK Manual.htm" "$root/docs/kavrik-window.png" "$root/docs/kavrik-squitters.png" "$work/" 2>/dev/null || true
+    cp -r "$root/docs/KAVRIK Manual.htm" "$root/docs/images" "$work/"
     cd "$work"
     "$kavrik" --input "$root/samples/demo.wav" --show all --workdir "$work"
     exit

@@ -3,7 +3,8 @@
 # the waterfall on ("Spectrum" clicked), then the process's CPU time and peak resident memory
 # from /proc, and a screenshot of the main window and the Squitters window.
 #
-#   scripts/measure-window.sh [BUILD_DIR] [SHOTS_DIR]   (default build/release, no screenshots)
+#   scripts/measure-window.sh [BUILD_DIR] [SHOTS_DIR]   (default build/release, no screenshots;
+#                                                        docs/images takes them for the manual)
 #
 # Needs xvfb-run, xdotool and ImageMagick's import (scripts/dev.sh installs them).
 set -euo pipefail
@@ -40,11 +41,11 @@ began=$(date +%s.%N)
 # Halfway, the waterfall has filled its width: the screenshots, with the Squitters window
 # opened for its own.
 sleep $((seconds / 2))
-[ -n "$shots" ] && mkdir -p "$shots" && import -display "$DISPLAY" -window "$window" "$shots/kavrik-window.png"
+[ -n "$shots" ] && mkdir -p "$shots" && import -display "$DISPLAY" -window "$window" "$shots/window.png"
 xdotool mousemove --window "$window" "$x" $((89 * HEIGHT / 280 + 8)) click 1
 sleep 1
 squitters=$(xdotool search --name "^Squitters$" | head -1 || true)
-[ -n "$shots" ] && [ -n "$squitters" ] && import -display "$DISPLAY" -window "$squitters" "$shots/kavrik-squitters.png"
+[ -n "$shots" ] && [ -n "$squitters" ] && import -display "$DISPLAY" -window "$squitters" "$shots/squitters.png"
 sleep $((seconds - seconds / 2 - 1))
 ended=$(date +%s.%N)
 cpu=$(awk '{print $14 + $15}' "/proc/$pid/stat")

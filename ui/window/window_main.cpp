@@ -14,5 +14,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kavrik: %s\n", parsed.error.c_str());
         return 2;
     }
-    return kavrik::window::RunWindowProgram(argc, argv, *parsed.options);
+    const auto& options = *parsed.options;
+    if (options.help) {
+        std::fputs(kavrik::program::HelpText().c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("kavrik %s\n", KAVRIK_VERSION);
+        return 0;
+    }
+    return kavrik::window::RunWindowProgram(argc, argv, options);
 }

@@ -9,11 +9,13 @@
 #include <QTest>
 
 #include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "decoder_window_layout.h"
 #include "fake_audio_device.h"
 #include "receiver_program.h"
+#include "window_launch.h"
 #include "window_program.h"
 #include "ui/map/map_window.h"
 #include "window_test_support.h"
@@ -213,6 +216,44 @@ TEST(WindowProgram, DxAtlasShowsTheMapAndClosingTheMapUnchecksTheBox) {
     QTest::mouseClick(box, Qt::LeftButton);
     EXPECT_FALSE(program.Atlas().Linked());
     EXPECT_TRUE(boxes.warnings.empty());
+}
+
+TEST(WindowLaunch, AWindowNeedsANamedDisplayOrQtPlatform) {
+    const char* names[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+    std::vector<std::optional<std::string>> saved;
+    for (const char* name : names) {
+        const char* value = std::getenv(name);
+        saved.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    struct Case {
+        const char* display;
+        const char* wayland;
+        const char* platform;
+        bool expected;
+    };
+    for (const Case& c : std::vector<Case>{{nullptr, nullptr, nullptr, false},
+                                           {"", "", "", false},
+                                           {":0", nullptr, nullptr, true},
+                                           {nullptr, "wayland-0", nullptr, true},
+                                           {"", nullptr, "offscreen", true}}) {
+        const char* values[] = {c.display, c.wayland, c.platform};
+        for (int i = 0; i < 3; ++i) {
+            if (values[i]) {
+                ::setenv(names[i], values[i], 1);
+            } else {
+                ::unsetenv(names[i]);
+            }
+        }
+        EXPECT_EQ(program::DisplayAvailable(), c.expected)
+            << (c.display ? c.display : "-") << " " << (c.wayland ? c.wayland : "-") << " " << (c.platform ? c.platform : "-");
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (saved[i]) {
+            ::setenv(names[i], saved[i]->c_str(), 1);
+        } else {
+            ::unsetenv(names[i]);
+        }
+    }
 }
 
 TEST(BlockPacer, LetsBlocksThroughAtTheirOwnTime) {

@@ -11,6 +11,7 @@
 #include "platform/audio/portaudio_device.h"
 #include "program_options.h"
 #include "receiver_program.h"
+#include "window_launch.h"
 #include "work_folder.h"
 
 namespace {
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.listDevices) return ListDevices();
+    if (!options.headless && kavrik::program::DisplayAvailable()) kavrik::program::ExecWindowProgram(argv, stderr);
 
     QCoreApplication app(argc, argv);
     kavrik::program::ReceiverProgram program(kavrik::program::WithUsableWorkFolder(options), stdout, stderr);

@@ -73,6 +73,8 @@ ParseResult ParseCommandLine(std::span<const std::string> args) {
             o.listDevices = true;
         } else if (arg == "--headless") {
             o.headless = true;
+        } else if (arg == "--fast") {
+            o.fast = true;
         } else if (arg == "--log-to-disk") {
             o.logToDisk = true;
         } else if (arg == "--airmaster-logs") {
@@ -124,15 +126,18 @@ ParseResult ParseCommandLine(std::span<const std::string> args) {
 std::string HelpText() {
     return "usage: kavrik [options]\n"
            "\n"
-           "Receives HFDL (HF Data Link) from the audio of an SSB receiver and prints every decoded burst\n"
-           "on standard output as it completes. Without --input it listens to the sound card.\n"
+           "Receives HFDL (HF Data Link) from the audio of an SSB receiver. With a display it opens its\n"
+           "main window; without one, or with --headless, it prints every decoded burst on standard\n"
+           "output as it completes. Without --input it listens to the sound card.\n"
            "\n"
            "Input:\n"
            "  --device NAME|N     sound card input: a part of its name or its number (default: the\n"
            "                      default input); opened at 7200 samples/s, or converted from its own rate\n"
            "  --list-devices      list the input devices and end\n"
-           "  --input FILE        decode a recording (any format and sample rate libsndfile reads) as\n"
-           "                      fast as possible; timers and the slot clock follow the audio's time\n"
+           "  --input FILE        decode a recording (any format and sample rate libsndfile reads):\n"
+           "                      headless as fast as possible, in the window at its own speed; timers\n"
+           "                      and the slot clock follow the audio's time\n"
+           "  --fast              in the window, decode the recording as fast as possible too\n"
            "  --input -           raw signed 16-bit little-endian mono audio on standard input\n"
            "  --rate N            sample rate of the raw input (default 7200)\n"
            "  --channel N         channel of a multi-channel recording (default 1)\n"
@@ -150,7 +155,7 @@ std::string HelpText() {
            "                      logfiles/ (default: the current folder)\n"
            "  --fixed-clock T     take the wall clock as T (YYYY-MM-DD HH:MM:SS, local time and UTC) for\n"
            "                      reproducible text: ACARS time stamps and log names\n"
-           "  --headless          run without a window (the only mode so far)\n"
+           "  --headless          run without a window even when a display is there\n"
            "  --help, --version\n"
            "\n"
            "Live feed: on the D-Bus session bus as org.kavrik.KAVRIK (or org.kavrik. + DdeServiceName\n"

@@ -9,7 +9,8 @@
 
 namespace kavrik::program {
 
-ReceiverProgram::ReceiverProgram(ProgramOptions options, std::FILE* out, std::FILE* err, std::unique_ptr<modem::AudioDevice> device)
+ReceiverProgram::ReceiverProgram(ProgramOptions options, std::FILE* out, std::FILE* err, std::unique_ptr<modem::AudioDevice> device,
+                                 protocol::WindowPort* display)
     : options_(std::move(options)),
       err_(err),
       window_(out, err, options_.status, options_.crlf,
@@ -23,7 +24,8 @@ ReceiverProgram::ReceiverProgram(ProgramOptions options, std::FILE* out, std::FI
       clock_(options_.fixedClock ? std::unique_ptr<protocol::WallClock>(
                                        std::make_unique<protocol::FixedWallClock>(*options_.fixedClock, *options_.fixedClock))
                                  : std::make_unique<protocol::SystemWallClock>()),
-      decoder_(window_, log_, feed_, *clock_),
+      display_(display ? std::make_unique<DisplayPort>(*display, [this] { window_.RestartSquitterClockTimer(); }) : nullptr),
+      decoder_(display_ ? static_cast<protocol::WindowPort&>(*display_) : window_, log_, feed_, *clock_),
       device_(std::move(device)) {
     ApplyShow(options_.show, decoder_.Options());
     decoder_.Options().logToDisk = options_.logToDisk;
@@ -61,7 +63,10 @@ void ReceiverProgram::ReceiverStart(std::function<void()> finished) {
 
 void ReceiverProgram::StartCapture() {
     QObject::connect(&ageTimer_, &QTimer::timeout, [this] { decoder_.AgeAircraft(); });
-    QObject::connect(&feedTimer_, &QTimer::timeout, [this] { dbusFeed_.DdePostPending(); });
+    QObject::connect(&feedTimer_, &QTimer::timeout, [this] {
+        dbusFeed_.DdePostPending();
+        if (hooks_.afterFeedTimer) hooks_.afterFeedTimer();
+    });
     QObject::connect(&clockTimer_, &QTimer::timeout, [this] { decoder_.TickSquitterClock(); });
     QObject::connect(&lostTimer_, &QTimer::timeout, [this] {
         const std::int64_t lost = capture_->BlocksLost();
@@ -81,7 +86,13 @@ void ReceiverProgram::StartCapture() {
             receiver_->ProcessBlock(block);
             blocks_.fetch_add(1, std::memory_order_relaxed);
         },
-        [this](const std::string& warning) { window_.Notice(warning); });
+        [this](const std::string& warning) {
+            if (hooks_.deviceWarning) {
+                hooks_.deviceWarning(warning);
+            } else {
+                window_.Notice(warning);
+            }
+        });
     capture_->CaptureStart();
 }
 
@@ -90,7 +101,15 @@ void ReceiverProgram::StartSource(std::function<void()> finished) {
         [this] { decoder_.AgeAircraft(); },
         // The feed lives on the main thread: its timer's work is handed there (to a member, so
         // that nothing is left to run once the program is gone).
-        [this] { QMetaObject::invokeMethod(&feedTimer_, [this] { dbusFeed_.DdePostPending(); }, Qt::QueuedConnection); },
+        [this] {
+            QMetaObject::invokeMethod(
+                &feedTimer_,
+                [this] {
+                    dbusFeed_.DdePostPending();
+                    if (hooks_.afterFeedTimer) hooks_.afterFeedTimer();
+                },
+                Qt::QueuedConnection);
+        },
         [this] { decoder_.TickSquitterClock(); },
     });
     progress_ = source_->DurationSeconds() > 60.0 && isatty(fileno(err_)) != 0;
@@ -100,7 +119,9 @@ void ReceiverProgram::StartSource(std::function<void()> finished) {
 void ReceiverProgram::RunSource(std::function<void()> finished) {
     PcmBlock pcm{};
     modem::SampleBlock block;
+    const bool paced = options_.paced && options_.input != "-";
     while (!stopSource_.load(std::memory_order_relaxed) && source_->NextBlock(pcm)) {
+        if (paced) pacer_.WaitForNextBlock(stopSource_);
         modem::ConvertBlock(pcm, block);
         receiver_->ProcessBlock(block);
         audioTimers_->OnBlock();
@@ -126,7 +147,7 @@ void ReceiverProgram::ReceiverStop() {
     if (!running_) return;
     running_ = false;
     decoder_.SaveStationData(options_.workdir);
-    // The map program would be let go here.
+    if (hooks_.releaseMap) hooks_.releaseMap();
     if (capture_) {
         capture_->CaptureStop();
         capture_.reset();

@@ -21,9 +21,11 @@
 #include <thread>
 
 #include "audio_timers.h"
+#include "block_pacer.h"
 #include "block_source.h"
 #include "dbus_feed.h"
 #include "dde_server.h"
+#include "display_port.h"
 #include "headless_window.h"
 #include "modem/audio_device.h"
 #include "modem/capture.h"
@@ -39,7 +41,10 @@ namespace kavrik::program {
 class ReceiverProgram {
 public:
     // `device` stands in for the sound card (tests); null means PortAudio with --device.
-    ReceiverProgram(ProgramOptions options, std::FILE* out, std::FILE* err, std::unique_ptr<modem::AudioDevice> device = nullptr);
+    // `display`, when given (the main window), takes the decoder's window outputs instead of
+    // the standard output; it must outlive the program.
+    ReceiverProgram(ProgramOptions options, std::FILE* out, std::FILE* err, std::unique_ptr<modem::AudioDevice> device = nullptr,
+                    protocol::WindowPort* display = nullptr);
     ~ReceiverProgram();
     ReceiverProgram(const ReceiverProgram&) = delete;
     ReceiverProgram& operator=(const ReceiverProgram&) = delete;
@@ -55,6 +60,16 @@ public:
     // Safe to call more than once.
     void ReceiverStop();
 
+    // What the main window adds to the program's work; set before ReceiverStart.
+    struct WindowHooks {
+        std::function<void()> afterFeedTimer;                  // main thread, after timer 4's feed work
+        std::function<void()> releaseMap;                      // in ReceiverStop, after the save
+        std::function<void(const std::string&)> deviceWarning;  // the sound card would not open
+    };
+    void SetWindowHooks(WindowHooks hooks) { hooks_ = std::move(hooks); }
+    // The slot number the modem published last; any thread once started.
+    int PublishedSlot() const { return receiver_ ? receiver_->PublishedSlot() : 0; }
+
     protocol::Decoder& Decoder() { return decoder_; }
     feed::DdeServer& Feed() { return feed_; }
     std::int64_t BlocksProcessed() const { return blocks_.load(); }
@@ -69,6 +84,8 @@ private:
     std::FILE* err_;
     HeadlessWindow window_;
     std::unique_ptr<protocol::WallClock> clock_;
+    std::unique_ptr<DisplayPort> display_;
+    WindowHooks hooks_;
     // The log files, once ReceiverStart has read where the Airmaster log goes.
     class Logs : public protocol::LogPort {
     public:
@@ -96,6 +113,7 @@ private:
     std::unique_ptr<AudioTimers> audioTimers_;
     std::thread worker_;
     std::atomic<bool> stopSource_{false};
+    BlockPacer pacer_;
     bool progress_ = false;
     int progressShown_ = -1;
 

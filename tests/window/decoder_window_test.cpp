@@ -254,6 +254,10 @@ TEST_F(WindowTest, EnterAndTheCloseBoxAskBeforeExitingEscapeDoesNothing) {
     EXPECT_TRUE(window.isVisible());
     QTest::mouseClick(Control<QPushButton>(id::kExit), Qt::LeftButton);
     EXPECT_EQ(boxes.questions.size(), 3u);
+    QPlainTextEdit* text = Control<QPlainTextEdit>(id::kText);
+    text->setFocus();
+    QTest::keyClick(text, Qt::Key_Return);  // the text box leaves Enter to the window
+    EXPECT_EQ(boxes.questions.size(), 4u);
     EXPECT_TRUE(calls.empty());
 
     boxes.answer = true;

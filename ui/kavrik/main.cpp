@@ -12,6 +12,7 @@
 #include "program_options.h"
 #include "receiver_program.h"
 #include "window_launch.h"
+#include "work_folder.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
     if (!options.headless && kavrik::program::DisplayAvailable()) kavrik::program::ExecWindowProgram(argv, stderr);
 
     QCoreApplication app(argc, argv);
-    kavrik::program::ReceiverProgram program(options, stdout, stderr);
+    kavrik::program::ReceiverProgram program(kavrik::program::WithUsableWorkFolder(options), stdout, stderr);
     if (const std::string error = program.OpenInput(); !error.empty()) {
         std::fprintf(stderr, "kavrik: %s\n", error.c_str());
         return 2;

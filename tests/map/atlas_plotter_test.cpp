@@ -21,7 +21,7 @@ public:
 };
 
 // A table, a plotter over recording maps, and ways to put aircraft in.
-class PlotterFixture : public ::testing::Test {
+class AtlasPlotterRules : public ::testing::Test {
 protected:
     MapPortFactory Factory() {
         return [this]() -> MapPortHandle {
@@ -80,7 +80,7 @@ TEST(AngleToDegrees, CodedAnglesAsSignedDegrees) {
     EXPECT_EQ(static_cast<float>(AngleToDegrees(0x7FFFF)), 180.0f);
 }
 
-TEST_F(PlotterFixture, StartPlacesAndShowsTheMapAndPlotSendsTheLayerInOrder) {
+TEST_F(AtlasPlotterRules, StartPlacesAndShowsTheMapAndPlotSendsTheLayerInOrder) {
     ASSERT_TRUE(plotter.AtlasStart());
     EXPECT_TRUE(plotter.Linked());
     EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"Place 50,50 500x350", "Show"}));
@@ -102,7 +102,7 @@ TEST_F(PlotterFixture, StartPlacesAndShowsTheMapAndPlotSendsTheLayerInOrder) {
     EXPECT_TRUE(TakeCalls().empty());
 }
 
-TEST_F(PlotterFixture, UncheckedBoxClearsTheChangedFlagsAndSendsNothingLater) {
+TEST_F(AtlasPlotterRules, UncheckedBoxClearsTheChangedFlagsAndSendsNothingLater) {
     Report(1, "BA0117", 0x1000, 0x2000);
     Report(2, "UA0901", 0x3000, 0x4000);
     plotter.RefreshChangedAircraft();
@@ -122,7 +122,7 @@ TEST_F(PlotterFixture, UncheckedBoxClearsTheChangedFlagsAndSendsNothingLater) {
     EXPECT_TRUE(TakeCalls().empty()) << "nothing changed since";
 }
 
-TEST_F(PlotterFixture, UnnamedAircraftAreLeftOutAndARegistrationLabelsWithoutAFlightId) {
+TEST_F(AtlasPlotterRules, UnnamedAircraftAreLeftOutAndARegistrationLabelsWithoutAFlightId) {
     ASSERT_TRUE(plotter.AtlasStart());
     Report(1, "", 0x1000, 0x2000);         // neither flight id nor registration
     Report(2, "", 0x3000, 0x4000);
@@ -176,7 +176,7 @@ TEST(BuildPlotEntries, TableOrderWithCodesAsTheyAre) {
     EXPECT_TRUE(BuildPointData(plot.data(), -1).empty());
 }
 
-TEST_F(PlotterFixture, NoMapShowsTheWarningOnceAndTheBoxStaysChecked) {
+TEST_F(AtlasPlotterRules, NoMapShowsTheWarningOnceAndTheBoxStaysChecked) {
     mapAvailable = false;
     EXPECT_FALSE(plotter.AtlasStart());
     ASSERT_EQ(messages.warnings.size(), 1u);
@@ -190,7 +190,7 @@ TEST_F(PlotterFixture, NoMapShowsTheWarningOnceAndTheBoxStaysChecked) {
     EXPECT_EQ(messages.warnings.size(), 1u);
 }
 
-TEST_F(PlotterFixture, ClosingTheMapDropsTheLinkAndReopeningShowsTheCurrentAircraft) {
+TEST_F(AtlasPlotterRules, ClosingTheMapDropsTheLinkAndReopeningShowsTheCurrentAircraft) {
     int unchecked = 0;
     plotter.onMapClosedByUser = [&] { ++unchecked; };
     ASSERT_TRUE(plotter.AtlasStart());
@@ -219,7 +219,7 @@ TEST_F(PlotterFixture, ClosingTheMapDropsTheLinkAndReopeningShowsTheCurrentAircr
     EXPECT_EQ(record.lastPoints[0].longitude, static_cast<float>(AngleToDegrees(0x1001)));
 }
 
-TEST_F(PlotterFixture, StartingTwiceLetsGoOfTheFirstMap) {
+TEST_F(AtlasPlotterRules, StartingTwiceLetsGoOfTheFirstMap) {
     ASSERT_TRUE(plotter.AtlasStart());
     ASSERT_TRUE(plotter.AtlasStart());
     EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"Place 50,50 500x350", "Show", "Hide", "Release", "Place 50,50 500x350",

@@ -304,8 +304,8 @@ TEST(QtMapMessageBox, AWarningOfItsOwnThatOkCloses) {
         box->button(QMessageBox::Ok)->click();
     });
     answer.start();
-    QtMapMessageBox().Warning("DxAtlas not installed or working docs/map.md");
-    EXPECT_EQ(text, QStringLiteral("DxAtlas not installed or working docs/map.md"));
+    QtMapMessageBox().Warning("DxAtlas not installed or working KAVRIK Manual.htm#map");
+    EXPECT_EQ(text, QStringLiteral("DxAtlas not installed or working KAVRIK Manual.htm#map"));
     EXPECT_EQ(icon, QMessageBox::Warning);
     EXPECT_FALSE(owned);
 }

@@ -20,9 +20,10 @@
 
 namespace kavrik::ui {
 
-// Text of the warning when no map can be made: the prefix, then the address.
+// Text of the warning when no map can be made: the prefix, then where the map is described
+// (the map is our own, so its vendor's address is our manual's section on it).
 inline constexpr std::string_view kMapMissingText = "DxAtlas not installed or working ";
-inline constexpr std::string_view kMapVendorAddress = "docs/map.md";
+inline constexpr std::string_view kMapVendorAddress = "KAVRIK Manual.htm#map";
 
 // Map window place and size at start, in pixels.
 inline constexpr int kMapLeft = 50;

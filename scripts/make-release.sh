@@ -12,6 +12,7 @@ set -euo pipefail
 # The programs, from the build tree:
 programs=(
   "ui/kavrik/kavrik|kavrik|kavrik"
+  "ui/kavrik/kavrik-window|kavrik-window|kavrik-window"
   "uninstall/uninstall|uninstall|uninstall"
   "tools/synth/kavrik-synth|kavrik-synth|kavrik-synth"
 )
@@ -25,8 +26,9 @@ files=(
 # the tree, left out with a warning when not.
 optional=(
   "docs/KAVRIK Manual.htm|KAVRIK Manual.htm|KAVRIK Manual.htm"
-  "docs/kavrik-window.png|kavrik-window.png|kavrik-window.png"
-  "docs/kavrik-squitters.png|kavrik-squitters.png|kavrik-squitters.png"
+  "docs/images/window.png|window.png|images/window.png"
+  "docs/images/squitters.png|squitters.png|images/squitters.png"
+  "docs/images/map.png|map.png|images/map.png"
   "ui/window/resources/kavrik.svg|kavrik.svg|kavrik.svg"
   "ui/map/data/ne_110m_land.geojson|ne_110m_land.geojson|ne_110m_land.geojson"
   "ui/map/data/README.md|ne_110m_land.README.md|ne_110m_land.README.md"

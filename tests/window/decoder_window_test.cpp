@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -254,6 +256,10 @@ TEST_F(WindowTest, EnterAndTheCloseBoxAskBeforeExitingEscapeDoesNothing) {
     EXPECT_TRUE(window.isVisible());
     QTest::mouseClick(Control<QPushButton>(id::kExit), Qt::LeftButton);
     EXPECT_EQ(boxes.questions.size(), 3u);
+    QPlainTextEdit* text = Control<QPlainTextEdit>(id::kText);
+    text->setFocus();
+    QTest::keyClick(text, Qt::Key_Return);  // the text box leaves Enter to the window
+    EXPECT_EQ(boxes.questions.size(), 4u);
     EXPECT_TRUE(calls.empty());
 
     boxes.answer = true;
@@ -447,6 +453,18 @@ TEST_F(WindowTest, ShiftF1AndTheContextMenuShowTheAboutBox) {
     QTest::keyClick(&window, Qt::Key_F1, Qt::ShiftModifier);
     EXPECT_TRUE(seen);
     EXPECT_TRUE(window.isVisible());
+
+    // The window's context menu offers the same command, and the manual.
+    QStringList offered;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions()) offered.push_back(action->text());
+        menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), window.mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(&window, &event);
+    EXPECT_EQ(offered, (QStringList{"&About KAVRIK...", "&Manual"}));
 }
 
 TEST_F(WindowTest, F1OpensTheManualInTheCurrentFolder) {

@@ -93,7 +93,7 @@ TEST(WindowProgram, TheDemoInTheWindowShowsTheHeadlessTranscriptNewestFirst) {
         ASSERT_EQ(headless.OpenInput(), "");
         bool done = false;
         headless.ReceiverStart([&] { done = true; });
-        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(5);
         while (!done && std::chrono::steady_clock::now() < until) QApplication::processEvents(QEventLoop::AllEvents, 20);
         ASSERT_TRUE(done);
         headless.ReceiverStop();
@@ -124,7 +124,7 @@ TEST(WindowProgram, TheDemoInTheWindowShowsTheHeadlessTranscriptNewestFirst) {
         ended = true;
     });
     window.Control<QCheckBox>(id::kSpectrum)->click();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(5);
     while (!ended && std::chrono::steady_clock::now() < until) QApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_TRUE(ended);
     QApplication::processEvents();

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "ui/map/map_sources.h"
+#include "work_folder.h"
 
 namespace kavrik::window {
 
@@ -96,7 +97,8 @@ int RunWindowProgram(int argc, char** argv, program::ProgramOptions options) {
     QApplication::setApplicationName(QStringLiteral("kavrik"));
     QApplication::setDesktopFileName(QStringLiteral("kavrik"));
     QtMessageBoxes boxes;
-    WindowProgram program(std::move(options), boxes);
+    // As headless: an installation folder the user cannot write gives way to the user's own.
+    WindowProgram program(program::WithUsableWorkFolder(std::move(options)), boxes);
     if (const std::string error = program.OpenInput(); !error.empty()) {
         std::fprintf(stderr, "kavrik: %s\n", error.c_str());
         return 2;

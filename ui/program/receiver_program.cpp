@@ -97,7 +97,7 @@ void ReceiverProgram::LogFailed(ui::LogFiles::Log log, const std::filesystem::pa
     const bool asked = daily ? decoder_.Options().logToDisk : decoder_.Options().airmasterLogs;
     if (error == ENOENT && !asked) return;
     if ((daily ? dailyLogReported_ : airmasterLogReported_).exchange(true)) return;
-    window_.Notice(std::string(daily ? "Daily log" : "Airmaster log") + " not written to " + file.string() + ": " + std::strerror(error));
+    window_.Notice(std::string(daily ? "Daily log" : "Airmaster log") + " not written to " + file.lexically_normal().string() + ": " + std::strerror(error));
 }
 
 void ReceiverProgram::StartCapture() {

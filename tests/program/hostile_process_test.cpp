@@ -488,5 +488,56 @@ TEST(KavrikHostile, TheSystemTableIsSavedWhereItBelongsOrNotAtAllAndSaysWhy) {
     for (const Case& c : cases) RunCase(c);
 }
 
+// 5: audio of unknown length on a terminal. The stream's header (as sox writes it to a pipe)
+// gives no length, which libsndfile turns into centuries; the progress line shows the audio
+// time decoded so far, and nothing overflows.
+TEST(KavrikHostile, AStreamOfUnknownLengthShowsTheElapsedAudioTimeOnATerminal) {
+    static constexpr unsigned char kW64Header[104] = {
+        0x72, 0x69, 0x66, 0x66, 0x2e, 0x91, 0xcf, 0x11, 0xa5, 0xd6, 0x28, 0xdb, 0x04, 0xc1, 0x00, 0x00, 0x00, 0x00,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x77, 0x61, 0x76, 0x65, 0xf3, 0xac, 0xd3, 0x11, 0x8c, 0xd1, 0x00, 0xc0,
+        0x4f, 0x8e, 0xdb, 0x8a, 0x66, 0x6d, 0x74, 0x20, 0xf3, 0xac, 0xd3, 0x11, 0x8c, 0xd1, 0x00, 0xc0, 0x4f, 0x8e,
+        0xdb, 0x8a, 0x28, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x20, 0x1c, 0x00, 0x00,
+        0x40, 0x38, 0x00, 0x00, 0x02, 0x00, 0x10, 0x00, 0x64, 0x61, 0x74, 0x61, 0xf3, 0xac, 0xd3, 0x11, 0x8c, 0xd1,
+        0x00, 0xc0, 0x4f, 0x8e, 0xdb, 0x8a, 0x17, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    WorkDir dir;
+    const std::string stream = std::string(reinterpret_cast<const char*>(kW64Header), sizeof kW64Header) + Read(kDemo).substr(44);
+    Write(dir.path / "stream.w64", stream);
+    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(::grantpt(terminal), 0);
+    ASSERT_EQ(::unlockpt(terminal), 0);
+    const int screen = ::open(::ptsname(terminal), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(screen, 0);
+    Pipe in;
+    const int out = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    Launch run({KAVRIK_PROGRAM, "--input", "/dev/stdin", "--workdir", dir.path.string()}, in.read, out, screen);
+    in.CloseRead();
+    ::close(out);
+    std::thread feeder([&] {
+        ASSERT_EQ(::write(in.write, stream.data(), stream.size()), static_cast<ssize_t>(stream.size()));
+        in.CloseWrite();
+    });
+    // The terminal is read while the program runs, so that it never fills.
+    std::string shown;
+    ::fcntl(terminal, F_SETFL, O_NONBLOCK);
+    int status = 0;
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    for (bool running = true; running && Clock::now() < deadline;) {
+        running = ::waitpid(run.pid, &status, WNOHANG) == 0;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(terminal, buffer, sizeof buffer)) > 0;) shown.append(buffer, static_cast<std::size_t>(n));
+        if (running) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    feeder.join();
+    ::close(screen);
+    ::close(terminal);
+    ASSERT_TRUE(WIFEXITED(status)) << shown;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << shown;
+    EXPECT_NE(shown.find("\rkavrik: 1:00"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\rkavrik: 1:58\r\n"), std::string::npos) << shown;  // the terminal adds the CR
+    EXPECT_EQ(shown.find(" of "), std::string::npos) << shown;
+    EXPECT_EQ(shown.find('-'), std::string::npos) << shown;
+}
+
 }  // namespace
 }  // namespace kavrik

@@ -272,6 +272,7 @@ TEST(ProgressLine, UnknownAndUnbelievableLengthsShowTheElapsedTimeOnly) {
         {10.0, 6.4e14, true, "\rkavrik: 0:10\n"},
         {10.0, 0.0, false, "\rkavrik: 0:10"},             // no length at all
         {90.0, 60.0, false, "\rkavrik: 1:30"},            // already past the promised end
+        {118.0, 298261.0, true, "\rkavrik: 1:58\n"},      // ended days before its promised end
         {10.0, std::numeric_limits<double>::infinity(), false, "\rkavrik: 0:10"},
         {std::numeric_limits<double>::quiet_NaN(), 100.0, false, "\rkavrik:   0%  0:00 of 1:40"},
         {1e300, 1e300, false, "\rkavrik: 0:00"},

@@ -19,13 +19,15 @@ std::string MinutesSeconds(double seconds) {
 
 std::string ProgressLine(double position, double duration, bool done) {
     if (!std::isfinite(position) || position < 0.0 || position > kLongestBelievedSeconds) position = 0.0;
-    const bool believed = std::isfinite(duration) && duration > 0.0 && duration <= kLongestBelievedSeconds && position <= duration;
+    // At the end the position is the length; a stream that ended short of it had a wrong one.
+    const bool believed = std::isfinite(duration) && duration > 0.0 && duration <= kLongestBelievedSeconds && position <= duration &&
+                          !(done && position < duration - 1.0);
     std::string line = "\rkavrik: ";
     if (believed) {
         const int percent = done ? 100 : static_cast<int>(100.0 * position / duration);
         char head[16];
         std::snprintf(head, sizeof head, "%3d%%  ", percent);
-        line += head + MinutesSeconds(done ? duration : position) + " of " + MinutesSeconds(duration);
+        line += head + MinutesSeconds(position) + " of " + MinutesSeconds(duration);
     } else {
         line += MinutesSeconds(position);
     }

@@ -1,6 +1,7 @@
 // The progress line a long recording shows on a terminal. A length that is not known, or is
 // not to be believed (a stream's header that promises centuries, a position already past the
-// end), shows the audio time decoded so far only.
+// end, a stream that ends well before its promised end), shows the audio time decoded so far
+// only.
 #pragma once
 
 #include <string>

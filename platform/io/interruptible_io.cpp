@@ -29,11 +29,13 @@ IoResult Wait(int fd, short events, std::span<const int> wake) {
             if (errno == EINTR) continue;
             return {IoStatus::Failed, 0, errno};
         }
+        if ((p[0].revents & POLLNVAL) != 0) return {IoStatus::Failed, 0, EBADF};
+        // Readiness, an error or a hang-up: the read or write that follows tells which. What
+        // can go through at once still does after a wake-up (the last lines of a stopping
+        // program); only a wait is given up.
+        if (p[0].revents != 0) return {IoStatus::Done, 0, 0};
         for (std::size_t i = 1; i < count; ++i)
             if (p[i].revents != 0) return {IoStatus::Cancelled, 0, 0};
-        if ((p[0].revents & POLLNVAL) != 0) return {IoStatus::Failed, 0, EBADF};
-        // Readiness, an error or a hang-up: the read or write that follows tells which.
-        if (p[0].revents != 0) return {IoStatus::Done, 0, 0};
     }
 }
 

@@ -1,7 +1,8 @@
 // Reading and writing descriptors that may block for ever (a pipe nobody reads, a FIFO whose
 // writer stalls, a stopped terminal) so that a stop still gets through: every call waits in
 // poll() on the descriptor and on the wake descriptors (WakePipe::Fd) together, and gives up
-// as soon as one of these is readable. Works for files, pipes, FIFOs and terminals alike; the
+// when one of these is readable and the descriptor is not ready: a read or write that can go
+// through at once still does after a wake-up, only a wait is given up. Works for files, pipes, FIFOs and terminals alike; the
 // descriptor's own flags are left as they are (it may be shared with other processes).
 //
 // Any thread. The error travels in the result.
@@ -16,7 +17,7 @@ namespace kavrik::platform {
 enum class IoStatus {
     Done,       // bytes moved: some (ReadSome) or all (WriteAll)
     End,        // ReadSome: the end of the input
-    Cancelled,  // a wake descriptor became readable first
+    Cancelled,  // a wake descriptor is readable and the descriptor was not ready
     Failed,     // `error` holds the errno
 };
 

@@ -314,6 +314,16 @@ TEST(KavrikHostile, SignalsEndTheProgramWhateverItsInputAndOutputAreDoing) {
          .signal = SIGHUP,
          .prepare = kSeed,
          .check = kSeedWrittenBack},
+        {.name = "SIGTERM, output stuck and the table read-only: the stop still says so",
+         .arguments = {"--input", kDemo.string(), "--show", "all"},
+         .out = Out::StalledPipe,
+         .signal = SIGTERM,
+         .prepare = [](const fs::path& w) {
+             Write(w / "configs" / "kavrik.dat", std::string(kTableBytes, '\0'));
+             fs::permissions(w / "configs" / "kavrik.dat", fs::perms::owner_read);
+         },
+         .errLines = {"System table not saved to @W@/configs/kavrik.dat: the file is read-only"},
+         .check = [](const fs::path& w) { EXPECT_EQ(Read(w / "configs" / "kavrik.dat"), std::string(kTableBytes, '\0')); }},
         {.name = "SIGPIPE, the reader of standard output is gone",
          .arguments = {"--input", kDemo.string(), "--show", "all"},
          .out = Out::ReaderGone,

@@ -207,6 +207,9 @@ TEST(InterruptibleIo, BlockedReadsAndWritesGiveUpWhenWoken) {
     ASSERT_EQ(::pipe2(empty, O_CLOEXEC), 0);
     char buffer[16];
     EXPECT_EQ(platform::ReadSome(empty[0], buffer, sizeof buffer, wakeFds).status, IoStatus::Cancelled);
+    // What can go through at once still does once woken: a stopping program's last lines.
+    EXPECT_EQ(platform::WriteAll(empty[1], "last", wakeFds).status, IoStatus::Done);
+    EXPECT_EQ(platform::ReadSome(empty[0], buffer, sizeof buffer, wakeFds).bytes, 4u);
     for (const int fd : {fds[0], fds[1], empty[0], empty[1]}) ::close(fd);
 }
 

@@ -23,6 +23,7 @@
 #include "platform/io/safe_save.h"
 #include "platform/io/signal_stop.h"
 #include "platform/io/wake_pipe.h"
+#include "block_source.h"
 #include "progress_line.h"
 
 namespace kavrik {
@@ -259,6 +260,51 @@ TEST(SignalStop, ASignalFiresEveryPipeAndIsKept) {
         EXPECT_EQ(::poll(&p, 1, 0), 1);
         ::raise(SIGPIPE);  // ignored while the object lives
     }
+}
+
+// Sources of audio that stall or fail: a read error is told, not taken for the end; a FIFO
+// whose writer sleeps, even before the recording's header, gives way to Cancel at once.
+TEST(BlockSources, ReadErrorsAreToldAndStalledInputGivesWayToCancel) {
+    const int folder = ::open("/", O_RDONLY | O_CLOEXEC);
+    program::RawStreamSource raw(folder, 7200);
+    program::PcmBlock block{};
+    EXPECT_FALSE(raw.NextBlock(block));
+    EXPECT_EQ(raw.Error(), "cannot read standard input: Is a directory");
+    ::close(folder);
+
+    Scratch dir;
+    const fs::path fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    platform::WakePipe stop;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        stop.Fire();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    std::string error;
+    EXPECT_EQ(program::OpenRecording(fifo.string(), 0, error, {stop.Fd()}), nullptr);  // no writer ever came
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    stopper.join();
+
+    // A writer that sends a header and a little audio, then sleeps.
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    const std::string head = Read(fs::path(KAVRIK_SAMPLES_DIR) / "demo.wav").substr(0, 44 + 3600);
+    ASSERT_EQ(::write(writer, head.data(), head.size()), static_cast<ssize_t>(head.size()));
+    auto source = program::OpenRecording(fifo.string(), 0, error);
+    ASSERT_NE(source, nullptr) << error;
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        source->Cancel();
+    });
+    const auto stalled = std::chrono::steady_clock::now();
+    int blocks = 0;
+    while (source->NextBlock(block)) ++blocks;
+    EXPECT_LT(std::chrono::steady_clock::now() - stalled, std::chrono::seconds(3));
+    EXPECT_LE(blocks, 10);
+    EXPECT_EQ(source->Error(), "");
+    canceller.join();
+    source.reset();
+    ::close(writer);
 }
 
 TEST(ProgressLine, UnknownAndUnbelievableLengthsShowTheElapsedTimeOnly) {

@@ -1,0 +1,102 @@
+#include "ui/squitters/squitters_window.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+
+#include "protocol/decoder.h"
+#include "ui/squitters/dialog_units.h"
+
+namespace kavrik::ui {
+
+namespace {
+
+// Layout of template 136 in dialog units.
+constexpr int kWidth = 400;
+constexpr int kHeight = 258;
+
+QString ShownText(const std::string& text) {
+    QString shown = QString::fromStdString(text);
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return shown;
+}
+
+QLabel* MakePane(QWidget* parent, int id, const char* caption, const DialogBaseUnits& units,
+                 const QRect& place) {
+    auto* pane = new QLabel(QString::fromLatin1(caption), parent);
+    pane->setObjectName(QString::number(id));
+    pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    pane->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    pane->setTextFormat(Qt::PlainText);
+    pane->setGeometry(units.Rect(place.x(), place.y(), place.width(), place.height()));
+    return pane;
+}
+
+}  // namespace
+
+SquittersWindow::SquittersWindow(const protocol::Decoder& decoder, QWidget* parent)
+    : QDialog(parent), decoder_(decoder) {
+    setWindowTitle(QStringLiteral("Squitters"));
+    setFont(DialogFont());
+    const DialogBaseUnits units = BaseUnitsOf(font());
+
+    acknowledgements_ = MakePane(this, kAcknowledgements, " Acknowledgements", units, QRect(7, 7, 150, 226));
+    assignments_ = MakePane(this, kAssignments, " Assignments", units, QRect(163, 7, 230, 118));
+
+    smartDisplay_ = new QCheckBox(QStringLiteral("Smart Display"), this);
+    smartDisplay_->setObjectName(QString::number(kSmartDisplay));
+    smartDisplay_->setGeometry(units.Rect(163, 128, 70, 10));
+
+    stations_ = new QPlainTextEdit(this);
+    stations_->setObjectName(QString::number(kStations));
+    stations_->setReadOnly(true);
+    stations_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    stations_->setGeometry(units.Rect(163, 141, 230, 92));
+
+    groundStationStatus_ =
+        MakePane(this, kGroundStationStatus, " Ground Station Status", units, QRect(7, 238, 386, 13));
+
+    paneTexts_[kAcknowledgements] = " Acknowledgements";
+    paneTexts_[kAssignments] = " Assignments";
+    paneTexts_[kGroundStationStatus] = " Ground Station Status";
+    paneTexts_[kStations] = "";
+
+    setFixedSize(units.X(kWidth), units.Y(kHeight));
+}
+
+void SquittersWindow::UpdateSquittersWindow(const protocol::SquitterRecord& record) {
+    const protocol::SquittersWindowTexts texts =
+        decoder_.UpdateSquittersWindow(record, smartDisplay_->isChecked(), state_);
+    SetPane(kAcknowledgements, texts.acknowledgements);
+    SetPane(kAssignments, texts.assignments);
+    SetPane(kGroundStationStatus, texts.groundStationStatus);
+    SetPane(kStations, texts.stations);
+    update();
+}
+
+void SquittersWindow::SetPane(int id, const std::string& text) {
+    paneTexts_[id] = text;
+    switch (id) {
+    case kAcknowledgements: acknowledgements_->setText(ShownText(text)); break;
+    case kAssignments: assignments_->setText(ShownText(text)); break;
+    case kGroundStationStatus: groundStationStatus_->setText(ShownText(text)); break;
+    case kStations: stations_->setPlainText(ShownText(text)); break;
+    default: break;
+    }
+}
+
+std::string SquittersWindow::PaneText(int id) const {
+    const auto found = paneTexts_.find(id);
+    return found == paneTexts_.end() ? std::string() : found->second;
+}
+
+bool SquittersWindow::SmartDisplay() const { return smartDisplay_->isChecked(); }
+
+void SquittersWindow::SetSmartDisplay(bool on) { smartDisplay_->setChecked(on); }
+
+void SquittersWindow::reject() {}
+
+void SquittersWindow::closeEvent(QCloseEvent* event) { event->ignore(); }
+
+}  // namespace kavrik::ui

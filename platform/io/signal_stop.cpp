@@ -45,7 +45,13 @@ void SignalStop::Handle(int signal) {
     SignalStop* self = active.load();
     if (self == nullptr) return;
     int none = 0;
-    self->signal_.compare_exchange_strong(none, signal);
+    if (!self->signal_.compare_exchange_strong(none, signal)) {
+        // Asked again while the orderly stop is under way (something below us hangs): the
+        // signal's own default action, at once. Files being saved are never torn by that.
+        ::signal(signal, SIG_DFL);
+        ::raise(signal);
+        return;
+    }
     self->pipe_.Fire();
     for (const auto& slot : self->others_)
         if (const WakePipe* other = slot.load()) other->Fire();

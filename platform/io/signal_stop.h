@@ -4,6 +4,9 @@
 // which reads and writes blocked in platform::ReadSome / WriteAll poll, so that they give up at
 // once instead of holding up the threads the stop has to join.
 //
+// A second stop signal, while the first one's stop is still under way, ends the program at once
+// by that signal's default action: the way out when something the stop waits for hangs.
+//
 // SIGPIPE is ignored while the object lives: a write to a pipe whose reader has gone fails
 // with EPIPE where it happened, and the writer decides what that means.
 //

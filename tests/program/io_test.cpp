@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -253,13 +254,23 @@ TEST(SignalStop, ASignalFiresEveryPipeAndIsKept) {
         EXPECT_EQ(stop.Signal(), 0);
         EXPECT_FALSE(program.Fired());
         ::raise(SIGHUP);
-        ::raise(SIGTERM);
         EXPECT_EQ(stop.Signal(), SIGHUP);
         EXPECT_TRUE(program.Fired());
         pollfd p{stop.Fd(), POLLIN, 0};
         EXPECT_EQ(::poll(&p, 1, 0), 1);
         ::raise(SIGPIPE);  // ignored while the object lives
     }
+    // A second one while the stop is under way ends the program by that signal.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        platform::SignalStop stop;
+        ::raise(SIGINT);
+        ::raise(SIGTERM);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
 }
 
 // Sources of audio that stall or fail: a read error is told, not taken for the end; a FIFO

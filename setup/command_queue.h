@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 
 namespace kavrik::setup {
 
@@ -21,6 +22,14 @@ class CommandQueue {
   int Take() {
     std::unique_lock lock(mutex_);
     posted_.wait(lock, [&] { return !codes_.empty(); });
+    const int code = codes_.front();
+    codes_.pop_front();
+    return code;
+  }
+  // The oldest code, or nothing when none is waiting.
+  std::optional<int> TryTake() {
+    std::lock_guard lock(mutex_);
+    if (codes_.empty()) return std::nullopt;
     const int code = codes_.front();
     codes_.pop_front();
     return code;

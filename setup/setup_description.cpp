@@ -182,6 +182,26 @@ void SetupDescription::ReadPageKeysAndTexts() {
   if (anyPage) ReadLanguageSection("EXIT_SETUP_DIALOG");
 }
 
+void SetupDescription::SwitchLanguage(const std::string& language) {
+  using setupsupport::FileException;
+  const std::string fileName = language + ".dat";
+  if (fileName.find('\0') != std::string::npos) throw FileException(fileName, FileException::kCannotOpen);
+  languageFile = IniText::Load(variables.Get("SetupDir"), fileName);
+  variables.Set("DefaultSetupLanguage", language);
+  for (const auto& dialog : kPageDialogs) {
+    if (dialog.page == 0 || !variables.GetBool(dialog.variable)) continue;
+    for (std::string_view section : dialog.sections) {
+      if (!section.empty()) ReadLanguageSection(section);
+    }
+  }
+  if (variables.GetBool("DlgFinishDialog")) {
+    ReadIfNotEmpty(languageFile, "FINISH_DIALOG", kFinishReadmeCheck.key, kFinishReadmeCheck.variable);
+    ReadIfNotEmpty(languageFile, "FINISH_DIALOG", kFinishAppCheck.key, kFinishAppCheck.variable);
+  }
+  ReadLanguageSection("PROCESS_DIALOG");
+  ReadLanguageSection("EXIT_SETUP_DIALOG");
+}
+
 void SetupDescription::ComputePages() {
   pages.fill(false);
   pages[kCopyingPage] = true;

@@ -65,6 +65,13 @@ class SetupDescription {
   // Writes setup.log when a copying job made a record. Throws FileException(path, 5).
   void WriteRecord() const;
 
+  // The user chose another language on the Select Language page: loads `language` + ".dat"
+  // from SetupDir, makes it DefaultSetupLanguage and reads the texts of the enabled pages (not
+  // the Select Language page's), of the progress page, of Exit Setup and, with the Finish page
+  // enabled, both of its check boxes. A text the new file lacks keeps its earlier one. Throws
+  // FileException(name, 2) when the file cannot be opened; nothing has changed then.
+  void SwitchLanguage(const std::string& language);
+
   static constexpr const char* kSetupIniName = "Setup.ini";
   static constexpr const char* kDefaultLanguageFile = "English.dat";
 

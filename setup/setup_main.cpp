@@ -1,10 +1,12 @@
 // setup: installs the product described by Setup.ini beside this program out of setup.zip in
-// the current folder. Without a display it runs as a silent installation.
+// the current folder: on a desktop through the wizard, without a display as a silent
+// installation.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "setup/headless_setup.h"
+#include "setup/wizard/wizard_setup.h"
 #include "setupsupport/paths.h"
 #include "setupsupport/win_exception.h"
 
@@ -21,5 +23,8 @@ int main(int argc, char** argv) {
   }
   run.env = kavrik::platform::Environment::FromProcess();
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  if (kavrik::setup::wizard::DisplayAvailable(run.env)) {
+    return kavrik::setup::wizard::RunWizard(run, arguments, argc, argv);
+  }
   return kavrik::setup::RunHeadless(run, arguments);
 }

@@ -34,6 +34,17 @@ int SetupSequence::Run() {
   }
 }
 
+std::optional<int> SetupSequence::HandlePosted() {
+  while (const auto code = queue_.TryTake()) {
+    if (*code == kCloseWindow) {
+      services_.window.Close();
+      return 0;
+    }
+    Send(*code);
+  }
+  return std::nullopt;
+}
+
 void SetupSequence::Send(int code) {
   switch (code) {
     case kSetupStart:

@@ -29,7 +29,9 @@
 // the current page, the finish choices and the restart flag live in the SetupDescription.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/process_launcher.h"
@@ -57,12 +59,21 @@ class SetupSequence {
   SetupSequence& operator=(const SetupSequence&) = delete;
 
   // Queues `code`; any thread may post.
-  void Post(int code) { queue_.Post(code); }
+  void Post(int code) {
+    queue_.Post(code);
+    if (posted_) posted_();
+  }
+  // Called on the posting thread after each Post, so that a window system's event loop can
+  // come back for the code (HandlePosted). Set before anything is posted.
+  void OnPosted(std::function<void()> posted) { posted_ = std::move(posted); }
   // Handles `code` at once, on the calling (main) thread.
   void Send(int code);
   // The message loop: handles posted codes, waiting for them, until the main window is closed.
   // Returns the exit code, 0.
   int Run();
+  // The same without waiting, for a window system that runs its own event loop: handles the
+  // codes posted so far and those they post. The exit code once the main window was closed.
+  std::optional<int> HandlePosted();
 
  private:
   void OnSetupStart();
@@ -78,6 +89,7 @@ class SetupSequence {
   SetupDescription& description_;
   SequenceServices services_;
   CommandQueue queue_;
+  std::function<void()> posted_;
   std::vector<std::unique_ptr<ReadmeWatcher>> watchers_;
 };
 

@@ -64,8 +64,21 @@ struct Launch {
     pid_t pid = -1;
     Clock::time_point signalled;
 
-    // argv[0] is the program; stdin/stdout/stderr as given (-1: closed in the child).
+    // argv[0] is the program; stdin/stdout/stderr as given (-1: closed in the child). No home
+    // folder to fall back on, so the working folder given is the one used.
     Launch(const std::vector<std::string>& argv, int in, int out, int err) {
+        std::vector<std::string> environment;
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string_view entry(*e);
+            if (entry.rfind("HOME=", 0) != 0 && entry.rfind("XDG_DATA_HOME=", 0) != 0) environment.emplace_back(entry);
+        }
+        environment.emplace_back("HOME=/proc/kavrik-no-home");
+        std::vector<char*> envp;
+        for (std::string& e : environment) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
         pid = ::fork();
         if (pid != 0) return;
         auto place = [](int fd, int target) {
@@ -78,10 +91,7 @@ struct Launch {
         place(in, 0);
         place(out, 1);
         place(err, 2);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
+        ::execve(args[0], args.data(), envp.data());
         ::_exit(127);
     }
 

@@ -43,11 +43,12 @@ class SetupProgramTest : public ::testing::Test {
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1000, product.dir.Read("out"), product.dir.Read("err")};
   }
   std::string Command(const std::string& workingFolder, const std::string& arguments) const {
-    return "cd '" + workingFolder + "' && exec env -i PATH=/usr/bin:/bin HOME='" + product.home +
+    return "cd '" + workingFolder + "' && exec env -i " + display + "PATH=/usr/bin:/bin HOME='" + product.home +
            "' SETUP_REGISTRY='" + store + "' '" + product.media + "/setup' " + arguments + " >'" +
            (product.dir / "out") + "' 2>'" + (product.dir / "err") + "'";
   }
   testing::DemoProduct product;
+  std::string display;  // environment that names a display, "NAME=value "
   std::string store = product.dir / "registry.sqlite3";
   std::string appDir = product.home + "/.local/opt/Torvel/Demo";
 };
@@ -84,6 +85,15 @@ TEST_F(SetupProgramTest, PagesWithoutADisplayTakeTheirDefaults) {
   EXPECT_LT(welcome, destination);
   EXPECT_LT(destination, copying);
   EXPECT_LT(copying, finish);
+  EXPECT_TRUE(fs::exists(appDir + "/setup.log"));
+}
+
+// A silent installation shows no windows on a desktop either.
+TEST_F(SetupProgramTest, SilentInstallationOnADesktopShowsNoWindows) {
+  display = "QT_QPA_PLATFORM=offscreen ";
+  const Outcome run = Run(product.media, "");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("Create shortcuts"), std::string::npos);
   EXPECT_TRUE(fs::exists(appDir + "/setup.log"));
 }
 

@@ -11,6 +11,7 @@
 #include "platform/io/standard_descriptors.h"
 #include "program_options.h"
 #include "receiver_program.h"
+#include "work_folder.h"
 
 namespace {
 
@@ -57,9 +58,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kavrik: standard input is closed: no audio to read\n");
         return 2;
     }
+    // A folder that is not there is a mistake to point out, not one to stand in for.
+    if (const std::string problem = kavrik::program::WorkFolderProblem(options.workdir); !problem.empty()) {
+        std::fprintf(stderr, "kavrik: %s\n", problem.c_str());
+        return 2;
+    }
 
     QCoreApplication app(argc, argv);
-    kavrik::program::ReceiverProgram program(options, stdout, stderr);
+    kavrik::program::ReceiverProgram program(kavrik::program::WithUsableWorkFolder(options), stdout, stderr);
     // SIGINT, SIGTERM and SIGHUP cut every blocked read and write short at once (even while the
     // input is being opened) and end the run here, on the main thread, with status 0.
     kavrik::platform::SignalStop signals;

@@ -41,8 +41,6 @@ ReceiverProgram::ReceiverProgram(ProgramOptions options, std::FILE* out, std::FI
 ReceiverProgram::~ReceiverProgram() { ReceiverStop(); }
 
 std::string ReceiverProgram::OpenInput() {
-    std::error_code error;
-    if (!std::filesystem::is_directory(options_.workdir, error)) return "--workdir: not a folder: " + options_.workdir.string();
     if (options_.input.empty()) return {};
     if (options_.input == "-") {
         struct stat st {};

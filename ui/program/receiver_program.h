@@ -51,8 +51,8 @@ public:
     ReceiverProgram(const ReceiverProgram&) = delete;
     ReceiverProgram& operator=(const ReceiverProgram&) = delete;
 
-    // Checks the working folder and opens the recording or standard input the options name;
-    // returns a one-line reason when that cannot be used (nothing else has happened then).
+    // Opens the recording or standard input the options name; returns a one-line reason when
+    // it cannot be read (nothing else has happened then).
     std::string OpenInput();
 
     // Station data, receiver, capture (or source thread), timers. `finished` is called on the

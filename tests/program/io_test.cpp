@@ -175,14 +175,28 @@ TEST(SafeSave, ReplacesWhereTheLinkPointsLeavesReadOnlyFilesAndNeverLosesTheOldF
     }
 }
 
-// Only a user that the folder's permissions apply to can show the rewrite in place.
+// A folder that takes no new file, holding a file we may write. Root may write any folder, so
+// as root the save runs in a child that has become nobody (the file theirs, the folder root's).
 TEST(SafeSave, AFolderWithoutRoomForANewFileGetsTheFileRewrittenInPlace) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may write any folder (the program test runs this case as another user)";
     Scratch dir;
     Write(dir / "t.dat", "older and longer");
-    fs::permissions(dir.path, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(platform::SaveFileSafely(dir / "t.dat", std::vector<std::uint8_t>{'n', 'e', 'w'}), "");
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown((dir / "t.dat").c_str(), 65534, 65534), 0);
+    } else {
+        fs::permissions(dir.path, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+        const std::string reason = platform::SaveFileSafely(dir / "t.dat", std::vector<std::uint8_t>{'n', 'e', 'w'});
+        ::_exit(reason.empty() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(Read(dir / "t.dat"), "new");
+    EXPECT_FALSE(fs::exists(dir / "t.dat.new"));
 }
 
 // A pipe whose reader never reads, and one whose writer never writes: both wait until the

@@ -163,9 +163,10 @@ std::string HelpText() {
            "(item Aircraft: position records), interface org.kavrik.Dde1: Connect, Request, AdviseStart,\n"
            "AdviseStop and the signal Advise. Without a session bus the feed stays off.\n"
            "\n"
-           "SIGINT or SIGTERM saves the system table to WORKDIR/configs/kavrik.dat, stops the capture and\n"
-           "ends with status 0. A recording that cannot be read ends with status 2 and one line on\n"
-           "standard error.\n";
+           "SIGINT, SIGTERM or SIGHUP saves the system table to WORKDIR/configs/kavrik.dat, stops the\n"
+           "capture and ends with status 0, whatever the input and output are doing. Status 1: standard\n"
+           "output could not be written; 2: a bad option, working folder or input (one line on standard\n"
+           "error); 141: the reader of standard output went away (quietly, table saved).\n";
 }
 
 }  // namespace kavrik::program

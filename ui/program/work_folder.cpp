@@ -48,6 +48,12 @@ fs::path UsableWorkFolder(const fs::path& requested, const UserFolders& user) {
     return data;
 }
 
+std::string WorkFolderProblem(const fs::path& requested) {
+    std::error_code ec;
+    if (fs::is_directory(requested, ec)) return {};
+    return "--workdir: not a folder: " + requested.string();
+}
+
 ProgramOptions WithUsableWorkFolder(ProgramOptions options) {
     options.workdir = UsableWorkFolder(options.workdir, UserFolders::FromEnvironment());
     return options;

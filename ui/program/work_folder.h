@@ -24,6 +24,10 @@ struct UserFolders {
 // given: the decoder runs on and only its writes fail.
 std::filesystem::path UsableWorkFolder(const std::filesystem::path& requested, const UserFolders& user);
 
+// Why `requested` cannot be a work folder at all (missing, or no folder): "--workdir: not a
+// folder: PATH"; empty when it is a folder. Checked before any stand-in is looked for.
+std::string WorkFolderProblem(const std::filesystem::path& requested);
+
 // The options with their work folder replaced by the usable one.
 ProgramOptions WithUsableWorkFolder(ProgramOptions options);
 

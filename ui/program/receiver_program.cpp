@@ -59,7 +59,7 @@ void ReceiverProgram::ReceiverStart(std::function<void()> finished) {
     finished_ = std::move(finished);
     // Station names, system table and settings; the reference tables are built in at compile
     // time and a new receiver starts with its front ends reset.
-    for (const std::string& notice : decoder_.LoadStationData(options_.workdir)) window_.Notice(notice);
+    for (const std::string& notice : decoder_.LoadStationData(options_.workdir)) Notice(notice);
     log_.files = std::make_unique<ui::LogFiles>(options_.workdir, *clock_, decoder_.Stations().CurrentSettings().airmasterLogPath,
                                                 [this](ui::LogFiles::Log log, const std::filesystem::path& file, int error) {
                                                     LogFailed(log, file, error);
@@ -84,9 +84,15 @@ void ReceiverProgram::EndRun(int status) {
     if (finished_) QMetaObject::invokeMethod(&ageTimer_, finished_, Qt::QueuedConnection);
 }
 
+void ReceiverProgram::Notice(const std::string& text) {
+    window_.Notice(text);
+    // With a window the user may not be watching the terminal: the status line says it too.
+    if (display_) display_->SetStatusLine(text);
+}
+
 void ReceiverProgram::OutputFailed(int error) {
     // A reader that went away (a pager quit, "| head") ends us quietly, as it ends any filter.
-    if (error != EPIPE) window_.Notice(std::string("kavrik: cannot write standard output: ") + std::strerror(error));
+    if (error != EPIPE) Notice(std::string("kavrik: cannot write standard output: ") + std::strerror(error));
     EndRun(error == EPIPE ? 128 + SIGPIPE : 1);
 }
 
@@ -97,7 +103,7 @@ void ReceiverProgram::LogFailed(ui::LogFiles::Log log, const std::filesystem::pa
     const bool asked = daily ? decoder_.Options().logToDisk : decoder_.Options().airmasterLogs;
     if (error == ENOENT && !asked) return;
     if ((daily ? dailyLogReported_ : airmasterLogReported_).exchange(true)) return;
-    window_.Notice(std::string(daily ? "Daily log" : "Airmaster log") + " not written to " + file.lexically_normal().string() + ": " + std::strerror(error));
+    Notice(std::string(daily ? "Daily log" : "Airmaster log") + " not written to " + file.lexically_normal().string() + ": " + std::strerror(error));
 }
 
 void ReceiverProgram::StartCapture() {
@@ -111,7 +117,7 @@ void ReceiverProgram::StartCapture() {
         const std::int64_t lost = capture_->BlocksLost();
         if (lost == lostReported_) return;
         lostReported_ = lost;
-        window_.Notice("Audio lost: " + std::to_string(lost) + " blocks (" + std::to_string(lost * 25) +
+        Notice("Audio lost: " + std::to_string(lost) + " blocks (" + std::to_string(lost * 25) +
                        " ms) since the start; decoding fell behind");
     });
     ageTimer_.start(60000);
@@ -170,7 +176,7 @@ void ReceiverProgram::RunSource() {
     if (cancel_.Fired()) return;  // stopped from outside: ReceiverStop, or a signal on its way there
     if (progress_) ShowProgress(true);
     const std::string error = source_->Error();
-    if (!error.empty()) window_.Notice("kavrik: " + error);
+    if (!error.empty()) Notice("kavrik: " + error);
     EndRun(error.empty() ? 0 : 2);
 }
 
@@ -184,7 +190,7 @@ void ReceiverProgram::ShowProgress(bool done) {
 void ReceiverProgram::ReceiverStop() {
     if (!running_) return;
     running_ = false;
-    if (std::string failure; !decoder_.SaveStationData(options_.workdir, &failure)) window_.Notice(failure);
+    if (std::string failure; !decoder_.SaveStationData(options_.workdir, &failure)) Notice(failure);
     // From here on no read or write waits any more.
     cancel_.Fire();
     if (hooks_.releaseMap) hooks_.releaseMap();

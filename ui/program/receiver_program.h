@@ -93,6 +93,8 @@ private:
     void RunSource();  // the source thread
     void ShowProgress(bool done);
     void EndRun(int status);  // any thread: ends the run once with `status`
+    // A line of the program's own: the error output, and the status line in the window.
+    void Notice(const std::string& text);
     void OutputFailed(int error);
     void LogFailed(ui::LogFiles::Log log, const std::filesystem::path& file, int error);
 

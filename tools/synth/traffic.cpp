@@ -155,6 +155,7 @@ Bytes AcarsDown(Planner& p, const Aircraft& a, int number) {
     f.messageNumber = messageNumber;
     f.flightId = a.flightId;
     f.text = t.text;
+    f.blockCheck = true;
     return pdu::BuildAcarsHfnpdu(f, true);
 }
 
@@ -165,6 +166,7 @@ Bytes AcarsUp(Planner& p, const Aircraft& a, int number) {
     f.label = t.label;
     f.blockId = static_cast<char>('A' + number % 26);
     f.text = t.text;
+    f.blockCheck = true;
     return pdu::BuildAcarsHfnpdu(f, false);
 }
 

@@ -29,6 +29,7 @@
 #include "modem/capture.h"
 #include "modem/receiver.h"
 #include "program_options.h"
+#include "record_output.h"
 #include "protocol/decoder.h"
 #include "protocol/ports.h"
 #include "protocol/wall_clock.h"
@@ -64,6 +65,7 @@ private:
     void StartSource(std::function<void()> finished);
     void RunSource(std::function<void()> finished);  // the source thread
     void ShowProgress(bool done);
+    protocol::JsonBurstContext JsonContext() const;
 
     ProgramOptions options_;
     std::FILE* err_;
@@ -98,6 +100,8 @@ private:
     std::atomic<bool> stopSource_{false};
     bool progress_ = false;
     int progressShown_ = -1;
+
+    std::unique_ptr<json::RecordOutput> jsonOutput_;
 
     std::atomic<std::int64_t> blocks_{0};
     bool running_ = false;

@@ -362,7 +362,7 @@ Party Decoder::AircraftParty(int groundStationId, int aircraftId) const {
 
 FrequencyRef Decoder::FrequencyRefOf(int stationId, int id) const {
     const std::int64_t hz = stations_.TableMatches() ? stations_.StationFrequencyOf(stationId, id + 1) : 0;
-    return FrequencyRef{id, hz / 1000};
+    return FrequencyRef{id, static_cast<double>(hz) / 1000.0};
 }
 
 std::vector<FrequencyRef> Decoder::FrequencyRefs(int stationId, std::uint32_t bitmap) const {

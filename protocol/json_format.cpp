@@ -30,7 +30,7 @@ Json FrequenciesJson(const std::vector<FrequencyRef>& refs) {
     Json list = Json::array();
     for (const FrequencyRef& f : refs) {
         Json j{{"id", f.id}};
-        if (f.khz != 0) j["freq"] = f.khz;
+        if (f.khz > 0.0) j["freq"] = f.khz;
         list.push_back(std::move(j));
     }
     return list;

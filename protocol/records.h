@@ -25,7 +25,7 @@ namespace kavrik::protocol {
 // system table in use is the one the squitters announce (0 otherwise).
 struct FrequencyRef {
     int id = 0;
-    std::int64_t khz = 0;
+    double khz = 0.0;
 };
 
 // One end of a link: a ground station or an aircraft (with its ICAO address once logged on).

@@ -32,24 +32,8 @@ std::string ApplyShow(const std::string& show, protocol::DisplayOptions& o) {
         const std::string n = Upper(name);
         if (n.empty()) continue;
         if (n == "ALL") {
-            o.pream = o.spdu = o.mpdu = o.lpdu = o.bdu = o.hfnpdu = o.hex = o.verb = true;
-        } else if (n == "PREAM") {
-            o.pream = true;
-        } else if (n == "SPDU") {
-            o.spdu = true;
-        } else if (n == "MPDU") {
-            o.mpdu = true;
-        } else if (n == "LPDU") {
-            o.lpdu = true;
-        } else if (n == "BDU") {
-            o.bdu = true;
-        } else if (n == "HFNPDU") {
-            o.hfnpdu = true;
-        } else if (n == "HEX") {
-            o.hex = true;
-        } else if (n == "VERB") {
-            o.verb = true;
-        } else {
+            for (const protocol::DisplayOptionName& option : protocol::kDisplayOptionNames) o.*option.flag = true;
+        } else if (!protocol::SetDisplayOption(n, o)) {
             return name;
         }
     }

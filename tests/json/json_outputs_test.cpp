@@ -2,6 +2,7 @@
 // every line; a TCP server that goes away and comes back gets the lines sent after it is back,
 // and while it is away lines are dropped and counted without holding up the sender.
 #include "json_outputs.h"
+#include "level_meter.h"
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -170,6 +171,31 @@ TEST(JsonOutputs, TcpServerThatGoesAwayGetsTheLinesAfterItIsBack) {
     EXPECT_EQ(ReadLines(connection, 20), Lines(2000, 20));
     close(connection);
     close(listener);
+}
+
+}  // namespace
+}  // namespace kavrik::json
+
+namespace kavrik::json {
+namespace {
+
+// A quiet floor with one loud stretch: the signal level is the loud stretch while it is recent,
+// the noise level the floor; silence gives a finite number.
+TEST(LevelMeter, SignalIsTheRecentPeakAndNoiseTheFloor) {
+    LevelMeter meter;
+    EXPECT_EQ(meter.SignalDbfs(), -150.0);
+    modem::SampleBlock quiet, loud;
+    quiet.fill(0.01f);   // -40 dBFS
+    loud.fill(0.5f);     // -6.02 dBFS
+    for (int i = 0; i < 200; ++i) meter.Observe(quiet);
+    for (int i = 0; i < 40; ++i) meter.Observe(loud);
+    EXPECT_NEAR(meter.SignalDbfs(), -6.0206, 1e-3);
+    EXPECT_NEAR(meter.NoiseDbfs(), -40.0, 1e-3);
+    for (int i = 0; i < 72; ++i) meter.Observe(quiet);
+    EXPECT_NEAR(meter.SignalDbfs(), -40.0, 1e-3);
+    modem::SampleBlock silent{};
+    for (int i = 0; i < 400; ++i) meter.Observe(silent);
+    EXPECT_EQ(meter.NoiseDbfs(), -150.0);
 }
 
 }  // namespace

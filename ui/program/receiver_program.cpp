@@ -93,6 +93,7 @@ void ReceiverProgram::StartCapture() {
     capture_ = std::make_unique<modem::Capture>(
         *device_,
         [this](const modem::SampleBlock& block) {
+            if (jsonOutput_) levels_.Observe(block);
             receiver_->ProcessBlock(block);
             blocks_.fetch_add(1, std::memory_order_relaxed);
         },
@@ -117,6 +118,7 @@ void ReceiverProgram::RunSource(std::function<void()> finished) {
     modem::SampleBlock block;
     while (!stopSource_.load(std::memory_order_relaxed) && source_->NextBlock(pcm)) {
         modem::ConvertBlock(pcm, block);
+        if (jsonOutput_) levels_.Observe(block);
         receiver_->ProcessBlock(block);
         audioTimers_->OnBlock();
         const std::int64_t n = blocks_.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -130,6 +132,8 @@ protocol::JsonBurstContext ReceiverProgram::JsonContext() const {
     protocol::JsonBurstContext c;
     c.appVersion = KAVRIK_VERSION;
     c.frequencyHz = options_.frequencyKhz * 1000;
+    c.signalDbfs = levels_.SignalDbfs();
+    c.noiseDbfs = levels_.NoiseDbfs();
     std::int64_t micros = 0;
     if (options_.fixedClock) {
         // The pinned clock plus the audio's own time up to the end of the block being decoded,

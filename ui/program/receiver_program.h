@@ -29,6 +29,7 @@
 #include "modem/capture.h"
 #include "modem/receiver.h"
 #include "program_options.h"
+#include "level_meter.h"
 #include "record_output.h"
 #include "protocol/decoder.h"
 #include "protocol/ports.h"
@@ -102,6 +103,7 @@ private:
     int progressShown_ = -1;
 
     std::unique_ptr<json::RecordOutput> jsonOutput_;
+    json::LevelMeter levels_;   // capture thread
 
     std::atomic<std::int64_t> blocks_{0};
     bool running_ = false;

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -263,6 +264,28 @@ TEST(JsonReference, TrafficSessionHasEveryReferenceUnit) {
     Print("traffic", c);
     EXPECT_EQ(c.matched, static_cast<int>(reference.size()));
     EXPECT_TRUE(c.referenceOnly.empty());
+}
+
+// Keeping records for the JSON lines changes nothing in the text: the demo's transcript with
+// every display option on is the same with JSON lines going to a file, and the file holds them.
+TEST(JsonReference, TextIsUnchangedWithJsonLinesOn) {
+    const fs::path work = fs::temp_directory_path() / ("kavrik-json-text-" + std::to_string(::getpid()));
+    fs::create_directories(work);
+    const fs::path lines = work / "lines.json";
+    const std::string command = std::string(KAVRIK_PROGRAM) + " --input " + (fs::path(KAVRIK_SAMPLES_DIR) / "demo.wav").string() +
+                                " --show all --fixed-clock '2024-05-05 13:00:00' --workdir " + work.string() +
+                                " --output json:file:" + lines.string();
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    std::string out;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    EXPECT_EQ(::pclose(pipe), 0);
+    std::ifstream transcript(fs::path(KAVRIK_SAMPLES_DIR) / "demo-transcript.txt", std::ios::binary);
+    const std::string expected((std::istreambuf_iterator<char>(transcript)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(out == expected) << "the text differs from samples/demo-transcript.txt";
+    std::ifstream in(lines);
+    EXPECT_EQ(ReadLines(in).size(), Reference("demo.json").size() + 18);
+    fs::remove_all(work);
 }
 
 }  // namespace

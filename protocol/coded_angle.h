@@ -13,8 +13,8 @@ inline constexpr std::uint32_t kCodedAngleSignBit = 0x80000;
 inline constexpr std::uint32_t kCodedAngleMagnitudeMask = 0x7FFFF;
 
 struct CodedAngle {
-    bool negative = false;          // south or west
-    std::uint32_t magnitude = 0;    // 0..524287
+    bool negative = false;        // south or west
+    std::uint32_t magnitude = 0;  // 0..524287
 };
 
 // Splits a code (only its low 20 bits count) into side and magnitude.

@@ -57,14 +57,8 @@ const char* ChangeNoteName(int code) {
 
 const char* FrequencyChangeCause(int code) {
     static constexpr std::array<const char*, 9> kCauses{
-        "First freq. search in this flight leg",
-        "Too many NAKs",
-        "Squitters no longer received",
-        "HFDL disabled",
-        "Ground station frequency change",
-        "Ground station down",
-        "Poor uplink quality",
-        "No change",
+        "First freq. search in this flight leg", "Too many NAKs",       "Squitters no longer received", "HFDL disabled",
+        "Ground station frequency change",       "Ground station down", "Poor uplink quality",          "No change",
         "Frequency change on the ground",
     };
     if (code < 0 || code >= static_cast<int>(kCauses.size())) return "unknown";
@@ -129,11 +123,12 @@ Json SystemTableJson(const ReceivedSystemTable& received) {
             const StationFrequency& sf = s.frequencies[static_cast<std::size_t>(f)];
             freqs.push_back(Json{{"freq", sf.hz}, {"master_frame_slot", sf.masterFrameSlot}});
         }
-        stations.push_back(Json{{"id", s.id},
-                                {"utc_sync", s.utcSync != 0},
-                                {"location", PositionJson(static_cast<std::uint32_t>(s.latitude), static_cast<std::uint32_t>(s.longitude))},
-                                {"spdu_version", s.squitterVersion},
-                                {"freqs", std::move(freqs)}});
+        stations.push_back(
+            Json{{"id", s.id},
+                 {"utc_sync", s.utcSync != 0},
+                 {"location", PositionJson(static_cast<std::uint32_t>(s.latitude), static_cast<std::uint32_t>(s.longitude))},
+                 {"spdu_version", s.squitterVersion},
+                 {"freqs", std::move(freqs)}});
     }
     return Json{{"err", false}, {"version", t.version}, {"ground_stations", std::move(stations)}};
 }
@@ -156,8 +151,7 @@ Json HfnpduJson(const HfnpduUnit& h) {
         j["gs"] = GroundJson(d.stationId);
         j["frequency"] = FrequenciesJson(h.performanceFrequency).at(0);
         j["freq_search_cnt"] = Json{{"cur_leg", d.currentLegLost}, {"prev_leg", d.previousLegLost}};
-        j["hfdl_disabled_duration"] =
-            Json{{"this_leg", d.currentLegSecondsDisabled}, {"prev_leg", d.previousLegSecondsDisabled}};
+        j["hfdl_disabled_duration"] = Json{{"this_leg", d.currentLegSecondsDisabled}, {"prev_leg", d.previousLegSecondsDisabled}};
         j["pdu_stats"] = Json{{"mpdus_rx_ok_cnt", RateCountsJson(d.mpdusReceivedOk)},
                               {"mpdus_rx_err_cnt", RateCountsJson(d.mpdusReceivedInError)},
                               {"mpdus_tx_cnt", RateCountsJson(d.mpdusTransmitted)},
@@ -210,7 +204,8 @@ Json MpduJson(const MpduUnit& u) {
         j["dst"] = PartyJson(u.destination);
     } else {
         Json list = Json::array();
-        for (const MpduDestination& d : u.destinations) list.push_back(Json{{"dst", PartyJson(d.party)}, {"lpdu_cnt", d.lpduCount}});
+        for (const MpduDestination& d : u.destinations)
+            list.push_back(Json{{"dst", PartyJson(d.party)}, {"lpdu_cnt", d.lpduCount}});
         j["dsts"] = std::move(list);
     }
     return j;
@@ -222,22 +217,16 @@ Json LpduJson(const LpduUnit& u) {
     switch (u.type) {
         case LpduType::LogonRequest:
         case LpduType::LogonDlsRequest:
-        case LpduType::LogonResume:
-            j["ac_info"] = Json{{"icao", IcaoText(u.icao)}};
-            break;
+        case LpduType::LogonResume: j["ac_info"] = Json{{"icao", IcaoText(u.icao)}}; break;
         case LpduType::LogonConfirm:
         case LpduType::LogonResumeConfirm:
             j["ac_info"] = Json{{"icao", IcaoText(u.icao)}};
             j["assigned_ac_id"] = u.assignedId;
             break;
         case LpduType::LogonDenied:
-        case LpduType::LogoffRequest:
-            j["reason"] = Json{{"code", u.reason}};
-            break;
+        case LpduType::LogoffRequest: j["reason"] = Json{{"code", u.reason}}; break;
         case LpduType::NumberedData:
-        case LpduType::Unknown:
-            j["unknown_proto"] = Json{{"data", u.data}};
-            break;
+        case LpduType::Unknown: j["unknown_proto"] = Json{{"data", u.data}}; break;
         case LpduType::UnnumberedData:
         case LpduType::UnnumberedAckedData: break;
     }

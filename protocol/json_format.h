@@ -16,9 +16,9 @@ namespace kavrik::protocol {
 // What the records do not know: the program, the time and the radio.
 struct JsonBurstContext {
     std::string appVersion;
-    std::int64_t seconds = 0;        // Unix time when the burst completed
-    std::int64_t microseconds = 0;   // 0..999999
-    std::int64_t frequencyHz = 0;    // the receiver's dial frequency; 0 when not given
+    std::int64_t seconds = 0;       // Unix time when the burst completed
+    std::int64_t microseconds = 0;  // 0..999999
+    std::int64_t frequencyHz = 0;   // the receiver's dial frequency; 0 when not given
     double signalDbfs = 0.0;
     double noiseDbfs = 0.0;
 };

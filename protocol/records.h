@@ -32,7 +32,7 @@ struct FrequencyRef {
 struct Party {
     bool aircraft = false;
     int id = 0;
-    std::uint32_t icao = 0;   // 0: not known
+    std::uint32_t icao = 0;  // 0: not known
 };
 
 struct SpduStationRecord {
@@ -56,45 +56,45 @@ struct MpduUnit {
     bool crcOk = false;
     bool downlink = false;
     Party source;
-    Party destination;                        // downlink
-    std::vector<MpduDestination> destinations;   // uplink
+    Party destination;                          // downlink
+    std::vector<MpduDestination> destinations;  // uplink
 };
 
 struct FrequencyDataStation {
     int id = 0;
-    std::vector<FrequencyRef> listening;   // tuned
-    std::vector<FrequencyRef> heard;       // propagating
+    std::vector<FrequencyRef> listening;  // tuned
+    std::vector<FrequencyRef> heard;      // propagating
 };
 
 struct SystemTablePart {
     int version = 0;
-    int sequence = 0;   // counted from 0
+    int sequence = 0;  // counted from 0
     int packets = 0;
 };
 
 struct AcarsUnit {
-    bool blockCheckOk = false;   // the CRC-16 after ETX
+    bool blockCheckOk = false;  // the CRC-16 after ETX
     bool downlink = false;
     char mode = 0;
     std::string registration;
     char acknowledgement = 0;
     std::string label;
     char blockId = 0;
-    std::string messageNumber;   // downlink
-    std::string flightId;        // downlink
+    std::string messageNumber;  // downlink
+    std::string flightId;       // downlink
     std::string text;
 };
 
 struct HfnpduUnit {
-    bool ok = false;   // long enough for its type's fields
+    bool ok = false;  // long enough for its type's fields
     HfnpduType type = HfnpduType::Unknown;
     std::uint8_t typeByte = 0;
     std::optional<PerformanceData> performance;
-    std::vector<FrequencyRef> performanceFrequency;   // one entry: the frequency in use
+    std::vector<FrequencyRef> performanceFrequency;  // one entry: the frequency in use
     std::optional<FrequencyData> frequencyData;
     std::vector<FrequencyDataStation> frequencyStations;
     std::optional<SystemTablePart> systemTable;
-    std::optional<ReceivedSystemTable> completedTable;   // the table the packet completed
+    std::optional<ReceivedSystemTable> completedTable;  // the table the packet completed
     std::optional<AcarsUnit> acars;
 };
 
@@ -104,10 +104,10 @@ struct LpduUnit {
     Party destination;
     LpduType type = LpduType::Unknown;
     std::uint8_t typeByte = 0;
-    std::uint32_t icao = 0;      // log-on types
-    int assignedId = 0;          // confirms
-    int reason = 0;              // denied, log-off
-    std::vector<std::uint8_t> data;   // numbered data and unknown types: the LPDU without its CRC
+    std::uint32_t icao = 0;          // log-on types
+    int assignedId = 0;              // confirms
+    int reason = 0;                  // denied, log-off
+    std::vector<std::uint8_t> data;  // numbered data and unknown types: the LPDU without its CRC
     std::optional<HfnpduUnit> hfnpdu;
 };
 
@@ -115,9 +115,9 @@ using UnitRecord = std::variant<SpduUnit, MpduUnit, LpduUnit>;
 
 // The burst as the modem handed it over, and its units in decoding order.
 struct BurstRecords {
-    int mode = -1;                 // 0..7, -1 when not reported
-    int slot = 0;                  // 1..13
-    float offsetEstimate = 0.0f;   // radians per 3600-Hz sample
+    int mode = -1;                // 0..7, -1 when not reported
+    int slot = 0;                 // 1..13
+    float offsetEstimate = 0.0f;  // radians per 3600-Hz sample
     std::vector<UnitRecord> units;
 };
 

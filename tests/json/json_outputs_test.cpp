@@ -185,8 +185,8 @@ TEST(LevelMeter, SignalIsTheRecentPeakAndNoiseTheFloor) {
     LevelMeter meter;
     EXPECT_EQ(meter.SignalDbfs(), -150.0);
     modem::SampleBlock quiet, loud;
-    quiet.fill(0.01f);   // -40 dBFS
-    loud.fill(0.5f);     // -6.02 dBFS
+    quiet.fill(0.01f);  // -40 dBFS
+    loud.fill(0.5f);    // -6.02 dBFS
     for (int i = 0; i < 200; ++i) meter.Observe(quiet);
     for (int i = 0; i < 40; ++i) meter.Observe(loud);
     EXPECT_NEAR(meter.SignalDbfs(), -6.0206, 1e-3);

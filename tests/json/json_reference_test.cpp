@@ -194,8 +194,7 @@ Comparison Compare(std::vector<Json> ours, std::vector<Json> reference) {
     std::vector<std::vector<int>> lcs(n + 1, std::vector<int>(m + 1, 0));
     for (std::size_t i = n; i-- > 0;) {
         for (std::size_t j = m; j-- > 0;) {
-            lcs[i][j] = Same(ours[i], reference[j], "", nullptr) ? lcs[i + 1][j + 1] + 1
-                                                                 : std::max(lcs[i + 1][j], lcs[i][j + 1]);
+            lcs[i][j] = Same(ours[i], reference[j], "", nullptr) ? lcs[i + 1][j + 1] + 1 : std::max(lcs[i + 1][j], lcs[i][j + 1]);
         }
     }
     Comparison c;

@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <chrono>
+#include <cstring>
 
 namespace kavrik::json {
 namespace {
@@ -62,7 +62,8 @@ std::optional<OutputSpec> ParseOutputSpec(const std::string& text, std::string& 
         }
         spec.host = std::string(rest.substr(0, colon));
         // [::1]:PORT
-        if (spec.host.size() > 2 && spec.host.front() == '[' && spec.host.back() == ']') spec.host = spec.host.substr(1, spec.host.size() - 2);
+        if (spec.host.size() > 2 && spec.host.front() == '[' && spec.host.back() == ']')
+            spec.host = spec.host.substr(1, spec.host.size() - 2);
         spec.port = *port;
         return spec;
     }
@@ -168,8 +169,7 @@ void TcpSink::Run() {
                     // Idle: a server that closed the connection shows as readable with nothing to read.
                     pollfd p{fd, POLLIN, 0};
                     char byte = 0;
-                    if (poll(&p, 1, 0) > 0 && ((p.revents & (POLLHUP | POLLERR)) != 0 ||
-                                               recv(fd, &byte, 1, MSG_DONTWAIT) == 0)) {
+                    if (poll(&p, 1, 0) > 0 && ((p.revents & (POLLHUP | POLLERR)) != 0 || recv(fd, &byte, 1, MSG_DONTWAIT) == 0)) {
                         break;
                     }
                     continue;

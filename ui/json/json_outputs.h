@@ -25,9 +25,9 @@ namespace kavrik::json {
 struct OutputSpec {
     enum class Kind { Stdout, File, Udp, Tcp };
     Kind kind = Kind::Stdout;
-    std::string path;   // File
-    std::string host;   // Udp, Tcp
-    int port = 0;       // Udp, Tcp
+    std::string path;  // File
+    std::string host;  // Udp, Tcp
+    int port = 0;      // Udp, Tcp
 };
 
 // "json:stdout", "json:file:PATH", "json:udp:HOST:PORT" or "json:tcp:HOST:PORT". On failure,

@@ -187,6 +187,29 @@ std::unique_ptr<SqliteRegistry> SqliteRegistry::Open(const std::string& file, Se
   return registry;
 }
 
+std::unique_ptr<SqliteRegistry> SqliteRegistry::OpenExisting(const std::string& file) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(file, ec);
+  if (status.type() == std::filesystem::file_type::not_found) throw RegistryMissingError("no registry store at " + file);
+  if (status.type() != std::filesystem::file_type::regular) throw RegistryOpenError("not a registry store: " + file);
+  sqlite3* db = nullptr;
+  // Without SQLITE_OPEN_CREATE: a file that vanished in the meantime is not made anew.
+  const int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string message = "cannot open registry store " + file + ": " + sqlite3_errstr(rc);
+    sqlite3_close(db);
+    if (rc == SQLITE_CANTOPEN) throw RegistryMissingError("no registry store at " + file);
+    throw RegistryOpenError(message);
+  }
+  std::unique_ptr<SqliteRegistry> registry(new SqliteRegistry(db));
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  Statement version(db, "PRAGMA user_version");
+  const int step = version.Step();
+  if (step != SQLITE_ROW) throw RegistryOpenError("not a registry store: " + file + ": " + sqlite3_errmsg(db));
+  if (version.Int(0) != kSchemaVersion) throw RegistryOpenError("not a registry store: " + file);
+  return registry;
+}
+
 std::unique_ptr<SqliteRegistry> SqliteRegistry::OpenInMemory(Seed seed) {
   sqlite3* db = nullptr;
   if (sqlite3_open(":memory:", &db) != SQLITE_OK) {

@@ -28,6 +28,12 @@ class RegistryOpenError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// There is no store at the path given ("no registry store at PATH").
+class RegistryMissingError : public RegistryOpenError {
+ public:
+  using RegistryOpenError::RegistryOpenError;
+};
+
 class SqliteRegistry final : public Registry {
  public:
   enum class Seed { StandardKeys, Empty };
@@ -35,6 +41,10 @@ class SqliteRegistry final : public Registry {
   // Opens or creates the database file (and its missing parent folders).
   // Throws RegistryOpenError when that is not possible.
   static std::unique_ptr<SqliteRegistry> Open(const std::string& file, Seed seed = Seed::StandardKeys);
+  // Opens a store that must already be there, for looking only: nothing is created (no file,
+  // no folder, no table). Throws RegistryMissingError when there is no file, RegistryOpenError
+  // when it is no store of ours.
+  static std::unique_ptr<SqliteRegistry> OpenExisting(const std::string& file);
   // A private database in memory, for tests.
   static std::unique_ptr<SqliteRegistry> OpenInMemory(Seed seed = Seed::StandardKeys);
 

@@ -237,18 +237,33 @@ void AircraftTable::DeleteAtLocked(int listPosition) {
     }
 }
 
+std::string FormatAircraftDetails(const AircraftEntry& e) {
+    return Format(" UTC %s FLT %s %s ICAO %.6X AID %.2X LAT %s LON %s", FormatTwoSecondTime(e.time).c_str(),
+                  e.flightId.empty() ? "??????" : e.flightId.c_str(),
+                  e.registration.empty() ? "??????" : e.registration.c_str(), e.icaoAddress, e.aircraftId,
+                  FormatLatitudeNS(e.latitude).c_str(), FormatLongitudeEW(e.longitude).c_str());
+}
+
 std::string AircraftTable::ShowDetails(int listPosition) {
     std::lock_guard lock(lock_);
     if (listPosition == -1) return "";
     const AircraftEntry* e = FindByListPosition(listPosition);
     if (e == nullptr) return "";
-    const std::string text = Format(
-        " UTC %s FLT %s %s ICAO %.6X AID %.2X LAT %s LON %s", FormatTwoSecondTime(e->time).c_str(),
-        e->flightId.empty() ? "??????" : e->flightId.c_str(),
-        e->registration.empty() ? "??????" : e->registration.c_str(), e->icaoAddress, e->aircraftId,
-        FormatLatitudeNS(e->latitude).c_str(), FormatLongitudeEW(e->longitude).c_str());
+    const std::string text = FormatAircraftDetails(*e);
     window_.SetAircraftDetails(text);
     return text;
+}
+
+bool AircraftTable::ClearPositionChanges() {
+    std::lock_guard lock(lock_);
+    bool found = false;
+    for (AircraftEntry& e : entries_) {
+        if (e.inUse && e.positionChanged) {
+            e.positionChanged = false;
+            found = true;
+        }
+    }
+    return found;
 }
 
 std::array<AircraftEntry, kAircraftEntries> AircraftTable::Entries() const {

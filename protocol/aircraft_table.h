@@ -73,6 +73,9 @@ struct AcarsIdentity {
     std::string registration;
 };
 
+// The details line of an entry (" UTC ... FLT ... ICAO ... LAT ... LON ...").
+std::string FormatAircraftDetails(const AircraftEntry& entry);
+
 class AircraftTable {
 public:
     // The ports must outlive the table.
@@ -97,6 +100,8 @@ public:
     void DeleteAt(int listPosition);
     // Sets and returns the details line; empty when no aircraft is at the position.
     std::string ShowDetails(int listPosition);
+    // Clears positionChanged on every entry in use; true when any was set (the map refresh).
+    bool ClearPositionChanges();
 
     // Copies for inspection, any thread.
     std::array<AircraftEntry, kAircraftEntries> Entries() const;

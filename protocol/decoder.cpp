@@ -327,9 +327,11 @@ void Decoder::DecodeSystemTablePacket(std::span<const std::uint8_t> content) {
     if (!options_.logToDisk) sink_.WriteDailyLog();
 }
 
-void Decoder::LoadStationData(const std::filesystem::path& folder) { stations_.Load(folder); }
+std::vector<std::string> Decoder::LoadStationData(const std::filesystem::path& folder) { return stations_.Load(folder); }
 
-bool Decoder::SaveStationData(const std::filesystem::path& folder) const { return stations_.Save(folder); }
+bool Decoder::SaveStationData(const std::filesystem::path& folder, std::string* failure) const {
+    return stations_.Save(folder, failure);
+}
 
 void Decoder::AgeAircraft() { aircraft_.Age(); }
 

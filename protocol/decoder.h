@@ -56,8 +56,9 @@ public:
     void DecodeSystemTablePacket(std::span<const std::uint8_t> content);
 
     // --- Start-up and exit: the files in folder/"configs".
-    void LoadStationData(const std::filesystem::path& folder);
-    bool SaveStationData(const std::filesystem::path& folder) const;
+    // Lines saying which files were ignored and why (StationData::Load).
+    std::vector<std::string> LoadStationData(const std::filesystem::path& folder);
+    bool SaveStationData(const std::filesystem::path& folder, std::string* failure = nullptr) const;
 
     // --- Window thread.
     void AgeAircraft();

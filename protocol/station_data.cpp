@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <fstream>
 #include <iterator>
-#include <system_error>
 
+#include "platform/io/config_file.h"
+#include "platform/io/safe_save.h"
 #include "protocol/formatters.h"
 #include "protocol/text_format.h"
 
@@ -31,10 +31,23 @@ void WriteInt32(std::vector<std::uint8_t>& out, std::int32_t value) {
     for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
 }
 
-std::optional<std::string> ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+// No real names or settings file comes near this; a larger one is read only this far.
+constexpr std::size_t kTextFileLimit = 1 << 20;
+
+// The file's bytes, or nothing (the defaults) when it is missing or no usable file; the latter
+// gets a line in `notices`.
+std::optional<std::string> ReadFile(const std::filesystem::path& path, std::size_t limit, std::vector<std::string>& notices) {
+    platform::ConfigFileRead read = platform::ReadConfigFile(path, limit);
+    switch (read.outcome) {
+    case platform::ConfigFileRead::Outcome::Read:
+        return std::move(read.bytes);
+    case platform::ConfigFileRead::Outcome::Ignored:
+        notices.push_back("Ignored " + path.string() + ": " + read.reason);
+        return std::nullopt;
+    case platform::ConfigFileRead::Outcome::Missing:
+        break;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -210,10 +223,11 @@ StationData::StationData() : names_(DefaultStationNames()) {
     accumulation_.reserve(kSystemTableAccumulation);
 }
 
-void StationData::Load(const std::filesystem::path& folder) {
+std::vector<std::string> StationData::Load(const std::filesystem::path& folder) {
     const std::filesystem::path configs = folder / "configs";
-    if (const auto names = ReadFile(configs / "kavrik.txt")) names_ = ParseStationNames(*names);
-    if (const auto table = ReadFile(configs / "kavrik.dat")) {
+    std::vector<std::string> notices;
+    if (const auto names = ReadFile(configs / "kavrik.txt", kTextFileLimit, notices)) names_ = ParseStationNames(*names);
+    if (const auto table = ReadFile(configs / "kavrik.dat", kSystemTableFileBytes, notices)) {
         const auto* data = reinterpret_cast<const std::uint8_t*>(table->data());
         const SystemTable loaded = ParseSystemTable(std::span(data, table->size()));
         std::lock_guard lock(tableLock_);
@@ -224,34 +238,19 @@ void StationData::Load(const std::filesystem::path& folder) {
         table_ = SystemTable{};
         tableMatches_ = false;
     }
-    if (const auto settings = ReadFile(configs / "kavrik.ini")) settings_ = ParseSettings(*settings);
+    if (const auto settings = ReadFile(configs / "kavrik.ini", kTextFileLimit, notices)) settings_ = ParseSettings(*settings);
+    return notices;
 }
 
-bool StationData::Save(const std::filesystem::path& folder) const {
+bool StationData::Save(const std::filesystem::path& folder, std::string* failure) const {
     const SystemTable table = StoredTable();
     if (table.version == -1) return true;
     const std::vector<std::uint8_t> bytes = SerializeSystemTable(table);
     const std::filesystem::path target = folder / "configs" / "kavrik.dat";
-    std::filesystem::path temporary = target;
-    temporary += ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            return false;
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, target, error);
-    if (error) {
-        std::filesystem::remove(temporary, error);
-        return false;
-    }
-    return true;
+    const std::string reason = platform::SaveFileSafely(target, bytes);
+    if (reason.empty()) return true;
+    if (failure) *failure = "System table not saved to " + target.string() + ": " + reason;
+    return false;
 }
 
 std::string StationData::StationName(int id) const { return StationNameOf(names_, id); }

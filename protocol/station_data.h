@@ -102,10 +102,14 @@ public:
     StationData();
 
     // Start-up: names, system table (sets tableMatches when the file exists) and settings.
-    void Load(const std::filesystem::path& folder);
-    // Exit: writes the table unless its version is -1. The old file is replaced only once the
-    // new one is completely written. Returns false when the file could not be written.
-    bool Save(const std::filesystem::path& folder) const;
+    // Only regular files are read, the table file up to its 23568 bytes and the others up to
+    // 1 MB; a file that is there but no usable file (a directory, a FIFO, a device, unreadable)
+    // leaves the defaults, and the returned lines say which file was ignored and why.
+    std::vector<std::string> Load(const std::filesystem::path& folder);
+    // Exit: writes the table unless its version is -1, crash-safe (platform::SaveFileSafely:
+    // links followed, a read-only file left alone, the old file never lost). Returns false
+    // when the table was not written, with a line naming the file and the reason in `failure`.
+    bool Save(const std::filesystem::path& folder, std::string* failure = nullptr) const;
 
     std::string StationName(int id) const;
     const StationNameTable& Names() const { return names_; }

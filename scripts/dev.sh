@@ -14,7 +14,11 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
 packages=(build-essential cmake ninja-build pkg-config g++ libgtest-dev libgmock-dev libbenchmark-dev
-          libsndfile1-dev libsqlite3-dev libminizip-dev zlib1g-dev portaudio19-dev libsamplerate0-dev qt6-base-dev fonts-liberation2 dbus libglib2.0-bin clang libclang-rt-dev sox time)
+          libsndfile1-dev libsqlite3-dev libminizip-dev zlib1g-dev portaudio19-dev libsamplerate0-dev qt6-base-dev fonts-liberation2 dbus libglib2.0-bin clang libclang-rt-dev sox time
+          xvfb xauth imagemagick xdotool)
+
+# scripts/make-release.sh packs setup.zip with zip.
+packages+=(zip)
 packages+=(clang-format nlohmann-json3-dev)
 
 deps() {

@@ -47,6 +47,12 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 IniText IniText::Load(std::string_view folder, std::string_view fileName) {
   auto bytes = setupsupport::ReadWholeFile(setupsupport::JoinPath(folder, fileName));
   if (!bytes) throw setupsupport::FileException(std::string(fileName), setupsupport::FileException::kCannotOpen);
+  // Lines are found by their CR: a file saved with bare LF line ends would read as one long
+  // line, and its values (paths among them) would run on over several lines.
+  if (bytes->find('\n') != std::string::npos && bytes->find('\r') == std::string::npos) {
+    throw setupsupport::FileException(std::string(fileName), setupsupport::FileException::kReadError,
+                                      std::string(kNeedsCrLf));
+  }
   return IniText(std::move(*bytes));
 }
 

@@ -25,8 +25,12 @@ class IniText {
   IniText() = default;
   explicit IniText(std::string bytes) : text_(std::move(bytes)) {}
 
+  // The report of a file that has line feeds but not a single carriage return.
+  static constexpr const char* kNeedsCrLf = "The file must have CR LF line ends (it has LF only)";
+
   // Reads folder + "/" + fileName (no "/" added when the folder is empty or ends with one).
-  // Throws FileException(fileName, 2) when the file cannot be opened.
+  // Throws FileException(fileName, 2) when the file cannot be opened, and FileException with
+  // kNeedsCrLf when it has line feeds but no carriage return at all.
   static IniText Load(std::string_view folder, std::string_view fileName);
 
   std::string GetString(std::string_view section, std::string_view key,

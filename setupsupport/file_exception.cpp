@@ -21,8 +21,11 @@ const char* FileException::CodeText(std::int32_t code) {
 FileException::FileException(std::string fileName, std::int32_t code)
     : fileName_(std::move(fileName)), code_(code), report_(ReportText()) {}
 
+FileException::FileException(std::string fileName, std::int32_t code, std::string reason)
+    : fileName_(std::move(fileName)), code_(code), reason_(std::move(reason)), report_(ReportText()) {}
+
 std::string FileException::ReportText() const {
-  return std::string(CodeText(code_)) + ": \"" + fileName_ + "\"";
+  return (reason_.empty() ? std::string(CodeText(code_)) : reason_) + ": \"" + fileName_ + "\"";
 }
 
 }  // namespace kavrik::setupsupport

@@ -21,6 +21,9 @@ class FileException : public std::exception {
   };
 
   FileException(std::string fileName, std::int32_t code);
+  // A file that opens but cannot be used as it is: `reason` stands in the report where the
+  // code's text would.
+  FileException(std::string fileName, std::int32_t code, std::string reason);
 
   const std::string& fileName() const { return fileName_; }
   std::int32_t code() const { return code_; }
@@ -34,6 +37,7 @@ class FileException : public std::exception {
  private:
   std::string fileName_;
   std::int32_t code_;
+  std::string reason_;
   std::string report_;
 };
 

@@ -33,6 +33,7 @@ bool AppendLogEntry(const std::filesystem::path& file, std::string_view text, Lo
     struct stat before {};
     const bool sized = ::fstat(fd, &before) == 0;
     std::size_t written = 0;
+    errno = 0;
     while (written < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
         if (n < 0 && errno == EINTR) continue;
@@ -40,12 +41,14 @@ bool AppendLogEntry(const std::filesystem::path& file, std::string_view text, Lo
         written += static_cast<std::size_t>(n);
     }
     const bool complete = written == bytes.size();
+    int error = complete ? 0 : (errno != 0 ? errno : EIO);
     if (!complete && written > 0 && sized) {
         // Take the torn entry back off; what was there before stays as it was.
         [[maybe_unused]] const int cut = ::ftruncate(fd, before.st_size);
     }
-    const bool closed = ::close(fd) == 0;
-    return complete && closed;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    errno = error;
+    return error == 0;
 }
 
 }  // namespace kavrik::ui

@@ -22,7 +22,8 @@ enum class LoneCarriageReturns { Dropped, Kept };
 std::string ToDiskLineEnds(std::string_view text, LoneCarriageReturns lone = LoneCarriageReturns::Dropped);
 
 // Appends the entry (creating the file, never its folder). False when the file could not be
-// opened or written; nothing is reported otherwise and the caller simply tries again next time.
+// opened or written, with errno saying why; nothing is reported here and the caller simply
+// tries again next time.
 bool AppendLogEntry(const std::filesystem::path& file, std::string_view text,
                     LoneCarriageReturns lone = LoneCarriageReturns::Dropped);
 

@@ -1,5 +1,6 @@
 #include "ui/log_files.h"
 
+#include <cerrno>
 #include <utility>
 
 #include "ui/log_file.h"
@@ -7,8 +8,8 @@
 
 namespace kavrik::ui {
 
-LogFiles::LogFiles(std::filesystem::path folder, const protocol::WallClock& clock, std::string airmasterLogPath)
-    : folder_(std::move(folder)), clock_(clock), airmasterLogPath_(std::move(airmasterLogPath)) {}
+LogFiles::LogFiles(std::filesystem::path folder, const protocol::WallClock& clock, std::string airmasterLogPath, Failed failed)
+    : folder_(std::move(folder)), clock_(clock), airmasterLogPath_(std::move(airmasterLogPath)), failed_(std::move(failed)) {}
 
 std::filesystem::path LogFiles::DailyLogPath() const { return folder_ / DailyLogName(clock_.Utc()); }
 
@@ -23,13 +24,15 @@ void LogFiles::WriteDailyLog(std::string_view text) {
         if (text[end] != '\r') ++kept;
         ++end;
     }
-    AppendLogEntry(DailyLogPath(), text.substr(0, end));
+    const std::filesystem::path path = DailyLogPath();
+    if (!AppendLogEntry(path, text.substr(0, end)) && failed_) failed_(Log::Daily, path, errno);
 }
 
 // The message text as handed over: its own line ends are stored once, any other carriage return
 // of the message stays.
 void LogFiles::WriteAirmasterLog(std::string_view text) {
-    AppendLogEntry(AirmasterLogPath(), text, LoneCarriageReturns::Kept);
+    const std::filesystem::path path = AirmasterLogPath();
+    if (!AppendLogEntry(path, text, LoneCarriageReturns::Kept) && failed_) failed_(Log::Airmaster, path, errno);
 }
 
 }  // namespace kavrik::ui

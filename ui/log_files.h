@@ -4,14 +4,16 @@
 // the configured path instead when one is set (the "[A..." line of configs/kavrik.ini).
 //
 // Files are named below `folder` (the program's working folder). The "logfiles" folder is not
-// created: without it nothing is logged. Failed writes are dropped silently and the next write
-// tries again. The decoder checks the options ("Log to Disk", "Airmaster Logs") before calling.
+// created: without it nothing is logged. A failed write is dropped, handed to the `failed`
+// callback (which decides whether and how to report it) and the next write tries again. The
+// decoder checks the options ("Log to Disk", "Airmaster Logs") before calling.
 //
 // Threads: the capture thread only (all decoding runs there). The clock must outlive the object.
 #pragma once
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,7 +27,11 @@ public:
     // Characters of frame text one daily log entry takes, carriage returns not counted.
     static constexpr std::size_t kDailyEntryCharacters = 9999;
 
-    LogFiles(std::filesystem::path folder, const protocol::WallClock& clock, std::string airmasterLogPath);
+    enum class Log { Daily, Airmaster };
+    // Called on the writing thread with the file and the errno of each failed write.
+    using Failed = std::function<void(Log, const std::filesystem::path&, int error)>;
+
+    LogFiles(std::filesystem::path folder, const protocol::WallClock& clock, std::string airmasterLogPath, Failed failed = {});
 
     void WriteDailyLog(std::string_view text) override;
     void WriteAirmasterLog(std::string_view text) override;
@@ -38,6 +44,7 @@ private:
     std::filesystem::path folder_;
     const protocol::WallClock& clock_;
     std::string airmasterLogPath_;
+    Failed failed_;
 };
 
 }  // namespace kavrik::ui

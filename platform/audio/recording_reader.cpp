@@ -20,7 +20,24 @@ std::unique_ptr<RecordingReader> RecordingReader::Open(const std::string& path, 
         error = "cannot read " + path + ": " + sf_strerror(nullptr);
         return nullptr;
     }
+    return Setup(file, path, channel, error);
+}
+
+std::unique_ptr<RecordingReader> RecordingReader::OpenStream(int fd, const std::string& name, int channel, std::string& error) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
+    if (file == nullptr) {
+        error = "cannot read " + name + ": " + sf_strerror(nullptr);
+        return nullptr;
+    }
+    return Setup(file, name, channel, error);
+}
+
+std::unique_ptr<RecordingReader> RecordingReader::Setup(SNDFILE* file, const std::string& path, int channel, std::string& error) {
+    SF_INFO info{};
+    sf_command(file, SFC_GET_CURRENT_SF_INFO, &info, sizeof info);
     std::unique_ptr<RecordingReader> reader(new RecordingReader);
+    reader->name_ = path;
     reader->file_ = file;
     reader->rate_ = info.samplerate;
     reader->channels_ = info.channels;
@@ -52,6 +69,10 @@ std::unique_ptr<RecordingReader> RecordingReader::Open(const std::string& path, 
     return reader;
 }
 
+void RecordingReader::NoteReadError() {
+    if (sf_error(file_) != SF_ERR_NO_ERROR) error_ = "cannot read " + name_ + ": " + sf_strerror(file_);
+}
+
 RecordingReader::~RecordingReader() {
     if (file_ != nullptr) sf_close(file_);
 }
@@ -67,12 +88,14 @@ bool RecordingReader::Refill() {
         for (sf_count_t i = 0; i < got; ++i) ready_.push_back(shorts_[static_cast<std::size_t>(i) * stride + pick]);
         framesRead_ += got;
         ended_ = got < static_cast<sf_count_t>(kChunkFrames);
+        if (ended_) NoteReadError();
         return got > 0;
     }
     const sf_count_t got = sf_readf_float(file_, floats_.data(), static_cast<sf_count_t>(kChunkFrames));
     for (sf_count_t i = 0; i < got; ++i) mono_[static_cast<std::size_t>(i)] = floats_[static_cast<std::size_t>(i) * stride + pick];
     framesRead_ += got;
     ended_ = got < static_cast<sf_count_t>(kChunkFrames);
+    if (ended_) NoteReadError();
     const std::size_t before = ready_.size();
     converter_->Process(std::span<const float>(mono_.data(), static_cast<std::size_t>(got)), ended_, [&](std::span<const float> out) {
         for (float x : out) ready_.push_back(FloatToPcm16(x));

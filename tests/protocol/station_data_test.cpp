@@ -1,5 +1,6 @@
 // Station names, the system table file and packets, frequencies and the settings file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -131,6 +132,36 @@ TEST(StationData, FailedWriteKeepsTheOldFile) {
     StationData data;
     EXPECT_FALSE(data.Save(folder.Path()));
     EXPECT_EQ(folder.Read("kavrik.dat"), "old");
+}
+
+// Files that are there but are no files leave the defaults, each with a line naming it; a
+// table file longer than the table gives just the table.
+TEST(StationData, FilesThatAreNoFilesAreIgnoredWithALineEach) {
+    TempFolder folder;
+    const std::filesystem::path configs = folder.Path() / "configs";
+    std::filesystem::create_directory(configs / "kavrik.txt");
+    ASSERT_EQ(::mkfifo((configs / "kavrik.ini").c_str(), 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", configs / "kavrik.dat");
+    StationData data;
+    EXPECT_EQ(data.Load(folder.Path()), (std::vector<std::string>{
+                                            "Ignored " + (configs / "kavrik.txt").string() + ": a directory, not a file",
+                                            "Ignored " + (configs / "kavrik.dat").string() + ": a device, not a file",
+                                            "Ignored " + (configs / "kavrik.ini").string() + ": a FIFO, not a file",
+                                        }));
+    EXPECT_EQ(data.StationName(1), "SAN FRANCISCO - CALIFORNIA");
+    EXPECT_FALSE(data.TableMatches());
+    std::string failure;
+    EXPECT_FALSE(data.Save(folder.Path(), &failure));
+    EXPECT_EQ(failure, "System table not saved to " + (configs / "kavrik.dat").string() + ": not a regular file");
+
+    std::filesystem::remove(configs / "kavrik.dat");
+    SystemTable table;
+    table.version = 0x123;
+    folder.Write("kavrik.dat", AsText(SerializeSystemTable(table)) + std::string(100000, '\xff'));
+    EXPECT_TRUE(data.Load(folder.Path()).size() == 2);
+    EXPECT_EQ(data.StoredTableVersion(), 0x123);
+    EXPECT_TRUE(data.Save(folder.Path(), &failure));
+    EXPECT_EQ(folder.Read("kavrik.dat").size(), kSystemTableFileBytes);
 }
 
 TEST(StationData, HostileTableFileStaysInsideTheRecords) {

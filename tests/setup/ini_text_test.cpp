@@ -104,5 +104,27 @@ TEST(IniText, LoadJoinsFolderAndNameAndReportsTheBareName) {
   }
 }
 
+// A description saved with LF line ends is refused by name with what to do about it, instead of
+// being read as one line whose values run on over several; one CR anywhere keeps the old rule.
+TEST(IniText, LoadRefusesAFileWithLineFeedsButNoCarriageReturn) {
+  testing::TempFolder dir;
+  dir.Write("Setup.ini", "[SETUP_INFO]\nDefaultInstallationPath=%ProgramFiles%/Demo\nSetupType=1\n");
+  dir.Write("English.dat", "[A]\nK=v\n");
+  for (const char* name : {"Setup.ini", "English.dat"}) {
+    SCOPED_TRACE(name);
+    try {
+      IniText::Load(dir.path(), name);
+      FAIL() << "no exception";
+    } catch (const setupsupport::FileException& e) {
+      EXPECT_EQ(e.ReportText(), "The file must have CR LF line ends (it has LF only): \"" + std::string(name) + "\"");
+      EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos);
+    }
+  }
+  dir.Write("Mixed.ini", "[A]\nK=v\r\n");
+  EXPECT_EQ(IniText::Load(dir.path(), "Mixed.ini").GetString("A", "K", ""), "v");
+  dir.Write("OneLine.ini", "[A]K=v");
+  EXPECT_EQ(IniText::Load(dir.path(), "OneLine.ini").GetString("A", "K", ""), "v");
+}
+
 }  // namespace
 }  // namespace kavrik::setup

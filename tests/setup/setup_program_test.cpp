@@ -121,6 +121,26 @@ TEST_F(SetupProgramTest, MissingPackageIsReported) {
   EXPECT_TRUE(fs::is_empty(product.home));
 }
 
+// A description or language file saved with LF line ends is named with what is wrong with it,
+// in one line, and nothing is installed.
+TEST_F(SetupProgramTest, DescriptionsWithLineFeedEndsAreRefusedInOneLine) {
+  const auto unixLineEnds = [](std::string text) {
+    for (auto at = text.find('\r'); at != std::string::npos; at = text.find('\r')) text.erase(at, 1);
+    return text;
+  };
+  const std::string ini = product.dir.Read("media/Setup.ini");
+  product.dir.Write("media/Setup.ini", unixLineEnds(ini));
+  Outcome run = Run(product.media, "-s");
+  EXPECT_EQ(run.exitCode, 255);
+  EXPECT_EQ(run.err, "The file must have CR LF line ends (it has LF only): \"Setup.ini\"\n");
+  product.dir.Write("media/Setup.ini", ini);
+  product.dir.Write("media/English.dat", unixLineEnds(product.dir.Read("media/English.dat")));
+  run = Run(product.media, "-s");
+  EXPECT_EQ(run.exitCode, 255);
+  EXPECT_EQ(run.err, "The file must have CR LF line ends (it has LF only): \"English.dat\"\n");
+  EXPECT_TRUE(fs::is_empty(product.home));
+}
+
 // An interrupt stops the job at a record boundary; what was made is recorded, the uninstaller is
 // not registered, and the run does not count as a success.
 TEST_F(SetupProgramTest, InterruptStopsTheJobAndKeepsTheRecord) {

@@ -1,6 +1,21 @@
 # Runs setup-registry on a fresh store: the standard keys are listed and exported, unknown keys
-# are refused.
+# are refused. Before that: without a store every command is refused and creates nothing.
+get_filename_component(scratch ${STORE} DIRECTORY)
+set(missing ${scratch}/setup-registry-typo/s.sqlite3)
+file(REMOVE_RECURSE ${scratch}/setup-registry-typo)
+foreach(command IN ITEMS "list" "query;HKLM" "export")
+  execute_process(COMMAND ${TOOL} --store ${missing} ${command} RESULT_VARIABLE rc ERROR_VARIABLE said)
+  if(NOT rc EQUAL 2 OR NOT said STREQUAL "setup-registry: no registry store at ${missing}\n"
+     OR EXISTS ${scratch}/setup-registry-typo)
+    message(FATAL_ERROR "${command} without a store gave ${rc}: ${said}")
+  endif()
+endforeach()
+
 file(REMOVE ${STORE} ${STORE}-wal ${STORE}-shm)
+execute_process(COMMAND ${SEED} ${STORE} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "no store made: ${rc}")
+endif()
 execute_process(COMMAND ${TOOL} --store ${STORE} list "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion"
                 OUTPUT_VARIABLE listed RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0 OR NOT listed MATCHES "SharedDLLs" OR NOT listed MATCHES "Uninstall")

@@ -5,7 +5,9 @@
 //   setup-registry [--store FILE] export [KEY]        the key and everything below it
 //
 // KEY is a root (HKCR, HKCU, HKLM, HKU) optionally followed by "\" and a key path; without KEY
-// every root is shown. The store is $SETUP_REGISTRY or the per-user (root: system) default.
+// every root is shown. The store is $SETUP_REGISTRY or the per-user (root: system) default; it
+// is never created or changed here: without it the answer is "no registry store at PATH" and
+// status 2.
 // Values are printed in the .reg notation: "text", dword:0000001f, hex:01,ff or hex(1):...
 // for a text stored without its terminating zero.
 #include <cstdio>
@@ -135,9 +137,13 @@ int main(int argc, char** argv) {
   if (args.empty()) return Usage();
   if (store.empty()) store = kavrik::platform::RegistryStorePath(kavrik::platform::Environment::FromProcess());
 
+  // Every command only looks: a mistyped --store must not leave a new store behind.
   std::unique_ptr<kavrik::platform::SqliteRegistry> registry;
   try {
-    registry = kavrik::platform::SqliteRegistry::Open(store);
+    registry = kavrik::platform::SqliteRegistry::OpenExisting(store);
+  } catch (const kavrik::platform::RegistryMissingError& e) {
+    std::fprintf(stderr, "setup-registry: %s\n", e.what());
+    return 2;
   } catch (const kavrik::platform::RegistryOpenError& e) {
     std::fprintf(stderr, "setup-registry: %s\n", e.what());
     return 1;

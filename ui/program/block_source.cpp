@@ -1,12 +1,16 @@
 #include "block_source.h"
 
-#include <poll.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
+#include "input_pump.h"
 #include "platform/audio/block_assembler.h"
+#include "platform/io/interruptible_io.h"
 
 namespace kavrik::program {
 
@@ -14,12 +18,30 @@ namespace {
 
 class RecordingSource : public BlockSource {
 public:
-    explicit RecordingSource(std::unique_ptr<platform::RecordingReader> reader) : reader_(std::move(reader)) {}
+    RecordingSource(std::unique_ptr<InputPump> pump, std::unique_ptr<platform::RecordingReader> reader)
+        : pump_(std::move(pump)), reader_(std::move(reader)) {}
+    ~RecordingSource() override {
+        // The reader lets go of the pipe first, so that the pump's last write cannot wait.
+        reader_.reset();
+        pump_.reset();
+    }
     bool NextBlock(PcmBlock& block) override { return reader_->NextBlock(block); }
     double DurationSeconds() const override { return reader_->DurationSeconds(); }
     double PositionSeconds() const override { return reader_->PositionSeconds(); }
+    void Cancel() override {
+        cancelled_ = true;
+        if (pump_) pump_->Stop();
+    }
+    std::string Error() const override {
+        if (cancelled_) return {};
+        if (pump_ && !pump_->Error().empty()) return "cannot read " + name_ + ": " + pump_->Error();
+        return reader_->Error();
+    }
+    std::string name_;
 
 private:
+    std::atomic<bool> cancelled_{false};
+    std::unique_ptr<InputPump> pump_;
     std::unique_ptr<platform::RecordingReader> reader_;
 };
 
@@ -27,13 +49,43 @@ constexpr std::size_t kChunk = 4096;
 
 }  // namespace
 
-std::unique_ptr<BlockSource> OpenRecording(const std::string& path, int channel, std::string& error) {
-    auto reader = platform::RecordingReader::Open(path, channel, error);
-    if (!reader) return nullptr;
-    return std::make_unique<RecordingSource>(std::move(reader));
+std::unique_ptr<BlockSource> OpenRecording(const std::string& path, int channel, std::string& error, std::vector<int> wake) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        error = "cannot read " + path + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        error = "cannot read " + path + ": " + std::strerror(EISDIR);
+        return nullptr;
+    }
+    std::unique_ptr<BlockSource> source;
+    if (S_ISREG(st.st_mode)) {
+        auto reader = platform::RecordingReader::Open(path, channel, error);
+        if (!reader) return nullptr;
+        source = std::make_unique<RecordingSource>(nullptr, std::move(reader));
+    } else {
+        // Opened without waiting: a FIFO without a writer yet is waited for in the pump, where
+        // a stop ends the wait. Our own open file description, so the flag touches no one else.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            error = "cannot read " + path + ": " + std::strerror(errno);
+            return nullptr;
+        }
+        auto pump = std::make_unique<InputPump>(fd, std::move(wake));
+        auto reader = platform::RecordingReader::OpenStream(pump->TakeReaderFd(), path, channel, error);
+        if (!reader) {
+            if (!pump->Error().empty()) error = "cannot read " + path + ": " + pump->Error();
+            return nullptr;
+        }
+        source = std::make_unique<RecordingSource>(std::move(pump), std::move(reader));
+    }
+    static_cast<RecordingSource&>(*source).name_ = path;
+    return source;
 }
 
-RawStreamSource::RawStreamSource(int fd, int rate) : fd_(fd), rate_(rate) {
+RawStreamSource::RawStreamSource(int fd, int rate, std::vector<int> wake) : fd_(fd), wake_(std::move(wake)), rate_(rate) {
+    wake_.push_back(cancel_.Fd());
     if (rate != modem::kSampleRate)
         converter_ = std::make_unique<platform::RateConverter>(rate, modem::kSampleRate, platform::ConversionQuality::Fast);
 }
@@ -73,16 +125,9 @@ bool RawStreamSource::Refill() {
 }
 
 std::size_t RawStreamSource::Read(unsigned char* bytes, std::size_t size) {
-    while (!cancelled_) {
-        pollfd p{fd_, POLLIN, 0};
-        const int ready = ::poll(&p, 1, 100);
-        if (ready < 0 && errno != EINTR) return 0;
-        if (ready <= 0) continue;
-        const ssize_t n = ::read(fd_, bytes, size);
-        if (n > 0) return static_cast<std::size_t>(n);
-        if (n == 0 || (errno != EINTR && errno != EAGAIN)) return 0;
-    }
-    return 0;
+    const platform::IoResult r = platform::ReadSome(fd_, bytes, size, wake_);
+    if (r.status == platform::IoStatus::Failed) error_ = std::string("cannot read standard input: ") + std::strerror(r.error);
+    return r.status == platform::IoStatus::Done ? r.bytes : 0;
 }
 
 bool RawStreamSource::NextBlock(PcmBlock& block) {

@@ -1,19 +1,32 @@
 #include "headless_window.h"
 
+#include "platform/io/interruptible_io.h"
+
 namespace kavrik::program {
 
 HeadlessWindow::HeadlessWindow(std::FILE* out, std::FILE* err, bool showStatus, bool crlf, std::function<void()> restartClock)
     : out_(out), err_(err), showStatus_(showStatus), crlf_(crlf), restartClock_(std::move(restartClock)) {}
 
 void HeadlessWindow::FrameFlushed(std::string_view text) {
-    std::lock_guard guard(lock_);
-    if (crlf_) {
-        std::fwrite(text.data(), 1, text.size(), out_);
-    } else {
+    std::string converted;
+    if (!crlf_) {
+        converted.reserve(text.size());
         for (std::size_t i = 0; i < text.size(); ++i)
-            if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) std::fputc(text[i], out_);
+            if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) converted += text[i];
+        text = converted;
     }
-    std::fflush(out_);
+    int error = 0;
+    {
+        std::lock_guard guard(lock_);
+        if (outputBroken_) return;
+        std::fflush(out_);
+        const platform::IoResult r = platform::WriteAll(fileno(out_), text, wake_);
+        if (r.status != platform::IoStatus::Failed) return;
+        outputBroken_ = true;
+        error = r.error;
+    }
+    // Outside the lock: the handler reports on the error output.
+    if (outputFailed_) outputFailed_(error);
 }
 
 void HeadlessWindow::Status(std::string_view text) {
@@ -21,9 +34,20 @@ void HeadlessWindow::Status(std::string_view text) {
 }
 
 void HeadlessWindow::Notice(std::string_view text) {
+    std::string line(text);
+    line += '\n';
     std::lock_guard guard(lock_);
-    std::fprintf(err_, "%.*s\n", static_cast<int>(text.size()), text.data());
+    WriteError(line);
+}
+
+void HeadlessWindow::ErrorText(std::string_view text) {
+    std::lock_guard guard(lock_);
+    WriteError(text);
+}
+
+void HeadlessWindow::WriteError(std::string_view text) {
     std::fflush(err_);
+    platform::WriteAll(fileno(err_), text, wake_);
 }
 
 }  // namespace kavrik::program

@@ -59,6 +59,8 @@ ParseResult ParseCommandLine(std::span<const std::string> args) {
             o.listDevices = true;
         } else if (arg == "--headless") {
             o.headless = true;
+        } else if (arg == "--fast") {
+            o.fast = true;
         } else if (arg == "--log-to-disk") {
             o.logToDisk = true;
         } else if (arg == "--airmaster-logs") {
@@ -120,15 +122,18 @@ ParseResult ParseCommandLine(std::span<const std::string> args) {
 std::string HelpText() {
     return "usage: kavrik [options]\n"
            "\n"
-           "Receives HFDL (HF Data Link) from the audio of an SSB receiver and prints every decoded burst\n"
-           "on standard output as it completes. Without --input it listens to the sound card.\n"
+           "Receives HFDL (HF Data Link) from the audio of an SSB receiver. With a display it opens its\n"
+           "main window; without one, or with --headless, it prints every decoded burst on standard\n"
+           "output as it completes. Without --input it listens to the sound card.\n"
            "\n"
            "Input:\n"
            "  --device NAME|N     sound card input: a part of its name or its number (default: the\n"
            "                      default input); opened at 7200 samples/s, or converted from its own rate\n"
            "  --list-devices      list the input devices and end\n"
-           "  --input FILE        decode a recording (any format and sample rate libsndfile reads) as\n"
-           "                      fast as possible; timers and the slot clock follow the audio's time\n"
+           "  --input FILE        decode a recording (any format and sample rate libsndfile reads):\n"
+           "                      headless as fast as possible, in the window at its own speed; timers\n"
+           "                      and the slot clock follow the audio's time\n"
+           "  --fast              in the window, decode the recording as fast as possible too\n"
            "  --input -           raw signed 16-bit little-endian mono audio on standard input\n"
            "  --rate N            sample rate of the raw input (default 7200)\n"
            "  --channel N         channel of a multi-channel recording (default 1)\n"
@@ -151,7 +156,7 @@ std::string HelpText() {
            "                      tcp:HOST:PORT (reconnects; lines are dropped while it is away);\n"
            "                      may be given more than once\n"
            "  --frequency KHZ     the receiver's dial frequency, written into the JSON lines (default 0)\n"
-           "  --headless          run without a window (the only mode so far)\n"
+           "  --headless          run without a window even when a display is there\n"
            "  --help, --version\n"
            "\n"
            "Live feed: on the D-Bus session bus as org.kavrik.KAVRIK (or org.kavrik. + DdeServiceName\n"
@@ -159,9 +164,10 @@ std::string HelpText() {
            "(item Aircraft: position records), interface org.kavrik.Dde1: Connect, Request, AdviseStart,\n"
            "AdviseStop and the signal Advise. Without a session bus the feed stays off.\n"
            "\n"
-           "SIGINT or SIGTERM saves the system table to WORKDIR/configs/kavrik.dat, stops the capture and\n"
-           "ends with status 0. A recording that cannot be read ends with status 2 and one line on\n"
-           "standard error.\n";
+           "SIGINT, SIGTERM or SIGHUP saves the system table to WORKDIR/configs/kavrik.dat, stops the\n"
+           "capture and ends with status 0, whatever the input and output are doing. Status 1: standard\n"
+           "output could not be written; 2: a bad option, working folder or input (one line on standard\n"
+           "error); 141: the reader of standard output went away (quietly, table saved).\n";
 }
 
 }  // namespace kavrik::program

@@ -16,7 +16,9 @@ struct ProgramOptions {
     bool help = false;
     bool version = false;
     bool listDevices = false;
-    bool headless = true;        // the only way to run until the main window exists
+    bool headless = false;       // --headless: no window even with a display
+    bool fast = false;           // --fast: a recording in the window decodes as fast as possible
+    bool paced = false;          // a recording plays at its own speed (the window without --fast)
     std::string device;          // --device: name part or index; empty = default input
     std::string input;           // --input: a recording, "-" for raw audio on standard input
     int rawRate = 7200;          // --rate: sample rate of raw standard input

@@ -1,18 +1,24 @@
 #include "receiver_program.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <ctime>
 
 #include <QCoreApplication>
 #include <QMetaObject>
 
 #include "platform/audio/portaudio_device.h"
+#include "progress_line.h"
 
 namespace kavrik::program {
 
-ReceiverProgram::ReceiverProgram(ProgramOptions options, std::FILE* out, std::FILE* err, std::unique_ptr<modem::AudioDevice> device)
+ReceiverProgram::ReceiverProgram(ProgramOptions options, std::FILE* out, std::FILE* err, std::unique_ptr<modem::AudioDevice> device,
+                                 protocol::WindowPort* display)
     : options_(std::move(options)),
       err_(err),
       window_(out, err, options_.status, options_.crlf,
@@ -26,8 +32,11 @@ ReceiverProgram::ReceiverProgram(ProgramOptions options, std::FILE* out, std::FI
       clock_(options_.fixedClock ? std::unique_ptr<protocol::WallClock>(
                                        std::make_unique<protocol::FixedWallClock>(*options_.fixedClock, *options_.fixedClock))
                                  : std::make_unique<protocol::SystemWallClock>()),
-      decoder_(window_, log_, feed_, *clock_),
+      display_(display ? std::make_unique<DisplayPort>(*display, [this] { window_.RestartSquitterClockTimer(); }) : nullptr),
+      decoder_(display_ ? static_cast<protocol::WindowPort&>(*display_) : window_, log_, feed_, *clock_),
       device_(std::move(device)) {
+    window_.SetWake({cancel_.Fd()});
+    window_.SetOutputFailed([this](int error) { OutputFailed(error); });
     ApplyShow(options_.show, decoder_.Options());
     decoder_.Options().logToDisk = options_.logToDisk;
     decoder_.Options().airmasterLogs = options_.airmasterLogs;
@@ -50,23 +59,29 @@ std::string ReceiverProgram::OpenInput() {
     }
     if (options_.input.empty()) return {};
     if (options_.input == "-") {
-        source_ = std::make_unique<RawStreamSource>(STDIN_FILENO, options_.rawRate);
+        struct stat st {};
+        if (::fstat(STDIN_FILENO, &st) == 0 && S_ISDIR(st.st_mode)) return std::string("cannot read standard input: ") + std::strerror(EISDIR);
+        source_ = std::make_unique<RawStreamSource>(STDIN_FILENO, options_.rawRate, std::vector<int>{cancel_.Fd()});
         return {};
     }
-    std::string error;
-    source_ = OpenRecording(options_.input, options_.channel - 1, error);
-    return source_ ? std::string{} : error;
+    std::string reason;
+    source_ = OpenRecording(options_.input, options_.channel - 1, reason, {cancel_.Fd()});
+    return source_ ? std::string{} : reason;
 }
 
 void ReceiverProgram::ReceiverStart(std::function<void()> finished) {
+    finished_ = std::move(finished);
     // Station names, system table and settings; the reference tables are built in at compile
     // time and a new receiver starts with its front ends reset.
-    decoder_.LoadStationData(options_.workdir);
-    log_.files = std::make_unique<ui::LogFiles>(options_.workdir, *clock_, decoder_.Stations().CurrentSettings().airmasterLogPath);
+    for (const std::string& notice : decoder_.LoadStationData(options_.workdir)) window_.Notice(notice);
+    log_.files = std::make_unique<ui::LogFiles>(options_.workdir, *clock_, decoder_.Stations().CurrentSettings().airmasterLogPath,
+                                                [this](ui::LogFiles::Log log, const std::filesystem::path& file, int error) {
+                                                    LogFailed(log, file, error);
+                                                });
     receiver_ = std::make_unique<modem::Receiver>(decoder_);
     running_ = true;
     if (source_) {
-        StartSource(std::move(finished));
+        StartSource();
     } else {
         StartCapture();
     }
@@ -74,9 +89,37 @@ void ReceiverProgram::ReceiverStart(std::function<void()> finished) {
     dbusFeed_.DdeStart(configured.empty() ? "KAVRIK" : configured);
 }
 
+void ReceiverProgram::EndRun(int status) {
+    int none = 0;
+    exitStatus_.compare_exchange_strong(none, status);
+    if (ended_.exchange(true)) return;
+    stopSource_ = true;
+    // Handed to a member, so that nothing is left to run once the program is gone.
+    if (finished_) QMetaObject::invokeMethod(&ageTimer_, finished_, Qt::QueuedConnection);
+}
+
+void ReceiverProgram::OutputFailed(int error) {
+    // A reader that went away (a pager quit, "| head") ends us quietly, as it ends any filter.
+    if (error != EPIPE) window_.Notice(std::string("kavrik: cannot write standard output: ") + std::strerror(error));
+    EndRun(error == EPIPE ? 128 + SIGPIPE : 1);
+}
+
+void ReceiverProgram::LogFailed(ui::LogFiles::Log log, const std::filesystem::path& file, int error) {
+    const bool daily = log == ui::LogFiles::Log::Daily;
+    // Without a logfiles folder nothing is logged, as documented; that is news only to someone
+    // who asked for the log (system tables go to the daily log whatever the options say).
+    const bool asked = daily ? decoder_.Options().logToDisk : decoder_.Options().airmasterLogs;
+    if (error == ENOENT && !asked) return;
+    if ((daily ? dailyLogReported_ : airmasterLogReported_).exchange(true)) return;
+    window_.Notice(std::string(daily ? "Daily log" : "Airmaster log") + " not written to " + file.lexically_normal().string() + ": " + std::strerror(error));
+}
+
 void ReceiverProgram::StartCapture() {
     QObject::connect(&ageTimer_, &QTimer::timeout, [this] { decoder_.AgeAircraft(); });
-    QObject::connect(&feedTimer_, &QTimer::timeout, [this] { dbusFeed_.DdePostPending(); });
+    QObject::connect(&feedTimer_, &QTimer::timeout, [this] {
+        dbusFeed_.DdePostPending();
+        if (hooks_.afterFeedTimer) hooks_.afterFeedTimer();
+    });
     QObject::connect(&clockTimer_, &QTimer::timeout, [this] { decoder_.TickSquitterClock(); });
     QObject::connect(&lostTimer_, &QTimer::timeout, [this] {
         const std::int64_t lost = capture_->BlocksLost();
@@ -97,26 +140,42 @@ void ReceiverProgram::StartCapture() {
             receiver_->ProcessBlock(block);
             blocks_.fetch_add(1, std::memory_order_relaxed);
         },
-        [this](const std::string& warning) { window_.Notice(warning); });
+        [this](const std::string& warning) {
+            if (hooks_.deviceWarning) {
+                hooks_.deviceWarning(warning);
+            } else {
+                window_.Notice(warning);
+            }
+        });
     capture_->CaptureStart();
 }
 
-void ReceiverProgram::StartSource(std::function<void()> finished) {
+void ReceiverProgram::StartSource() {
     audioTimers_ = std::make_unique<AudioTimers>(AudioTimers::Handlers{
         [this] { decoder_.AgeAircraft(); },
         // The feed lives on the main thread: its timer's work is handed there (to a member, so
         // that nothing is left to run once the program is gone).
-        [this] { QMetaObject::invokeMethod(&feedTimer_, [this] { dbusFeed_.DdePostPending(); }, Qt::QueuedConnection); },
+        [this] {
+            QMetaObject::invokeMethod(
+                &feedTimer_,
+                [this] {
+                    dbusFeed_.DdePostPending();
+                    if (hooks_.afterFeedTimer) hooks_.afterFeedTimer();
+                },
+                Qt::QueuedConnection);
+        },
         [this] { decoder_.TickSquitterClock(); },
     });
     progress_ = source_->DurationSeconds() > 60.0 && isatty(fileno(err_)) != 0;
-    worker_ = std::thread([this, finished = std::move(finished)]() mutable { RunSource(std::move(finished)); });
+    worker_ = std::thread([this] { RunSource(); });
 }
 
-void ReceiverProgram::RunSource(std::function<void()> finished) {
+void ReceiverProgram::RunSource() {
     PcmBlock pcm{};
     modem::SampleBlock block;
+    const bool paced = options_.paced && options_.input != "-";
     while (!stopSource_.load(std::memory_order_relaxed) && source_->NextBlock(pcm)) {
+        if (paced) pacer_.WaitForNextBlock(stopSource_);
         modem::ConvertBlock(pcm, block);
         if (jsonOutput_) levels_.Observe(block);
         receiver_->ProcessBlock(block);
@@ -124,8 +183,11 @@ void ReceiverProgram::RunSource(std::function<void()> finished) {
         const std::int64_t n = blocks_.fetch_add(1, std::memory_order_relaxed) + 1;
         if (progress_ && n % 400 == 0) ShowProgress(false);
     }
+    if (cancel_.Fired()) return;  // stopped from outside: ReceiverStop, or a signal on its way there
     if (progress_) ShowProgress(true);
-    if (finished && !stopSource_) QMetaObject::invokeMethod(&ageTimer_, std::move(finished), Qt::QueuedConnection);
+    const std::string error = source_->Error();
+    if (!error.empty()) window_.Notice("kavrik: " + error);
+    EndRun(error.empty() ? 0 : 2);
 }
 
 protocol::JsonBurstContext ReceiverProgram::JsonContext() const {
@@ -157,21 +219,19 @@ protocol::JsonBurstContext ReceiverProgram::JsonContext() const {
 }
 
 void ReceiverProgram::ShowProgress(bool done) {
-    const double duration = source_->DurationSeconds();
-    const int percent = done ? 100 : static_cast<int>(100.0 * source_->PositionSeconds() / duration);
-    if (percent == progressShown_ && !done) return;
-    progressShown_ = percent;
-    const int at = static_cast<int>(done ? duration : source_->PositionSeconds());
-    const int total = static_cast<int>(duration);
-    std::fprintf(err_, "\rkavrik: %3d%%  %d:%02d of %d:%02d%s", percent, at / 60, at % 60, total / 60, total % 60, done ? "\n" : "");
-    std::fflush(err_);
+    const std::string line = ProgressLine(source_->PositionSeconds(), source_->DurationSeconds(), done);
+    if (line == progressShown_ && !done) return;
+    progressShown_ = line;
+    window_.ErrorText(line);
 }
 
 void ReceiverProgram::ReceiverStop() {
     if (!running_) return;
     running_ = false;
-    decoder_.SaveStationData(options_.workdir);
-    // The map program would be let go here.
+    if (std::string failure; !decoder_.SaveStationData(options_.workdir, &failure)) window_.Notice(failure);
+    // From here on no read or write waits any more.
+    cancel_.Fire();
+    if (hooks_.releaseMap) hooks_.releaseMap();
     if (capture_) {
         capture_->CaptureStop();
         capture_.reset();

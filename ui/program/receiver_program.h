@@ -9,6 +9,12 @@
 // decoder. With the sound card the timers are Qt timers on the main thread; with a recording
 // or standard input they follow the audio's time and run on the source thread between blocks,
 // so a recording decodes exactly as it would in real time.
+//
+// Nothing the program reads or writes can hold up the stop: reads of the input and writes of
+// the text wait in poll() next to CancelPipe(), which ReceiverStop fires (and which a
+// platform::SignalStop may fire straight from a signal handler), so the threads it joins always
+// come back. The run also ends by itself, through `finished`, when standard output fails (1, or
+// 141 for a reader that has gone, quietly) or the input cannot be read (2): ExitStatus says which.
 #pragma once
 
 #include <QTimer>
@@ -21,13 +27,16 @@
 #include <thread>
 
 #include "audio_timers.h"
+#include "block_pacer.h"
 #include "block_source.h"
 #include "dbus_feed.h"
 #include "dde_server.h"
+#include "display_port.h"
 #include "headless_window.h"
 #include "modem/audio_device.h"
 #include "modem/capture.h"
 #include "modem/receiver.h"
+#include "platform/io/wake_pipe.h"
 #include "program_options.h"
 #include "level_meter.h"
 #include "record_output.h"
@@ -41,7 +50,10 @@ namespace kavrik::program {
 class ReceiverProgram {
 public:
     // `device` stands in for the sound card (tests); null means PortAudio with --device.
-    ReceiverProgram(ProgramOptions options, std::FILE* out, std::FILE* err, std::unique_ptr<modem::AudioDevice> device = nullptr);
+    // `display`, when given (the main window), takes the decoder's window outputs instead of
+    // the standard output; it must outlive the program.
+    ReceiverProgram(ProgramOptions options, std::FILE* out, std::FILE* err, std::unique_ptr<modem::AudioDevice> device = nullptr,
+                    protocol::WindowPort* display = nullptr);
     ~ReceiverProgram();
     ReceiverProgram(const ReceiverProgram&) = delete;
     ReceiverProgram& operator=(const ReceiverProgram&) = delete;
@@ -51,11 +63,27 @@ public:
     std::string OpenInput();
 
     // Station data, receiver, capture (or source thread), timers. `finished` is called on the
-    // main thread once a recording or stream has been decoded to its end.
+    // main thread once a recording or stream has been decoded to its end, or the run cannot go
+    // on (see ExitStatus).
     void ReceiverStart(std::function<void()> finished);
-    // Saves the system table, stops the capture (joining its thread), stops the timers.
-    // Safe to call more than once.
+    // Saves the system table (a failure is one line on the error output), stops the capture
+    // (joining its thread), stops the timers. Safe to call more than once.
     void ReceiverStop();
+
+    // What the main window adds to the program's work; set before ReceiverStart.
+    struct WindowHooks {
+        std::function<void()> afterFeedTimer;                  // main thread, after timer 4's feed work
+        std::function<void()> releaseMap;                      // in ReceiverStop, after the save
+        std::function<void(const std::string&)> deviceWarning;  // the sound card would not open
+    };
+    void SetWindowHooks(WindowHooks hooks) { hooks_ = std::move(hooks); }
+    // The slot number the modem published last; any thread once started.
+    int PublishedSlot() const { return receiver_ ? receiver_->PublishedSlot() : 0; }
+    // 0, or why the run ended by itself: 1 standard output failed, 141 its reader went away,
+    // 2 the input could not be read.
+    int ExitStatus() const { return exitStatus_.load(); }
+    // Fired by ReceiverStop; fire it from elsewhere (a signal handler) to cut blocked I/O short.
+    const platform::WakePipe& CancelPipe() const { return cancel_; }
 
     protocol::Decoder& Decoder() { return decoder_; }
     feed::DdeServer& Feed() { return feed_; }
@@ -63,15 +91,22 @@ public:
 
 private:
     void StartCapture();
-    void StartSource(std::function<void()> finished);
-    void RunSource(std::function<void()> finished);  // the source thread
+    void StartSource();
+    void RunSource();  // the source thread
     void ShowProgress(bool done);
+    void EndRun(int status);  // any thread: ends the run once with `status`
+    void OutputFailed(int error);
+    void LogFailed(ui::LogFiles::Log log, const std::filesystem::path& file, int error);
     protocol::JsonBurstContext JsonContext() const;
 
     ProgramOptions options_;
+    // First in, last out: every thread and source that polls it is gone before it.
+    platform::WakePipe cancel_;
     std::FILE* err_;
     HeadlessWindow window_;
     std::unique_ptr<protocol::WallClock> clock_;
+    std::unique_ptr<DisplayPort> display_;
+    WindowHooks hooks_;
     // The log files, once ReceiverStart has read where the Airmaster log goes.
     class Logs : public protocol::LogPort {
     public:
@@ -99,14 +134,20 @@ private:
     std::unique_ptr<AudioTimers> audioTimers_;
     std::thread worker_;
     std::atomic<bool> stopSource_{false};
+    BlockPacer pacer_;
     bool progress_ = false;
-    int progressShown_ = -1;
+    std::string progressShown_;
 
     std::unique_ptr<json::RecordOutput> jsonOutput_;
     json::LevelMeter levels_;   // capture thread
 
     std::atomic<std::int64_t> blocks_{0};
     bool running_ = false;
+    std::function<void()> finished_;
+    std::atomic<int> exitStatus_{0};
+    std::atomic<bool> ended_{false};
+    std::atomic<bool> dailyLogReported_{false};
+    std::atomic<bool> airmasterLogReported_{false};
 };
 
 }  // namespace kavrik::program

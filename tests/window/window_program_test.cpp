@@ -1,0 +1,307 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <chrono>
+#include <cstdlib>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "block_pacer.h"
+#include "decoder_window_layout.h"
+#include "fake_audio_device.h"
+#include "receiver_program.h"
+#include "window_launch.h"
+#include "window_program.h"
+#include "ui/map/map_window.h"
+#include "window_test_support.h"
+
+namespace kavrik::window {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScriptedBoxes;
+
+const fs::path kSamples = KAVRIK_SAMPLES_DIR;
+
+struct TempDir {
+    fs::path path = fs::temp_directory_path() / ("kavrik-window-test-" + std::to_string(::getpid()) + "-" +
+                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    TempDir() { fs::create_directories(path / "configs"); }
+    ~TempDir() { fs::remove_all(path); }
+};
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The decoder's window outputs of a headless run: the bursts as they were flushed, and the
+// aircraft list.
+class Recorder : public protocol::NullWindowPort {
+public:
+    void FrameFlushed(std::string_view text) override {
+        std::lock_guard guard(lock);
+        flushed.emplace_back(text);
+    }
+    void AircraftListInsert(int, std::string_view flightId) override {
+        std::lock_guard guard(lock);
+        listed.emplace_back(flightId);
+    }
+    void AircraftListReset() override {
+        std::lock_guard guard(lock);
+        listed.clear();
+    }
+    std::mutex lock;
+    std::vector<std::string> flushed;
+    std::vector<std::string> listed;
+};
+
+program::ProgramOptions DemoOptions(const fs::path& workdir) {
+    program::ProgramOptions options;
+    options.input = (kSamples / "demo.wav").string();
+    options.show = "all";
+    options.fixedClock = protocol::CalendarTime{2024, 5, 5, 13, 0, 0};
+    options.workdir = workdir;
+    return options;
+}
+
+std::string WithoutCr(std::string text) {
+    std::erase(text, '\r');
+    return text;
+}
+
+TEST(WindowProgram, TheDemoInTheWindowShowsTheHeadlessTranscriptNewestFirst) {
+    // The headless run: its bursts, in the order they came, are the transcript.
+    Recorder recorder;
+    {
+        TempDir dir;
+        program::ReceiverProgram headless(DemoOptions(dir.path), stdout, stderr, nullptr, &recorder);
+        ASSERT_EQ(headless.OpenInput(), "");
+        bool done = false;
+        headless.ReceiverStart([&] { done = true; });
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+        while (!done && std::chrono::steady_clock::now() < until) QApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_TRUE(done);
+        headless.ReceiverStop();
+    }
+    std::string transcript, newestFirst;
+    for (const std::string& burst : recorder.flushed) {
+        transcript += burst;
+        newestFirst.insert(0, burst);
+    }
+    ASSERT_EQ(WithoutCr(transcript), ReadFile(kSamples / "demo-transcript.txt"));
+    ASSERT_FALSE(recorder.listed.empty());
+
+    // The same recording in the window, as fast as it decodes.
+    TempDir dir;
+    ScriptedBoxes boxes;
+    program::ProgramOptions options = DemoOptions(dir.path);
+    options.fast = true;
+    WindowProgram program(options, boxes);
+    ASSERT_EQ(program.OpenInput(), "");
+    DecoderWindow& window = program.Window();
+    for (int controlId : {id::kPream, id::kSpdu, id::kMpdu, id::kLpdu, id::kBdu, id::kHfnpdu, id::kHex, id::kVerb})
+        EXPECT_TRUE(window.Control<QCheckBox>(controlId)->isChecked());  // --show all
+    EXPECT_FALSE(window.Control<QCheckBox>(id::kLogToDisk)->isChecked());
+    QString statusAtTheEnd;
+    bool ended = false;
+    program.Start([&] {
+        statusAtTheEnd = window.Control<QLabel>(id::kStatus)->text();
+        ended = true;
+    });
+    window.Control<QCheckBox>(id::kSpectrum)->click();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (!ended && std::chrono::steady_clock::now() < until) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(ended);
+    QApplication::processEvents();
+    window.repaint();
+
+    EXPECT_EQ(program.Program().Decoder().WindowText(), newestFirst);
+    const QString shown = window.Control<QPlainTextEdit>(id::kText)->toPlainText();
+    EXPECT_EQ(shown.toStdString(), WithoutCr(newestFirst));
+    EXPECT_EQ(statusAtTheEnd, "Listening");
+    EXPECT_EQ(window.Control<QLabel>(id::kStatus)->text(), "End of recording");
+    QListWidget* list = window.Control<QListWidget>(id::kAircraftList);
+    std::vector<std::string> listed;
+    for (int i = 0; i < list->count(); ++i) listed.push_back(list->item(i)->text().toStdString());
+    EXPECT_EQ(listed, recorder.listed);
+    for (const std::string& flight : listed) EXPECT_NE(transcript.find(flight), std::string::npos) << flight;
+    EXPECT_TRUE(boxes.questions.empty());
+    EXPECT_TRUE(window.isVisible());  // the window stays open with its text
+}
+
+// At a confirmed exit the system table is saved first, then the map is let go, and only then
+// is the sound card stopped.
+TEST(WindowProgram, YesRunsReceiverStopInOrder) {
+    class OrderedDevice : public modem::testing::FakeAudioDevice {
+    public:
+        std::vector<std::string>* events = nullptr;
+        void Stop() override {
+            events->push_back("device Stop");
+            FakeAudioDevice::Stop();
+        }
+    };
+    TempDir dir;
+    std::vector<std::string> events;
+    auto device = std::make_unique<OrderedDevice>();
+    device->events = &events;
+    ScriptedBoxes boxes;
+    boxes.answer = true;
+    program::ProgramOptions options;
+    options.workdir = dir.path;
+    WindowProgram program(options, boxes, std::move(device));
+    program.SetEndProgram([&] { events.push_back("end"); });
+    program::ReceiverProgram::WindowHooks hooks;
+    hooks.releaseMap = [&] { events.push_back(fs::exists(dir.path / "configs" / "kavrik.dat") ? "map after save" : "map before save"); };
+    program.Program().SetWindowHooks(hooks);
+    program.Start();
+    QTest::keyClick(&program.Window(), Qt::Key_Return);
+    EXPECT_EQ(boxes.questions.size(), 1u);
+    EXPECT_EQ(events, (std::vector<std::string>{"map after save", "device Stop", "end"}));
+}
+
+TEST(WindowProgram, ASoundCardThatWillNotOpenIsAWarningAndTheWindowWorks) {
+    TempDir dir;
+    auto device = std::make_unique<modem::testing::FakeAudioDevice>();
+    device->openResult = {modem::OpenError::BadDeviceId, {}};
+    ScriptedBoxes boxes;
+    program::ProgramOptions options;
+    options.workdir = dir.path;
+    WindowProgram program(options, boxes, std::move(device));
+    program.SetEndProgram([] {});
+    program.Start();
+    testing::Settle();
+    EXPECT_EQ(boxes.warnings, (std::vector<std::string>{"Unable to Open Soundcard Input BADDEVICEID"}));
+    EXPECT_EQ(program.Window().Control<QLabel>(id::kStatus)->text(), "Listening");
+    EXPECT_TRUE(program.Window().isVisible());
+}
+
+TEST(WindowProgram, DxAtlasShowsTheMapAndClosingTheMapUnchecksTheBox) {
+    TempDir dir;
+    ScriptedBoxes boxes;
+    program::ProgramOptions options;
+    options.workdir = dir.path;
+    WindowProgram program(options, boxes, std::make_unique<modem::testing::FakeAudioDevice>());
+    program.SetEndProgram([] {});
+    program.Start();
+    QCheckBox* box = program.Window().Control<QCheckBox>(id::kDxAtlas);
+    QTest::mouseClick(box, Qt::LeftButton);
+    ASSERT_TRUE(program.Atlas().Linked());
+    QWidget* map = program.Maps().Current();
+    ASSERT_NE(map, nullptr);
+    EXPECT_TRUE(map->isVisible());
+    EXPECT_EQ(map->windowTitle(), "KAVRIK Map");
+
+    map->close();  // by its user
+    testing::Settle();
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_FALSE(program.Atlas().Linked());
+
+    QTest::mouseClick(box, Qt::LeftButton);  // again, then unchecked by the box
+    ASSERT_TRUE(program.Atlas().Linked());
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_FALSE(program.Atlas().Linked());
+    EXPECT_TRUE(boxes.warnings.empty());
+}
+
+TEST(WindowLaunch, AWindowNeedsANamedDisplayOrQtPlatform) {
+    const char* names[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+    std::vector<std::optional<std::string>> saved;
+    for (const char* name : names) {
+        const char* value = std::getenv(name);
+        saved.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    struct Case {
+        const char* display;
+        const char* wayland;
+        const char* platform;
+        bool expected;
+    };
+    for (const Case& c : std::vector<Case>{{nullptr, nullptr, nullptr, false},
+                                           {"", "", "", false},
+                                           {":0", nullptr, nullptr, true},
+                                           {nullptr, "wayland-0", nullptr, true},
+                                           {"", nullptr, "offscreen", true}}) {
+        const char* values[] = {c.display, c.wayland, c.platform};
+        for (int i = 0; i < 3; ++i) {
+            if (values[i]) {
+                ::setenv(names[i], values[i], 1);
+            } else {
+                ::unsetenv(names[i]);
+            }
+        }
+        EXPECT_EQ(program::DisplayAvailable(), c.expected)
+            << (c.display ? c.display : "-") << " " << (c.wayland ? c.wayland : "-") << " " << (c.platform ? c.platform : "-");
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (saved[i]) {
+            ::setenv(names[i], saved[i]->c_str(), 1);
+        } else {
+            ::unsetenv(names[i]);
+        }
+    }
+}
+
+TEST(BlockPacer, LetsBlocksThroughAtTheirOwnTime) {
+    using program::BlockPacer;
+    BlockPacer pacer;
+    const bool stop = false;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 5; ++i) pacer.WaitForNextBlock(stop);
+    // The fifth block is due 100 ms after the first.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    const bool stopped = true;
+    BlockPacer another;
+    another.WaitForNextBlock(stopped);
+    const auto before = std::chrono::steady_clock::now();
+    for (int i = 0; i < 400; ++i) another.WaitForNextBlock(stopped);  // a stop request never waits
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+}
+
+// Started with a display, kavrik runs its window; there SIGTERM and SIGINT end the program
+// without asking, with the system table saved.
+TEST(KavrikWindowProcess, SigtermOrSigintStopWithoutAsking) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+        TempDir dir;
+        const fs::path pidFile = dir.path / "pid";
+        const std::string command = "echo $$ >" + pidFile.string() + "; QT_QPA_PLATFORM=offscreen exec " + KAVRIK_PROGRAM +
+                                    " --input - --workdir " + dir.path.string() + " >/dev/null 2>&1";
+        std::FILE* pipe = ::popen(command.c_str(), "w");
+        ASSERT_NE(pipe, nullptr);
+        const std::vector<char> silence(7200 * 2, 0);
+        std::fwrite(silence.data(), 1, silence.size(), pipe);
+        std::fflush(pipe);
+        pid_t pid = 0;
+        for (int i = 0; i < 500 && pid == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::ifstream(pidFile) >> pid;
+        }
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // kavrik with a display has become the window program.
+        EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(pid) + "/exe").filename(), "kavrik-window");
+        ::kill(pid, signal);
+        const int status = ::pclose(pipe);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(fs::file_size(dir.path / "configs" / "kavrik.dat"), 23568u);
+    }
+}
+
+}  // namespace
+}  // namespace kavrik::window

@@ -1,0 +1,96 @@
+// Plots the aircraft of the aircraft table on a map while the "DxAtlas" box is checked.
+// AtlasStart links a map (and places and shows it), AtlasStop hides it and lets go of it; the
+// map refresh sends the whole set of named aircraft again whenever a position has changed.
+// The plotter reaches the map only through MapPort.
+//
+// Threads: window thread only (the check box, timer 4, the aircraft list's double-click). The
+// aircraft table is written by the capture thread; the plotter reads it through its locked
+// operations.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "protocol/aircraft_table.h"
+#include "ui/map/map_message_box.h"
+#include "ui/map/map_port.h"
+
+namespace kavrik::ui {
+
+// Text of the warning when no map can be made: the prefix, then where the map is described
+// (the map is our own, so its vendor's address is our manual's section on it).
+inline constexpr std::string_view kMapMissingText = "DxAtlas not installed or working ";
+inline constexpr std::string_view kMapVendorAddress = "KAVRIK Manual.htm#map";
+
+// Map window place and size at start, in pixels.
+inline constexpr int kMapLeft = 50;
+inline constexpr int kMapTop = 50;
+inline constexpr int kMapWidth = 500;
+inline constexpr int kMapHeight = 350;
+
+// The aircraft layer's look.
+inline constexpr ColourRef kAircraftLabelColour = 0xFFFF00;  // cyan
+inline constexpr ColourRef kAircraftPointColour = 0x800000;  // navy
+inline constexpr const char* kAircraftLabelFont = "Arial";
+
+// 1 / 524287: a coded angle's magnitude per half turn.
+inline constexpr double kCodedAngleFactor = 1.907352270798246e-06;
+
+// A coded angle (20 bits, bit 19 west or south) as signed degrees.
+double AngleToDegrees(std::uint32_t code);
+
+// One aircraft as the map refresh hands it to AtlasPlot.
+struct PlotEntry {
+    std::uint32_t latitude = 0;   // coded angle
+    std::uint32_t longitude = 0;  // coded angle
+    std::string label;            // flight id, else registration
+};
+
+// The plot entries of a table: every entry in use, in table order, labelled with its flight
+// id or else its registration; entries with neither are left out. Positions are taken as they
+// are, reported or not.
+std::vector<PlotEntry> BuildPlotEntries(const std::array<protocol::AircraftEntry, protocol::kAircraftEntries>& entries);
+
+// The points sent to the map for the entries: longitude and latitude in degrees (narrowed to
+// float) and the label.
+std::vector<MapPoint> BuildPointData(const PlotEntry* entries, int count);
+
+class AtlasPlotter {
+public:
+    // The table and the message box must outlive the plotter.
+    AtlasPlotter(protocol::AircraftTable& table, MapPortFactory makeMap, MapMessageBox& messages);
+    ~AtlasPlotter();
+    AtlasPlotter(const AtlasPlotter&) = delete;
+    AtlasPlotter& operator=(const AtlasPlotter&) = delete;
+
+    // "DxAtlas" checked: links a map, places it at 50, 50, 500 x 350 and shows it. When no map
+    // can be made, shows the warning and returns false (the box stays checked). Already linked:
+    // the old link is let go first.
+    bool AtlasStart();
+    // "DxAtlas" unchecked, and the receiver's stop: hides the map and lets go of it.
+    void AtlasStop();
+    // Timer 4 and the aircraft list's double-click: clears the changed flags and, when any was
+    // set, sends the current aircraft to the map (nothing is sent when not linked).
+    void RefreshChangedAircraft();
+    // Replaces the aircraft layer with the entries; nothing when not linked.
+    void AtlasPlot(const PlotEntry* entries, int count);
+
+    bool Linked() const { return map_ != nullptr; }
+
+    // Runs after the user closed the map window and the link was dropped (the main window
+    // unchecks its "DxAtlas" box here).
+    std::function<void()> onMapClosedByUser;
+
+private:
+    void MapClosedByUser();
+
+    protocol::AircraftTable& table_;
+    MapPortFactory makeMap_;
+    MapMessageBox& messages_;
+    MapPortHandle map_;
+};
+
+}  // namespace kavrik::ui

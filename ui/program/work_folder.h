@@ -1,0 +1,34 @@
+// Where kavrik keeps configs/ and logfiles/ when the folder it was given (by default the
+// current one, which the applications-menu entry makes the installation folder) cannot be
+// written, as with an installation made by root and run by a user: the user's data folder,
+// $XDG_DATA_HOME/kavrik (by default ~/.local/share/kavrik). Its configs/ gets a copy of each
+// file of the installed configs/ it does not have yet, so the station names travel along and
+// the user's own changes (the system table kavrik saves at exit) are kept.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "program_options.h"
+
+namespace kavrik::program {
+
+struct UserFolders {
+    std::string home;         // $HOME
+    std::string xdgDataHome;  // $XDG_DATA_HOME; ignored when empty or not absolute
+    static UserFolders FromEnvironment();
+};
+
+// The folder itself when kavrik can write it (and its configs/, when there is one); otherwise
+// the user's data folder, made and filled as above. When even that cannot be made, the folder
+// given: the decoder runs on and only its writes fail.
+std::filesystem::path UsableWorkFolder(const std::filesystem::path& requested, const UserFolders& user);
+
+// Why `requested` cannot be a work folder at all (missing, or no folder): "--workdir: not a
+// folder: PATH"; empty when it is a folder. Checked before any stand-in is looked for.
+std::string WorkFolderProblem(const std::filesystem::path& requested);
+
+// The options with their work folder replaced by the usable one.
+ProgramOptions WithUsableWorkFolder(ProgramOptions options);
+
+}  // namespace kavrik::program

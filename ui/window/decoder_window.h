@@ -1,0 +1,134 @@
+// The main window: the waterfall with its gain arrows, the aircraft details, squitter and
+// status lines, the decoded text (newest burst on top), the option boxes, the "Aircraft Data"
+// list with "Clear" and "Delete", and "Exit". It hosts the Squitters window and is the
+// decoder's window port.
+//
+// Threads: the widgets live on the window (main) thread. The WindowPort operations may be
+// called on any thread; each hands its work to the window thread as a queued call and returns
+// at once, so the decoder never waits for the window (and the aircraft-list calls, made under
+// the aircraft table's lock, cannot deadlock). Queued calls keep their order.
+#pragma once
+
+#include <QDialog>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "decoder_window_layout.h"
+#include "message_boxes.h"
+#include "protocol/decoder.h"
+#include "protocol/ports.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QStyle;
+class QUrl;
+
+namespace kavrik::ui {
+class SpectrumView;
+class SquittersWindow;
+}  // namespace kavrik::ui
+
+namespace kavrik::window {
+
+class SpinArrows;
+
+class DecoderWindow : public QDialog, public protocol::WindowPort {
+    Q_OBJECT
+public:
+    // What the window drives once the receiver exists.
+    struct Receiver {
+        protocol::Decoder* decoder = nullptr;
+        std::function<void()> receiverStop;       // save, map, capture, feed (in that order)
+        std::function<void()> endProgram;         // after a confirmed exit
+        std::function<int()> publishedSlot;       // the modem's slot number, for the slot marks
+        std::function<bool()> atlasStart;         // "DxAtlas" checked; false when no map was made
+        std::function<void()> atlasStop;          // "DxAtlas" unchecked
+        std::function<void()> refreshMap;         // after a double-click in the aircraft list
+        std::function<void(const protocol::SquitterRecord&)> squitterShown;  // after the Squitters window
+    };
+
+    explicit DecoderWindow(MessageBoxes& boxes, QWidget* parent = nullptr);
+    ~DecoderWindow() override;
+
+    // Connects the receiver; before the window is shown.
+    void Attach(Receiver receiver);
+    // Opens the manual (F1) through this instead of the desktop (tests).
+    void SetUrlOpener(std::function<void(const QUrl&)> open) { openUrl_ = std::move(open); }
+
+    // The control with the given id ("1002"), for the program and tests.
+    template <class T>
+    T* Control(int controlId) const {
+        return findChild<T*>(QString::number(controlId));
+    }
+    ui::SpectrumView* Spectrum() const { return spectrum_; }
+    ui::SquittersWindow* Squitters() const { return squitters_.get(); }
+    float SpectrumGain() const { return spectrumGain_; }
+    // Nothing more will come: the recording has been played to its end.
+    void ShowEndOfRecording();
+    void ShowAbout();
+    void ShowManual();
+    // "DxAtlas" unchecked from outside (the map was closed by its user).
+    void UncheckDxAtlas();
+
+    // protocol::WindowPort, any thread.
+    void SetStatusLine(std::string_view text) override;
+    void ShowListening() override;
+    void SetSquitterLine(std::string_view text) override;
+    void SetAircraftDetails(std::string_view text) override;
+    void AircraftListInsert(int position, std::string_view flightId) override;
+    void AircraftListReset() override;
+    void PostSquitterUpdate(const protocol::SquitterRecord& record) override;
+    void PostSpectrumUpdate(const modem::SampleBlock& block) override;
+    void RestartSquitterClockTimer() override {}
+    void WindowTextChanged() override;
+
+public Q_SLOTS:
+    void accept() override;  // "Exit" or Enter
+    void reject() override;  // Escape: nothing
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void Build();
+    void OptionClicked(int controlId, bool checked);
+    void GainChanged(int delta);
+    void DeleteClicked();
+    void ClearClicked();
+    void AircraftDoubleClicked();
+    void DxAtlasClicked(bool checked);
+    void SquittersClicked(bool checked);
+    void SpectrumClicked(bool checked);
+    bool ConfirmExit();
+    void ReloadText();
+    template <class F>
+    void OnWindowThread(F&& work);
+
+    MessageBoxes& boxes_;
+    std::unique_ptr<QStyle> checkBoxStyle_;
+    Receiver receiver_;
+    std::function<void(const QUrl&)> openUrl_;
+    ui::SpectrumView* spectrum_ = nullptr;
+    SpinArrows* gain_ = nullptr;
+    QLineEdit* details_ = nullptr;
+    QLabel* squitterLine_ = nullptr;
+    QLabel* status_ = nullptr;
+    QPlainTextEdit* text_ = nullptr;
+    QListWidget* aircraft_ = nullptr;
+    std::unique_ptr<ui::SquittersWindow> squitters_;
+    float spectrumGain_ = 4.0f;
+    bool reload_ = false;  // text box 1002 is reloaded from the window text at the next paint
+    bool exiting_ = false;
+    bool squittersPlaced_ = false;
+};
+
+}  // namespace kavrik::window

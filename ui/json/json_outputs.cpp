@@ -1,6 +1,7 @@
 #include "json_outputs.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstring>
@@ -33,6 +35,31 @@ bool Resolve(const std::string& host, int port, int type, sockaddr_storage& addr
     length = found->ai_addrlen;
     freeaddrinfo(found);
     return true;
+}
+
+// A connected stream socket, or -1. Neither the connection nor a later write waits longer than
+// kNetworkWaitMs: a host that does not answer, or a server that stops reading, must not hold the
+// client's thread (the program waits for it when it ends).
+constexpr int kNetworkWaitMs = 2000;
+
+int ConnectWithin(const sockaddr_storage& address, socklen_t length) {
+    const int fd = socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return -1;
+    bool connected = connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0;
+    if (!connected && errno == EINPROGRESS) {
+        pollfd p{fd, POLLOUT, 0};
+        int error = 0;
+        socklen_t size = sizeof error;
+        connected = poll(&p, 1, kNetworkWaitMs) == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+    }
+    if (!connected) {
+        close(fd);
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    const timeval wait{kNetworkWaitMs / 1000, (kNetworkWaitMs % 1000) * 1000};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+    return fd;
 }
 
 }  // namespace
@@ -146,13 +173,7 @@ void TcpSink::Run() {
         sockaddr_storage address{};
         socklen_t length = 0;
         int fd = -1;
-        if (Resolve(host_, port_, SOCK_STREAM, address, length)) {
-            fd = socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            if (fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
-                close(fd);
-                fd = -1;
-            }
-        }
+        if (Resolve(host_, port_, SOCK_STREAM, address, length)) fd = ConnectWithin(address, length);
         lock.lock();
         if (fd < 0) {
             // The server is away: wait, longer each time, up to the limit.

@@ -1,7 +1,9 @@
 #include "protocol/acars.h"
 
+#include <algorithm>
 #include <array>
 
+#include "protocol/crc.h"
 #include "protocol/text_format.h"
 
 namespace kavrik::protocol {
@@ -121,6 +123,43 @@ std::string FormatCharacterLine(std::span<const std::uint8_t> bytes) {
         line += item;
     }
     return line + "\r\n";
+}
+
+AcarsUnit ReadAcarsUnit(std::span<const std::uint8_t> content, bool downlink) {
+    constexpr std::uint8_t kStx = 0x02;
+    constexpr std::uint8_t kEtx = 0x03;
+    constexpr std::uint8_t kEtb = 0x17;
+    AcarsUnit unit;
+    unit.downlink = downlink;
+    const auto text = [&](std::size_t from, std::size_t count) {
+        std::string t;
+        for (std::size_t i = from; i < from + count && i < content.size(); ++i) t += static_cast<char>(content[i] & 0x7F);
+        return t;
+    };
+    const auto at = [&](std::size_t i) { return i < content.size() ? static_cast<char>(content[i] & 0x7F) : '\0'; };
+    unit.mode = at(1);
+    unit.registration = text(2, 7);
+    unit.acknowledgement = at(9);
+    unit.label = text(10, 2);
+    unit.blockId = at(12);
+    // The end of the message: the first ETX (or ETB) after the header.
+    std::size_t end = 13;
+    while (end < content.size() && (content[end] & 0x7F) != kEtx && (content[end] & 0x7F) != kEtb) ++end;
+    if (end >= content.size()) return unit;
+    if ((content[13] & 0x7F) == kStx) {
+        std::size_t textFrom = 14;
+        if (downlink) {
+            unit.messageNumber = text(14, std::min<std::size_t>(4, end > 14 ? end - 14 : 0));
+            unit.flightId = text(18, std::min<std::size_t>(6, end > 18 ? end - 18 : 0));
+            textFrom = 24;
+        }
+        if (textFrom < end) unit.text = text(textFrom, end - textFrom);
+    }
+    if (end + 2 < content.size()) {
+        const std::uint16_t sent = static_cast<std::uint16_t>(content[end + 1] | content[end + 2] << 8);
+        unit.blockCheckOk = sent == ComputeAcarsBlockCheck(content.subspan(1, end));
+    }
+    return unit;
 }
 
 }  // namespace kavrik::protocol

@@ -12,6 +12,7 @@
 
 #include "protocol/aircraft_table.h"
 #include "protocol/link_context.h"
+#include "protocol/records.h"
 #include "protocol/wall_clock.h"
 
 namespace kavrik::protocol {
@@ -31,6 +32,12 @@ struct AcarsMessage {
 // content read as empty. `local` is the computer's local time for the time stamp.
 AcarsMessage DecodeAcarsMessage(std::span<std::uint8_t> content, const LinkContext& context,
                                 const CalendarTime& local);
+
+// The message's fields for the records, read from the content as received (before the 7-bit
+// masking): SOH, mode, registration (7), acknowledgement, label (2), block id, STX, for a
+// downlink the message number (4) and flight id (6), the text, ETX, then the block check. Reads
+// only inside the content; missing fields are empty and a missing block check fails.
+AcarsUnit ReadAcarsUnit(std::span<const std::uint8_t> content, bool downlink);
 
 // "[HFNPDU ACARS FM AIR <label> TO GND]" or "[HFNPDU ACARS FM GND TO AIR <label>]", then the
 // character line.

@@ -107,6 +107,19 @@ void AircraftTable::RecordLogonConfirm(const LinkContext& context) {
     }
 }
 
+std::uint32_t AircraftTable::IcaoOf(int groundStationId, int aircraftId) const {
+    std::lock_guard lock(lock_);
+    const std::int32_t key = LogonKey(groundStationId, aircraftId);
+    if (key == -1) return 0;
+    for (const AircraftEntry& e : entries_) {
+        if (e.inUse && e.logonKey == key && e.icaoAddress != 0) return e.icaoAddress;
+    }
+    for (const PendingLogon& p : pending_) {
+        if (p.inUse && p.logonKey == key) return p.icaoAddress;
+    }
+    return 0;
+}
+
 void AircraftTable::RecordPerformance(const LinkContext& context, const PerformanceReport& report) {
     RecordFrequencyData(context, {report.flightId, true, report.longitude, report.latitude, report.time});
 }

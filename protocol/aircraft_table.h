@@ -91,6 +91,8 @@ public:
     std::string AircraftLabel(int aircraftId) const;
     // "", "LOGON" or the flight id.
     std::string AircraftShortLabel(int aircraftId) const;
+    // The ICAO address the station's log-on confirm gave the aircraft id; 0 when none did.
+    std::uint32_t IcaoOf(int groundStationId, int aircraftId) const;
 
     // Window thread.
     void Age();

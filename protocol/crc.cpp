@@ -26,4 +26,15 @@ bool CheckFrameCrc(std::span<const std::uint8_t> bytes, std::size_t n) {
 #endif
 }
 
+std::uint16_t ComputeAcarsBlockCheck(std::span<const std::uint8_t> bytes) {
+    std::uint16_t crc = 0;
+    for (const std::uint8_t b : bytes) {
+        crc ^= b;
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc & 1u) != 0 ? static_cast<std::uint16_t>((crc >> 1) ^ 0x8408u) : static_cast<std::uint16_t>(crc >> 1);
+        }
+    }
+    return crc;
+}
+
 }  // namespace kavrik::protocol

@@ -16,4 +16,8 @@ std::uint16_t ComputeFrameCrc(std::span<const std::uint8_t> bytes);
 // reading anything, when the span holds fewer than n + 2 bytes.
 bool CheckFrameCrc(std::span<const std::uint8_t> bytes, std::size_t n);
 
+// The block check of an ACARS message: the same polynomial, preset to 0 and not inverted, over
+// the bytes from the mode character to ETX as sent (parity bits included).
+std::uint16_t ComputeAcarsBlockCheck(std::span<const std::uint8_t> bytes);
+
 }  // namespace kavrik::protocol

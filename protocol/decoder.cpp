@@ -27,25 +27,33 @@ bool Decoder::DispatchFrame(std::span<const std::uint8_t> bytes) {
     squitterReceived_ = false;
     burst_.assign(bytes.begin(), bytes.end());
     dispatched_ = bytes.data();
+    records_.units.clear();
+    inLpdu_ = false;
     if (burst_.empty() || (burst_[0] & 1) == 0) {
         DecodeSquitter();
-        return squitterReceived_;
-    }
-    PrintPreambleLine();
-    if ((burst_[0] & 2) != 0) {
-        DecodeDownlinkMpdu();
     } else {
-        DecodeUplinkMpdu();
+        PrintPreambleLine();
+        if ((burst_[0] & 2) != 0) {
+            DecodeDownlinkMpdu();
+        } else {
+            DecodeUplinkMpdu();
+        }
     }
+    if (recordPort_ != nullptr) recordPort_->PublishBurst(records_);
     return squitterReceived_;
 }
 
 void Decoder::ReportPreamble(int mode, int channel, float offsetEstimate, int agreement) {
+    records_.mode = mode;
+    records_.offsetEstimate = offsetEstimate;
     report_.ReportPreamble(mode, channel, offsetEstimate, agreement);
     window_.SetStatusLine(report_.PreambleReport());
 }
 
-void Decoder::SetBurstSlot(int slot) { report_.SetBurstSlot(slot); }
+void Decoder::SetBurstSlot(int slot) {
+    records_.slot = slot;
+    report_.SetBurstSlot(slot);
+}
 
 void Decoder::ShowListening() { window_.ShowListening(); }
 
@@ -82,6 +90,17 @@ void Decoder::DecodeSquitter() {
         window_.SetSquitterLine(SquitterSummary(squitter_, *this));
         window_.PostSquitterUpdate(squitter_);
     }
+    if (Recording()) {
+        SpduUnit unit;
+        unit.crcOk = squitter_.valid != 0;
+        unit.fields = squitter_;
+        if (unit.crcOk) {
+            for (const SquitterStation& st : squitter_.stations) {
+                unit.stations.push_back({st.id, st.utcSync != 0, FrequencyRefs(st.id, st.frequencies)});
+            }
+        }
+        records_.units.emplace_back(std::move(unit));
+    }
     PrintSquitter(squitter_);
 }
 
@@ -98,6 +117,14 @@ void Decoder::PrintSquitter(const SquitterRecord& record) {
 void Decoder::DecodeDownlinkMpdu() {
     const DownlinkMpdu mpdu = ParseDownlinkMpdu(burst_);
     if (options_.mpdu) sink_.Print(FormatDownlinkMpdu(mpdu, options_.verb, report_.BurstSlotLabel(), *this));
+    if (Recording()) {
+        MpduUnit unit;
+        unit.crcOk = mpdu.valid;
+        unit.downlink = true;
+        unit.source = AircraftParty(mpdu.groundStationId, mpdu.aircraftId);
+        unit.destination = Party{false, mpdu.groundStationId, 0};
+        records_.units.emplace_back(std::move(unit));
+    }
     if (!mpdu.valid) return;
     LinkContext context;
     context.direction = 1;
@@ -109,6 +136,15 @@ void Decoder::DecodeDownlinkMpdu() {
 void Decoder::DecodeUplinkMpdu() {
     const UplinkMpdu mpdu = ParseUplinkMpdu(burst_);
     if (options_.mpdu) sink_.Print(FormatUplinkMpdu(mpdu, options_.verb, report_.BurstSlotLabel(), *this));
+    if (Recording()) {
+        MpduUnit unit;
+        unit.crcOk = mpdu.valid;
+        unit.source = Party{false, mpdu.groundStationId, 0};
+        for (const UplinkAircraftCall& call : mpdu.calls) {
+            unit.destinations.push_back({AircraftParty(mpdu.groundStationId, call.aircraftId), call.lpduCount});
+        }
+        records_.units.emplace_back(std::move(unit));
+    }
     if (!mpdu.valid) return;
     LinkContext context;
     context.direction = 0;
@@ -127,6 +163,27 @@ void Decoder::DecodeLpdu(LinkContext& context, const LpduSlice& slice) {
     if (slice.length < kShortestLpdu) return;
     const Lpdu lpdu = slice.truncated ? Lpdu{}
                                       : ParseLpdu(std::span(burst_).subspan(slice.offset, slice.length));
+    inLpdu_ = false;
+    if (Recording()) {
+        LpduUnit unit;
+        unit.crcOk = lpdu.valid;
+        const Party ground{false, context.groundStationId, 0};
+        const Party aircraft = AircraftParty(context.groundStationId, context.aircraftId);
+        unit.source = context.direction == 1 ? aircraft : ground;
+        unit.destination = context.direction == 1 ? ground : aircraft;
+        unit.type = lpdu.type;
+        unit.typeByte = lpdu.typeByte;
+        unit.icao = lpdu.icaoAddress;
+        unit.assignedId = lpdu.assignedId;
+        unit.reason = lpdu.reason;
+        if (lpdu.valid && (lpdu.type == LpduType::NumberedData || lpdu.type == LpduType::Unknown)) {
+            const auto bytes = std::span(burst_).subspan(slice.offset, slice.length - 2);
+            unit.data.assign(bytes.begin(), bytes.end());
+        }
+        records_.units.emplace_back(std::move(unit));
+        lpduRecord_ = records_.units.size() - 1;
+        inLpdu_ = true;
+    }
     if (!lpdu.valid) {
         if (options_.lpdu) sink_.Print("LPDU [CRC FAIL]\r\n");
         return;
@@ -169,14 +226,27 @@ void Decoder::DecodeLpdu(LinkContext& context, const LpduSlice& slice) {
 }
 
 void Decoder::DecodeHfnpdu(LinkContext& context, std::span<const std::uint8_t> bytes) {
+    HfnpduUnit* unit = CurrentHfnpdu();
     if (bytes.size() < kShortestHfnpdu) return;
     const std::span<const std::uint8_t> content = bytes.subspan(kHfnpduTypeBytes);
-    switch (ClassifyHfnpdu(bytes[0], bytes[1])) {
+    const HfnpduType type = ClassifyHfnpdu(bytes[0], bytes[1]);
+    if (unit != nullptr) {
+        unit->type = type;
+        unit->typeByte = bytes[1];
+        unit->ok = type != HfnpduType::Unknown && type != HfnpduType::SystemTable && type != HfnpduType::Acars &&
+                   type != HfnpduType::PerformanceData && type != HfnpduType::FrequencyData;
+    }
+    switch (type) {
         case HfnpduType::SystemTable:
             DecodeSystemTablePacket(content);
             break;
         case HfnpduType::PerformanceData:
             if (const auto data = ParsePerformanceData(content)) {
+                if (unit != nullptr) {
+                    unit->ok = true;
+                    unit->performance = *data;
+                    unit->performanceFrequency = {FrequencyRefOf(data->stationId, data->frequency)};
+                }
                 if (options_.hfnpdu) sink_.Print(FormatPerformanceData(*data, options_.verb, *this));
                 aircraft_.RecordPerformance(context, data->Report());
             }
@@ -186,6 +256,15 @@ void Decoder::DecodeHfnpdu(LinkContext& context, std::span<const std::uint8_t> b
             break;
         case HfnpduType::FrequencyData:
             if (const auto data = ParseFrequencyData(content)) {
+                if (unit != nullptr) {
+                    unit->ok = true;
+                    unit->frequencyData = *data;
+                    for (int i = 0; i < data->entryCount && i < kMaxFrequencyEntries; ++i) {
+                        const FrequencyEntry& e = data->entries[static_cast<std::size_t>(i)];
+                        unit->frequencyStations.push_back(
+                            {e.stationId, FrequencyRefs(e.stationId, e.tuned), FrequencyRefs(e.stationId, e.propagating)});
+                    }
+                }
                 if (options_.hfnpdu) sink_.Print(FormatFrequencyData(*data, options_.verb, *this));
                 aircraft_.RecordFrequencyData(context, data->Report());
             }
@@ -194,6 +273,10 @@ void Decoder::DecodeHfnpdu(LinkContext& context, std::span<const std::uint8_t> b
             if (options_.hfnpdu) sink_.Print(FormatReaction(content));
             break;
         case HfnpduType::Acars:
+            if (unit != nullptr) {
+                unit->acars = ReadAcarsUnit(content, context.direction == 1);
+                unit->ok = true;
+            }
             DecodeAcars(context, Writable(content));
             break;
         case HfnpduType::Unknown:
@@ -229,6 +312,11 @@ void Decoder::DecodeBdu(LinkContext&, std::span<const std::uint8_t> bytes) {
 
 void Decoder::DecodeSystemTablePacket(std::span<const std::uint8_t> content) {
     const auto packet = stations_.AcceptSystemTablePacket(content);
+    if (HfnpduUnit* unit = CurrentHfnpdu(); unit != nullptr && packet) {
+        unit->ok = true;
+        unit->systemTable = SystemTablePart{packet->version, packet->sequence, packet->packets};
+        unit->completedTable = packet->completed;
+    }
     if (!packet) return;
     sink_.Print(FormatSystemTablePacketHeader(*packet));
     sink_.FlushFrame();
@@ -260,6 +348,31 @@ void Decoder::ClearWindowText() { sink_.ClearWindowText(); }
 SquittersWindowTexts Decoder::UpdateSquittersWindow(const SquitterRecord& record, bool smartDisplay,
                                                     SquittersWindowState& state) const {
     return protocol::UpdateSquittersWindow(record, smartDisplay, state, *this);
+}
+
+HfnpduUnit* Decoder::CurrentHfnpdu() {
+    if (!inLpdu_ || lpduRecord_ >= records_.units.size()) return nullptr;
+    auto* lpdu = std::get_if<LpduUnit>(&records_.units[lpduRecord_]);
+    if (lpdu == nullptr) return nullptr;
+    if (!lpdu->hfnpdu) lpdu->hfnpdu.emplace();
+    return &*lpdu->hfnpdu;
+}
+
+Party Decoder::AircraftParty(int groundStationId, int aircraftId) const {
+    return Party{true, aircraftId, aircraft_.IcaoOf(groundStationId, aircraftId)};
+}
+
+FrequencyRef Decoder::FrequencyRefOf(int stationId, int id) const {
+    const std::int64_t hz = stations_.TableMatches() ? stations_.StationFrequencyOf(stationId, id + 1) : 0;
+    return FrequencyRef{id, static_cast<double>(hz) / 1000.0};
+}
+
+std::vector<FrequencyRef> Decoder::FrequencyRefs(int stationId, std::uint32_t bitmap) const {
+    std::vector<FrequencyRef> refs;
+    for (int i = 0; i < kStationFrequencies; ++i) {
+        if ((bitmap >> i & 1u) != 0) refs.push_back(FrequencyRefOf(stationId, i));
+    }
+    return refs;
 }
 
 std::string Decoder::StationName(int id) const { return stations_.StationName(id); }

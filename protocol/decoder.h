@@ -25,6 +25,7 @@
 #include "protocol/mpdu.h"
 #include "protocol/output_sink.h"
 #include "protocol/ports.h"
+#include "protocol/records.h"
 #include "protocol/squitter.h"
 #include "protocol/station_data.h"
 #include "protocol/text_lookups.h"
@@ -70,6 +71,10 @@ public:
     SquittersWindowTexts UpdateSquittersWindow(const SquitterRecord& record, bool smartDisplay,
                                                SquittersWindowState& state) const;
 
+    // --- Before capture starts: where each burst's decoded records go (nullptr: nowhere, and
+    // none are kept). The port must outlive the decoder or be unset first.
+    void SetRecordPort(RecordPort* port) { recordPort_ = port; }
+
     // --- Any thread.
     DisplayOptions& Options() { return options_; }
     std::int32_t SquitterClockSeconds() const { return clock_.Seconds(); }
@@ -105,6 +110,12 @@ private:
     void DecodeHfnpdu(LinkContext& context, std::span<const std::uint8_t> bytes);
     void DecodeBdu(LinkContext& context, std::span<const std::uint8_t> bytes);
     void DecodeAcars(const LinkContext& context, std::span<std::uint8_t> content);
+    // Records: only kept while a record port is set.
+    bool Recording() const { return recordPort_ != nullptr; }
+    Party AircraftParty(int groundStationId, int aircraftId) const;
+    std::vector<FrequencyRef> FrequencyRefs(int stationId, std::uint32_t bitmap) const;
+    FrequencyRef FrequencyRefOf(int stationId, int id) const;
+    HfnpduUnit* CurrentHfnpdu();
     // The burst copy's bytes behind a view into it, which the ACARS layer changes in place.
     std::span<std::uint8_t> Writable(std::span<const std::uint8_t> view);
 
@@ -126,6 +137,10 @@ private:
     std::vector<std::uint8_t> scratch_;          // a unit decoded from outside the burst
     const std::uint8_t* dispatched_ = nullptr;   // where the modem's bytes were
     bool squitterReceived_ = false;
+    RecordPort* recordPort_ = nullptr;
+    BurstRecords records_;
+    std::size_t lpduRecord_ = 0;         // index of the LPDU being decoded in records_.units
+    bool inLpdu_ = false;
 };
 
 }  // namespace kavrik::protocol

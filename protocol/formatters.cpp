@@ -6,22 +6,15 @@ namespace kavrik::protocol {
 namespace {
 
 std::string FormatAngle(std::uint32_t code, const char* negative, const char* positive) {
-    code &= kCodedAngleMask;
-    if ((code & kCodedAngleSignBit) != 0) {
-        return Format("%s %s ", FormatDegrees(~code & kCodedAngleMagnitudeMask).c_str(), negative);
-    }
-    return Format("%s %s ", FormatDegrees(code).c_str(), positive);
+    const CodedAngle a = DecodeCodedAngle(code);
+    return Format("%s %s ", FormatDegrees(a.magnitude).c_str(), a.negative ? negative : positive);
 }
 
 }  // namespace
 
 std::string FormatDegrees(std::uint32_t magnitude) {
-    const double d = magnitude * (1.0 / 524287.0) * 180.0;
-    const int degrees = static_cast<int>(d);
-    const double minutes = (d - degrees) * 60.0;
-    const int wholeMinutes = static_cast<int>(minutes);
-    const double seconds = (minutes - wholeMinutes) * 60.0;
-    return Format("%d %d %d ", degrees, wholeMinutes, static_cast<int>(seconds));
+    const DegreesMinutesSeconds dms = MagnitudeDms(magnitude);
+    return Format("%d %d %d ", dms.degrees, dms.minutes, dms.seconds);
 }
 
 std::string FormatLongitudeEW(std::uint32_t code) { return FormatAngle(code, "W", "E"); }

@@ -5,13 +5,9 @@
 #include <cstdint>
 #include <string>
 
-namespace kavrik::protocol {
+#include "protocol/coded_angle.h"
 
-// A 20-bit latitude or longitude code: bit 19 means west or south; the magnitude is the code
-// itself, or the inverse of its low 19 bits when bit 19 is set.
-inline constexpr std::uint32_t kCodedAngleMask = 0xFFFFF;
-inline constexpr std::uint32_t kCodedAngleSignBit = 0x80000;
-inline constexpr std::uint32_t kCodedAngleMagnitudeMask = 0x7FFFF;
+namespace kavrik::protocol {
 
 // "D M S " of a magnitude 0..524287 (524287 is 180 degrees); fields truncated toward zero.
 std::string FormatDegrees(std::uint32_t magnitude);

@@ -79,6 +79,16 @@ public:
     void WriteAirmasterLog(std::string_view) override {}
 };
 
+// Receives each burst's decoded records once the burst is decoded (capture thread). Outputs
+// other than the text (JSON lines) hang here.
+struct BurstRecords;
+
+class RecordPort {
+public:
+    virtual ~RecordPort() = default;
+    virtual void PublishBurst(const BurstRecords& records) = 0;
+};
+
 class NullFeedPort : public FeedPort {
 public:
     void PublishLiveData(std::string_view) override {}

@@ -1,12 +1,17 @@
 // Arbitrary bursts through the decoder's hand-over: the first byte picks the display options,
 // the rest is the burst. The burst is decoded twice (so state carried between bursts is used),
-// followed by what the window thread does with the decoder's state.
+// followed by what the window thread does with the decoder's state. Both formatters run: the
+// text through the options, the JSON lines from each burst's records, and every line must be
+// one valid JSON object.
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
+#include <nlohmann/json.hpp>
+
 #include "option_byte.h"
 #include "protocol/decoder.h"
+#include "protocol/json_format.h"
 
 namespace {
 
@@ -20,6 +25,17 @@ public:
     bool posted = false;
 };
 
+class JsonLines : public kavrik::protocol::RecordPort {
+public:
+    void PublishBurst(const kavrik::protocol::BurstRecords& records) override {
+        kavrik::protocol::JsonBurstContext context;
+        context.appVersion = "fuzz";
+        for (const std::string& line : kavrik::protocol::FormatJsonLines(records, context)) {
+            if (!nlohmann::json::accept(line) || line.find('\n') != std::string::npos) __builtin_trap();
+        }
+    }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -28,6 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kavrik::protocol::NullLogPort log;
     kavrik::protocol::NullFeedPort feed;
     kavrik::protocol::Decoder decoder(window, log, feed);
+    JsonLines json;
+    decoder.SetRecordPort(&json);
     kavrik::fuzz::ApplyOptionByte(data[0], decoder.Options());
     decoder.ReportPreamble(data[0] & 7, data[0] % 3, 0.01f, 100 + data[0] % 28);
     decoder.SetBurstSlot(data[0] % 13);

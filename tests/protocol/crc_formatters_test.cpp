@@ -52,6 +52,31 @@ TEST(Formatters, CodedAngles) {
     for (const Case& c : cases) EXPECT_EQ(c.text, c.expected);
 }
 
+// The signed degrees that the JSON output and the map use agree with the text's D M S.
+TEST(Formatters, CodedAngleDegreesMatchTheText) {
+    struct Case {
+        std::uint32_t code;
+        double degrees;
+    };
+    const Case cases[] = {
+        {0, 0.0},
+        {0x7FFFF, 180.0},
+        {0x80000, -180.0},
+        {0xFFFFF, -0.0},
+        {100000, 100000 * 180.0 / 524287.0},
+        {0x80000 | (0x7FFFF & ~100000u), -100000 * 180.0 / 524287.0},
+        {0xFFF00000u | 100000, 100000 * 180.0 / 524287.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_DOUBLE_EQ(CodedAngleDegrees(c.code), c.degrees);
+        const DegreesMinutesSeconds dms = MagnitudeDms(DecodeCodedAngle(c.code).magnitude);
+        const std::string text = FormatDegrees(DecodeCodedAngle(c.code).magnitude);
+        EXPECT_EQ(text, std::to_string(dms.degrees) + " " + std::to_string(dms.minutes) + " " +
+                            std::to_string(dms.seconds) + " ");
+    }
+}
+
 TEST(Formatters, TwoSecondTimesAndTheClock) {
     struct Case {
         std::string text;

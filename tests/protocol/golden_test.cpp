@@ -53,15 +53,7 @@ void ExpectGolden(const std::string& name, const std::string& text) {
 void SetOptions(DisplayOptions& o, const std::string& names) {
     std::istringstream in(names);
     for (std::string name; in >> name;) {
-        if (name == "SPDU") o.spdu = true;
-        else if (name == "HEX") o.hex = true;
-        else if (name == "PREAM") o.pream = true;
-        else if (name == "MPDU") o.mpdu = true;
-        else if (name == "LPDU") o.lpdu = true;
-        else if (name == "VERB") o.verb = true;
-        else if (name == "HFNPDU") o.hfnpdu = true;
-        else if (name == "BDU") o.bdu = true;
-        else ADD_FAILURE() << "unknown option " << name;
+        if (!SetDisplayOption(name, o)) ADD_FAILURE() << "unknown option " << name;
     }
 }
 

@@ -265,8 +265,25 @@ Bytes BuildAcarsHfnpdu(const AcarsFields& f, bool downlink) {
     }
     AppendText(c, f.text, f.text.size());
     c.push_back(0x03);
-    c.push_back(0x7F);
+    if (f.blockCheck) {
+        // Mode through ETX: everything after SOH.
+        const std::uint16_t check = AcarsBlockCheck(std::span(c).subspan(1));
+        c.push_back(static_cast<std::uint8_t>(check));
+        c.push_back(static_cast<std::uint8_t>(check >> 8));
+        c.push_back(0x00);
+    } else {
+        c.push_back(0x7F);
+    }
     return BuildHfnpdu(0xFF, 0xFF, c);
+}
+
+std::uint16_t AcarsBlockCheck(std::span<const std::uint8_t> bytes) {
+    std::uint16_t crc = 0;
+    for (const std::uint8_t b : bytes) {
+        crc ^= b;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) != 0 ? static_cast<std::uint16_t>((crc >> 1) ^ 0x8408) : static_cast<std::uint16_t>(crc >> 1);
+    }
+    return crc;
 }
 
 }  // namespace kavrik::pdu

@@ -153,11 +153,17 @@ struct AcarsFields {
     std::string messageNumber;       // downlink: 4 characters
     std::string flightId;            // downlink: 6 characters
     std::string text;                // between STX and ETX
+    // The block check after ETX, as sent off air: CRC-16 (reflected 0x1021, start 0) over mode
+    // to ETX, low byte first, then a zero byte of padding. Without it, one 0x7F byte follows ETX.
+    bool blockCheck = false;
 };
 
 // Type 0xFF 0xFF: SOH, mode, registration, acknowledgement, label, block id, then for a downlink
 // STX, message number, flight id and text, for an uplink STX and text; ETX, and one more byte
-// (the receiver drops the last byte of a message).
+// (the receiver drops the last byte of a message), or the block check and its padding.
 Bytes BuildAcarsHfnpdu(const AcarsFields& fields, bool downlink);
+
+// The ACARS block check of the given bytes (reflected CRC-16 0x1021, start value 0).
+std::uint16_t AcarsBlockCheck(std::span<const std::uint8_t> bytes);
 
 }  // namespace kavrik::pdu

@@ -90,6 +90,9 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
         } else if (option == "--traffic") {
             noValue();
             cl.traffic = true;
+        } else if (option == "--no-acars-check") {
+            noValue();
+            cl.acarsBlockCheck = false;
         } else if (option == "--frames") {
             cl.trafficFrames = ParseNumber<int>("--frames", value());
             if (cl.trafficFrames < 1 || cl.trafficFrames > 1000) throw UsageError("--frames: must be 1..1000");
@@ -194,6 +197,8 @@ Writes HFDL test bursts as 16-bit mono WAV audio at 7200 samples/s, upper sideba
                         reports, ACARS, reactions, BDUs, corrupted bursts), stretches of it clean,
                         fading and at low SNR; the last 32-s frame is cut to 22 s
   --frames N            32-second frames of traffic (default 4)
+  --no-acars-check      ACARS messages without the block check after ETX (the traffic of
+                        earlier versions, byte for byte)
   --help                this text
 )";
 }

@@ -24,6 +24,7 @@ struct CommandLine {
     bool help = false;
     bool traffic = false;                              // --traffic: a realistic session instead of bursts
     int trafficFrames = 4;                             // --frames: 32-second frames of traffic
+    bool acarsBlockCheck = true;                       // --no-acars-check clears it
     std::string out;
     std::vector<int> modes{0};                         // cycled over the bursts
     std::optional<std::vector<std::uint8_t>> bytes;    // --bytes: the same payload for every burst

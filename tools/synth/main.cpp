@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
         try {
             TrafficOptions options;
             options.frames = cl.trafficFrames;
+            options.acarsBlockCheck = cl.acarsBlockCheck;
             const TrafficAudio traffic = RenderTraffic(PlanTraffic(options, cl.seed), cl.seed);
             WriteWav16(cl.out, traffic.audio);
             for (const std::string& line : traffic.summary) std::printf("%s\n", line.c_str());

@@ -144,7 +144,7 @@ Bytes Corrupted(Bytes bytes) {
     return bytes;
 }
 
-Bytes AcarsDown(Planner& p, const Aircraft& a, int number) {
+Bytes AcarsDown(Planner& p, const Aircraft& a, int number, bool blockCheck) {
     const AcarsText& t = kDownlinkTexts[p.Pick(std::size(kDownlinkTexts))];
     pdu::AcarsFields f;
     f.registration = a.registration;
@@ -155,16 +155,18 @@ Bytes AcarsDown(Planner& p, const Aircraft& a, int number) {
     f.messageNumber = messageNumber;
     f.flightId = a.flightId;
     f.text = t.text;
+    f.blockCheck = blockCheck;
     return pdu::BuildAcarsHfnpdu(f, true);
 }
 
-Bytes AcarsUp(Planner& p, const Aircraft& a, int number) {
+Bytes AcarsUp(Planner& p, const Aircraft& a, int number, bool blockCheck) {
     const AcarsText& t = kUplinkTexts[p.Pick(std::size(kUplinkTexts))];
     pdu::AcarsFields f;
     f.registration = a.registration;
     f.label = t.label;
     f.blockId = static_cast<char>('A' + number % 26);
     f.text = t.text;
+    f.blockCheck = blockCheck;
     return pdu::BuildAcarsHfnpdu(f, false);
 }
 
@@ -257,16 +259,16 @@ std::vector<TrafficStretch> PlanTraffic(const TrafficOptions& options, std::uint
         }
         add(shortMode, Downlink(a.aircraftId, {Data(Performance(p, a, frame, time))}), "performance report");
         add(shortMode, Downlink(b.aircraftId, {Data(FrequencyData(p, b, frame, time))}), "frequency data");
-        add(longMode, Downlink(a.aircraftId, {Data(AcarsDown(p, a, ++message))}), "downlink ACARS");
-        add(shortMode, Uplink(b.aircraftId, {Data(AcarsUp(p, b, ++message)), pdu::BuildNumberedData(0x10, 1, frame, Bytes{0x21, 0x05})}),
+        add(longMode, Downlink(a.aircraftId, {Data(AcarsDown(p, a, ++message, options.acarsBlockCheck))}), "downlink ACARS");
+        add(shortMode, Uplink(b.aircraftId, {Data(AcarsUp(p, b, ++message, options.acarsBlockCheck)), pdu::BuildNumberedData(0x10, 1, frame, Bytes{0x21, 0x05})}),
             "uplink ACARS and BDU");
         if (frame % 2 == 1) {
             add(shortMode, Uplink(a.aircraftId, {Data(pdu::BuildHfnpdu(0xFF, 0xDE, Bytes{0, 2, 3, 2, 1, 4, 6, 0, 2, 0, 0x5A, 0xA5}))}),
                 "reaction");
-            add(shortMode, Corrupted(Downlink(b.aircraftId, {Data(AcarsDown(p, b, ++message))})), "corrupted downlink");
+            add(shortMode, Corrupted(Downlink(b.aircraftId, {Data(AcarsDown(p, b, ++message, options.acarsBlockCheck))})), "corrupted downlink");
         } else if (frame > 0) {
-            add(shortMode, Corrupted(Uplink(a.aircraftId, {Data(AcarsUp(p, a, ++message))})), "corrupted uplink");
-            add(longMode, Downlink(b.aircraftId, {Data(AcarsDown(p, b, ++message)), Data(Performance(p, b, frame, time + 8))}),
+            add(shortMode, Corrupted(Uplink(a.aircraftId, {Data(AcarsUp(p, a, ++message, options.acarsBlockCheck))})), "corrupted uplink");
+            add(longMode, Downlink(b.aircraftId, {Data(AcarsDown(p, b, ++message, options.acarsBlockCheck)), Data(Performance(p, b, frame, time + 8))}),
                 "downlink ACARS and performance report");
         }
         stretches.push_back(std::move(s));

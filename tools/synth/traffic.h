@@ -37,6 +37,7 @@ struct TrafficStretch {
 struct TrafficOptions {
     int frames = 4;                    // 32-second frames
     double lastFrameSeconds = 22.0;    // the last frame is cut short here
+    bool acarsBlockCheck = true;       // ACARS messages end in their block check, as off air
 };
 
 // The stretches of a session: frame k uses the channel of stretch k (clean, fading, low SNR,

@@ -2,31 +2,25 @@
 
 #include <cstdio>
 
+#include "protocol/coded_angle.h"
+
 namespace kavrik::feed {
 
 namespace {
 
-constexpr std::uint32_t kSignBit = 0x80000;
-constexpr std::uint32_t kMagnitudeMask = 0x7FFFF;
-
 std::string Hemisphere(std::uint32_t code, const char* positive, const char* negative) {
-    const bool negativeSide = (code & kSignBit) != 0;
-    const std::uint32_t magnitude = negativeSide ? (~code & kMagnitudeMask) : code;
-    std::string text = FormatDms(magnitude);
-    text.append(",").append(negativeSide ? negative : positive);
+    const protocol::CodedAngle angle = protocol::DecodeCodedAngle(code);
+    std::string text = FormatDms(angle.magnitude);
+    text.append(",").append(angle.negative ? negative : positive);
     return text;
 }
 
 }  // namespace
 
 std::string FormatDms(std::uint32_t magnitude) {
-    const double degrees = static_cast<double>(magnitude) * (1.0 / 524287.0) * 180.0;
-    const int whole = static_cast<int>(degrees);
-    const double minutesExact = (degrees - whole) * 60.0;
-    const int minutes = static_cast<int>(minutesExact);
-    const int seconds = static_cast<int>((minutesExact - minutes) * 60.0);
+    const protocol::DegreesMinutesSeconds dms = protocol::MagnitudeDms(magnitude);
     char text[48];
-    std::snprintf(text, sizeof text, "%d,%d,%d", whole, minutes, seconds);
+    std::snprintf(text, sizeof text, "%d,%d,%d", dms.degrees, dms.minutes, dms.seconds);
     return text;
 }
 

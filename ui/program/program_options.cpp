@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include "json_outputs.h"
+
 namespace kavrik::program {
 
 namespace {
@@ -30,24 +32,8 @@ std::string ApplyShow(const std::string& show, protocol::DisplayOptions& o) {
         const std::string n = Upper(name);
         if (n.empty()) continue;
         if (n == "ALL") {
-            o.pream = o.spdu = o.mpdu = o.lpdu = o.bdu = o.hfnpdu = o.hex = o.verb = true;
-        } else if (n == "PREAM") {
-            o.pream = true;
-        } else if (n == "SPDU") {
-            o.spdu = true;
-        } else if (n == "MPDU") {
-            o.mpdu = true;
-        } else if (n == "LPDU") {
-            o.lpdu = true;
-        } else if (n == "BDU") {
-            o.bdu = true;
-        } else if (n == "HFNPDU") {
-            o.hfnpdu = true;
-        } else if (n == "HEX") {
-            o.hex = true;
-        } else if (n == "VERB") {
-            o.verb = true;
-        } else {
+            for (const protocol::DisplayOptionName& option : protocol::kDisplayOptionNames) o.*option.flag = true;
+        } else if (!protocol::SetDisplayOption(n, o)) {
             return name;
         }
     }
@@ -112,6 +98,16 @@ ParseResult ParseCommandLine(std::span<const std::string> args) {
                 t.minute > 59 || t.second < 0 || t.second > 59)
                 return fail("--fixed-clock: not a time YYYY-MM-DD HH:MM:SS: " + v);
             o.fixedClock = t;
+        } else if (arg == "--output") {
+            if (!value(v)) return fail("--output needs a destination, such as json:stdout");
+            std::string error;
+            if (!json::ParseOutputSpec(v, error)) return fail(error);
+            o.outputs.push_back(v);
+        } else if (arg == "--frequency") {
+            if (!value(v)) return fail("--frequency needs the dial frequency in kHz");
+            const auto khz = ParseInt(v, 0, 30000000);
+            if (!khz) return fail("--frequency: not a frequency in kHz: " + v);
+            o.frequencyKhz = *khz;
         } else if (arg == "--workdir") {
             if (!value(v) || v.empty()) return fail("--workdir needs a folder");
             o.workdir = v;
@@ -155,6 +151,11 @@ std::string HelpText() {
            "                      logfiles/ (default: the current folder)\n"
            "  --fixed-clock T     take the wall clock as T (YYYY-MM-DD HH:MM:SS, local time and UTC) for\n"
            "                      reproducible text: ACARS time stamps and log names\n"
+           "  --output json:DEST  also write one JSON line per decoded unit (the format HFDL aggregators\n"
+           "                      ingest); DEST is stdout, file:PATH (appended), udp:HOST:PORT or\n"
+           "                      tcp:HOST:PORT (reconnects; lines are dropped while it is away);\n"
+           "                      may be given more than once\n"
+           "  --frequency KHZ     the receiver's dial frequency, written into the JSON lines (default 0)\n"
            "  --headless          run without a window even when a display is there\n"
            "  --help, --version\n"
            "\n"

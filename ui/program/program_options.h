@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "protocol/display_options.h"
 #include "protocol/wall_clock.h"
@@ -30,6 +31,8 @@ struct ProgramOptions {
     std::filesystem::path workdir = ".";
     // --fixed-clock: the wall clock pinned (local time, used for UTC too), for reproducible text.
     std::optional<protocol::CalendarTime> fixedClock;
+    std::vector<std::string> outputs;   // --output json:...: JSON lines destinations, checked
+    std::int64_t frequencyKhz = 0;      // --frequency: the receiver's dial frequency
 };
 
 struct ParseResult {

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -43,6 +45,18 @@ ReceiverProgram::ReceiverProgram(ProgramOptions options, std::FILE* out, std::FI
 ReceiverProgram::~ReceiverProgram() { ReceiverStop(); }
 
 std::string ReceiverProgram::OpenInput() {
+    if (!options_.outputs.empty()) {
+        std::vector<std::unique_ptr<json::LineSink>> sinks;
+        for (const std::string& text : options_.outputs) {
+            std::string error;
+            const auto spec = json::ParseOutputSpec(text, error);
+            auto sink = spec ? json::OpenSink(*spec, error) : nullptr;
+            if (!sink) return error;
+            sinks.push_back(std::move(sink));
+        }
+        jsonOutput_ = std::make_unique<json::RecordOutput>(std::move(sinks), [this] { return JsonContext(); });
+        decoder_.SetRecordPort(jsonOutput_.get());
+    }
     if (options_.input.empty()) return {};
     if (options_.input == "-") {
         struct stat st {};
@@ -128,6 +142,7 @@ void ReceiverProgram::StartCapture() {
     capture_ = std::make_unique<modem::Capture>(
         *device_,
         [this](const modem::SampleBlock& block) {
+            if (jsonOutput_) levels_.Observe(block);
             receiver_->ProcessBlock(block);
             blocks_.fetch_add(1, std::memory_order_relaxed);
         },
@@ -168,6 +183,7 @@ void ReceiverProgram::RunSource() {
     while (!stopSource_.load(std::memory_order_relaxed) && source_->NextBlock(pcm)) {
         if (paced) pacer_.WaitForNextBlock(stopSource_);
         modem::ConvertBlock(pcm, block);
+        if (jsonOutput_) levels_.Observe(block);
         receiver_->ProcessBlock(block);
         audioTimers_->OnBlock();
         const std::int64_t n = blocks_.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -178,6 +194,34 @@ void ReceiverProgram::RunSource() {
     const std::string error = source_->Error();
     if (!error.empty()) Notice("kavrik: " + error);
     EndRun(error.empty() ? 0 : 2);
+}
+
+protocol::JsonBurstContext ReceiverProgram::JsonContext() const {
+    protocol::JsonBurstContext c;
+    c.appVersion = KAVRIK_VERSION;
+    c.frequencyHz = options_.frequencyKhz * 1000;
+    c.signalDbfs = levels_.SignalDbfs();
+    c.noiseDbfs = levels_.NoiseDbfs();
+    std::int64_t micros = 0;
+    if (options_.fixedClock) {
+        // The pinned clock plus the audio's own time up to the end of the block being decoded,
+        // so that the lines of a recording are the same on every run.
+        const protocol::CalendarTime& t = *options_.fixedClock;
+        std::tm tm{};
+        tm.tm_year = t.year - 1900;
+        tm.tm_mon = t.month - 1;
+        tm.tm_mday = t.day;
+        tm.tm_hour = t.hour;
+        tm.tm_min = t.minute;
+        tm.tm_sec = t.second;
+        const std::int64_t samples = (blocks_.load(std::memory_order_relaxed) + 1) * modem::kBlockSamples;
+        micros = static_cast<std::int64_t>(timegm(&tm)) * 1000000 + samples * 1000000 / modem::kSampleRate;
+    } else {
+        micros = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    }
+    c.seconds = micros / 1000000;
+    c.microseconds = micros % 1000000;
+    return c;
 }
 
 void ReceiverProgram::ShowProgress(bool done) {

@@ -38,6 +38,8 @@
 #include "modem/receiver.h"
 #include "platform/io/wake_pipe.h"
 #include "program_options.h"
+#include "level_meter.h"
+#include "record_output.h"
 #include "protocol/decoder.h"
 #include "protocol/ports.h"
 #include "protocol/wall_clock.h"
@@ -97,6 +99,7 @@ private:
     void Notice(const std::string& text);
     void OutputFailed(int error);
     void LogFailed(ui::LogFiles::Log log, const std::filesystem::path& file, int error);
+    protocol::JsonBurstContext JsonContext() const;
 
     ProgramOptions options_;
     // First in, last out: every thread and source that polls it is gone before it.
@@ -136,6 +139,9 @@ private:
     BlockPacer pacer_;
     bool progress_ = false;
     std::string progressShown_;
+
+    std::unique_ptr<json::RecordOutput> jsonOutput_;
+    json::LevelMeter levels_;   // capture thread
 
     std::atomic<std::int64_t> blocks_{0};
     bool running_ = false;

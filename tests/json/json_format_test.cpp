@@ -1,0 +1,116 @@
+// The JSON formatter on small records: units that failed their CRC give no line, the kinds the
+// reference files do not hold have their keys, and the ACARS reader takes every prefix of a
+// message without reading past it.
+#include "protocol/json_format.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "protocol/acars.h"
+#include "tools/pdubuild/pdu_builders.h"
+
+namespace kavrik::protocol {
+namespace {
+
+using Json = nlohmann::json;
+
+std::vector<Json> Lines(const BurstRecords& records) {
+    JsonBurstContext context;
+    context.appVersion = "test";
+    context.frequencyHz = 8927000;
+    std::vector<Json> lines;
+    for (const std::string& line : FormatJsonLines(records, context)) lines.push_back(Json::parse(line));
+    return lines;
+}
+
+TEST(JsonFormat, UnitsThatFailedTheirCrcGiveNoLine) {
+    BurstRecords records;
+    records.mode = 6;
+    records.units.emplace_back(SpduUnit{});
+    records.units.emplace_back(MpduUnit{});
+    records.units.emplace_back(LpduUnit{});
+    EXPECT_TRUE(Lines(records).empty());
+}
+
+TEST(JsonFormat, LogonDeniedAndUnknownHfnpdu) {
+    BurstRecords records;
+    records.mode = 5;
+    LpduUnit denied;
+    denied.crcOk = true;
+    denied.source = Party{false, 7, 0};
+    denied.destination = Party{true, 255, 0};
+    denied.type = LpduType::LogonDenied;
+    denied.typeByte = 0x2F;
+    denied.reason = 1;
+    records.units.emplace_back(denied);
+    LpduUnit data;
+    data.crcOk = true;
+    data.source = Party{true, 33, 0xABCDEF};
+    data.destination = Party{false, 7, 0};
+    data.type = LpduType::UnnumberedData;
+    data.typeByte = 0x0D;
+    data.hfnpdu.emplace();
+    data.hfnpdu->ok = true;
+    data.hfnpdu->typeByte = 0xD9;
+    records.units.emplace_back(data);
+
+    const std::vector<Json> lines = Lines(records);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0]["hfdl"]["bit_rate"], 600);
+    EXPECT_EQ(lines[0]["hfdl"]["slot"], "D");
+    EXPECT_EQ(lines[0]["hfdl"]["freq"], 8927000);
+    EXPECT_EQ(lines[0]["hfdl"]["lpdu"]["type"], (Json{{"id", 47}, {"name", "Logon denied"}}));
+    EXPECT_EQ(lines[0]["hfdl"]["lpdu"]["reason"]["code"], 1);
+    EXPECT_EQ(lines[1]["hfdl"]["lpdu"]["src"]["ac_info"]["icao"], "ABCDEF");
+    EXPECT_EQ(lines[1]["hfdl"]["lpdu"]["hfnpdu"]["type"], (Json{{"id", 217}, {"name", "unknown"}}));
+}
+
+TEST(JsonFormat, AcarsWithItsBlockCheckAndEveryPrefixOfIt) {
+    pdu::AcarsFields f{'2', ".N123AB", 0x15, "H1", '3', "D01A", "UA0901", "HELLO", true};
+    const std::vector<std::uint8_t> hfnpdu = pdu::BuildAcarsHfnpdu(f, true);
+    const std::span<const std::uint8_t> content = std::span(hfnpdu).subspan(2);
+    const AcarsUnit whole = ReadAcarsUnit(content, true);
+    EXPECT_TRUE(whole.blockCheckOk);
+    EXPECT_EQ(whole.registration, ".N123AB");
+    EXPECT_EQ(whole.label, "H1");
+    EXPECT_EQ(whole.messageNumber, "D01A");
+    EXPECT_EQ(whole.flightId, "UA0901");
+    EXPECT_EQ(whole.text, "HELLO");
+
+    HfnpduUnit unit;
+    unit.ok = true;
+    unit.type = HfnpduType::Acars;
+    unit.typeByte = 0xFF;
+    unit.acars = whole;
+    LpduUnit lpdu;
+    lpdu.crcOk = true;
+    lpdu.type = LpduType::UnnumberedData;
+    lpdu.typeByte = 0x0D;
+    lpdu.hfnpdu = unit;
+    BurstRecords records;
+    records.mode = 2;
+    records.units.emplace_back(lpdu);
+    const Json acars = Lines(records).at(0)["hfdl"]["lpdu"]["hfnpdu"]["acars"];
+    EXPECT_EQ(acars["err"], false);
+    EXPECT_EQ(acars["flight"], "UA0901");
+    EXPECT_EQ(acars["msg_num"], "D01");
+    EXPECT_EQ(acars["msg_num_seq"], "A");
+    EXPECT_EQ(acars["msg_text"], "HELLO");
+
+    // Cut anywhere, the message is read inside what is there and its check fails.
+    for (std::size_t n = 0; n < content.size() - 1; ++n) {
+        SCOPED_TRACE(n);
+        const std::vector<std::uint8_t> cut(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(n));
+        const AcarsUnit a = ReadAcarsUnit(cut, true);
+        EXPECT_EQ(a.blockCheckOk, false);
+        EXPECT_LE(a.text.size(), 5u);
+    }
+    // A changed byte fails the check.
+    std::vector<std::uint8_t> changed(content.begin(), content.end());
+    changed[20] ^= 1;
+    EXPECT_FALSE(ReadAcarsUnit(changed, true).blockCheckOk);
+}
+
+}  // namespace
+}  // namespace kavrik::protocol

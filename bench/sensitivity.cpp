@@ -1,22 +1,28 @@
-// modem_sensitivity: burst success rate against SNR.
+// modem_sensitivity: burst success rate against SNR, for the exact and the enhanced receiver.
 //
 // For each data rate (the 1.8-second interleaver modes 0, 2, 4, 6) and each SNR, synthesizes
-// bursts of random bytes with a random offset within +-30 Hz of 1440 Hz, passes them through
-// the chosen channel and a fresh receiver, and counts the bursts whose bytes come out
-// identical. Prints a Markdown table.
+// bursts (a downlink MPDU with LPDUs, every CRC valid, random contents) with a random offset
+// within +-30 Hz of 1440 Hz, passes them through the chosen channel, and runs each through a
+// fresh receiver of each kind asked for, counting the bursts whose bytes come out identical.
+// Both receivers see the very same audio. Prints a Markdown table per receiver and the SNR at
+// which 50% and 90% of the bursts decode (interpolated between points), and the enhanced
+// receiver's acquisitions that ended with failed frame checks.
 //
 //   modem_sensitivity [--bursts N] [--channel awgn|good|moderate|poor|flutter]
-//                     [--snr FROM:TO:STEP] [--threads N] [--seed N]
+//                     [--snr FROM:TO:STEP] [--threads N] [--seed N] [--receiver exact|enhanced|both]
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "checked_payload.h"
+#include "modem/enhanced_receiver.h"
 #include "modem/receiver.h"
 #include "tools/synth/pcm.h"
 #include "tools/synth/session.h"
@@ -35,32 +41,57 @@ public:
     std::vector<std::vector<std::uint8_t>> frames;
 };
 
-bool DecodesExactly(int mode, double snrDb, const std::optional<synth::WattersonProfile>& fading, std::uint64_t seed) {
-    std::mt19937_64 rng(seed);
-    // Random bytes, the last one zero so that the code ends in state 0.
-    const int count = modem::kBurstModes[static_cast<std::size_t>(mode & 7)].bytes;
-    std::vector<std::uint8_t> bytes;
-    for (int i = 0; i + 1 < count; ++i) bytes.push_back(static_cast<std::uint8_t>(rng()));
-    bytes.push_back(0);
-    const double offset = std::uniform_real_distribution<double>(-30.0, 30.0)(rng);
-    synth::ChannelOptions channel;
-    channel.snrDb = snrDb;
-    channel.fading = fading;
-    const auto pcm = synth::ToPcm16(synth::SynthesizeBursts({{mode, bytes, offset, 0.3}}, channel, rng()));
+struct Outcome {
+    bool exact = false;
+    bool enhanced = false;
+    long failedChecks = 0;
+};
 
+template <typename R>
+bool Decodes(const std::vector<std::int16_t>& pcm, const std::vector<std::uint8_t>& bytes, long* failedChecks) {
     Capture capture;
-    auto receiver = std::make_unique<modem::Receiver>(capture);
+    auto receiver = std::make_unique<R>(capture);
     modem::SampleBlock block;
     for (std::size_t at = 0; at + modem::kBlockSamples <= pcm.size(); at += modem::kBlockSamples) {
         modem::ConvertBlock(std::span<const std::int16_t, modem::kBlockSamples>(pcm.data() + at, modem::kBlockSamples), block);
         receiver->ProcessBlock(block);
     }
+    if constexpr (std::is_same_v<R, modem::EnhancedReceiver>) *failedChecks += receiver->Counters().checkFailures;
     return capture.frames.size() == 1 && capture.frames[0] == bytes;
+}
+
+Outcome Run(int mode, double snrDb, const std::optional<synth::WattersonProfile>& fading, std::uint64_t seed, bool exact,
+            bool enhanced) {
+    std::mt19937_64 rng(seed);
+    const auto bytes = modem::testing::CheckedPayload(mode, rng);
+    const double offset = std::uniform_real_distribution<double>(-30.0, 30.0)(rng);
+    synth::ChannelOptions channel;
+    channel.snrDb = snrDb;
+    channel.fading = fading;
+    const auto pcm = synth::ToPcm16(synth::SynthesizeBursts({{mode, bytes, offset, 0.3}}, channel, rng()));
+    Outcome o;
+    if (exact) o.exact = Decodes<modem::Receiver>(pcm, bytes, nullptr);
+    if (enhanced) o.enhanced = Decodes<modem::EnhancedReceiver>(pcm, bytes, &o.failedChecks);
+    return o;
+}
+
+// The SNR where the success first reaches `share`, interpolated between the points around it.
+std::string Crossing(const std::vector<double>& snrs, const std::vector<double>& success, double share) {
+    for (std::size_t s = 0; s < snrs.size(); ++s) {
+        if (success[s] < share) continue;
+        if (s == 0) return "<= " + std::to_string(snrs[0]).substr(0, 5);
+        const double f = (share - success[s - 1]) / (success[s] - success[s - 1]);
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1f", snrs[s - 1] + f * (snrs[s] - snrs[s - 1]));
+        return text;
+    }
+    return "> " + std::to_string(snrs.back()).substr(0, 5);
 }
 
 int Usage() {
     std::fprintf(stderr, "usage: modem_sensitivity [--bursts N] [--channel awgn|good|moderate|poor|flutter]\n"
-                         "                         [--snr FROM:TO:STEP] [--threads N] [--seed N]\n");
+                         "                         [--snr FROM:TO:STEP] [--threads N] [--seed N]\n"
+                         "                         [--receiver exact|enhanced|both]\n");
     return 2;
 }
 
@@ -68,7 +99,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
     int bursts = 200;
-    std::string channelName = "awgn";
+    std::string channelName = "awgn", receivers = "both";
     double from = -4.0, to = 20.0, step = 2.0;
     int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     std::uint64_t seed = 1;
@@ -80,11 +111,14 @@ int main(int argc, char** argv) {
         else if (arg == "--channel") channelName = value;
         else if (arg == "--threads") threads = std::atoi(value);
         else if (arg == "--seed") seed = std::strtoull(value, nullptr, 10);
+        else if (arg == "--receiver") receivers = value;
         else if (arg == "--snr") {
             if (std::sscanf(value, "%lf:%lf:%lf", &from, &to, &step) != 3 || step <= 0) return Usage();
         } else return Usage();
     }
     if (bursts <= 0 || threads <= 0) return Usage();
+    if (receivers != "exact" && receivers != "enhanced" && receivers != "both") return Usage();
+    const bool runExact = receivers != "enhanced", runEnhanced = receivers != "exact";
     std::optional<synth::WattersonProfile> fading;
     if (channelName != "awgn") {
         const auto preset = synth::ParseChannelPreset(channelName);
@@ -98,28 +132,62 @@ int main(int argc, char** argv) {
 
     // One job per (SNR, mode, burst); workers each run their own receivers.
     const std::size_t perPoint = static_cast<std::size_t>(bursts);
-    const std::size_t jobs = snrs.size() * 4 * perPoint;
-    std::vector<std::atomic<int>> successes(snrs.size() * 4);
+    const std::size_t points = snrs.size() * 4;
+    const std::size_t jobs = points * perPoint;
+    std::vector<std::atomic<int>> exactOk(points), enhancedOk(points);
+    std::vector<std::atomic<long>> failed(points);
     std::atomic<std::size_t> next{0};
     std::vector<std::thread> pool;
     for (int t = 0; t < threads; ++t)
         pool.emplace_back([&] {
             for (std::size_t job; (job = next.fetch_add(1)) < jobs;) {
                 const std::size_t point = job / perPoint;
-                const int mode = modes[point % 4];
-                const double snr = snrs[point / 4];
-                if (DecodesExactly(mode, snr, fading, seed * 1000003u + job)) ++successes[point];
+                const Outcome o = Run(modes[point % 4], snrs[point / 4], fading, seed * 1000003u + job, runExact, runEnhanced);
+                if (o.exact) ++exactOk[point];
+                if (o.enhanced) ++enhancedOk[point];
+                failed[point] += o.failedChecks;
             }
         });
     for (auto& t : pool) t.join();
 
-    std::printf("Channel: %s, %d bursts per point, offsets within +-30 Hz, SNR in 3 kHz.\n\n", channelName.c_str(), bursts);
-    std::printf("| SNR dB | 1800 bps | 1200 bps | 600 bps | 300 bps |\n|---:|---:|---:|---:|---:|\n");
-    for (std::size_t s = 0; s < snrs.size(); ++s) {
-        std::printf("| %g |", snrs[s]);
-        for (int m = 0; m < 4; ++m)
-            std::printf(" %.1f%% |", 100.0 * successes[s * 4 + static_cast<std::size_t>(m)].load() / bursts);
-        std::printf("\n");
+    std::printf("Channel: %s, %d bursts per point, offsets within +-30 Hz, SNR in 3 kHz.\n", channelName.c_str(), bursts);
+    const char* rates[] = {"1800 bps", "1200 bps", "600 bps", "300 bps"};
+    for (int which = 0; which < 2; ++which) {
+        if ((which == 0 && !runExact) || (which == 1 && !runEnhanced)) continue;
+        const auto& ok = which == 0 ? exactOk : enhancedOk;
+        std::printf("\n%s receiver\n\n", which == 0 ? "Exact" : "Enhanced");
+        std::printf("| SNR dB | 1800 bps | 1200 bps | 600 bps | 300 bps |\n|---:|---:|---:|---:|---:|\n");
+        for (std::size_t s = 0; s < snrs.size(); ++s) {
+            std::printf("| %g |", snrs[s]);
+            for (std::size_t m = 0; m < 4; ++m) std::printf(" %.1f%% |", 100.0 * ok[s * 4 + m].load() / bursts);
+            std::printf("\n");
+        }
+        std::printf("\n| | 1800 bps | 1200 bps | 600 bps | 300 bps |\n|---|---:|---:|---:|---:|\n");
+        for (double share : {0.5, 0.9}) {
+            std::printf("| %.0f%% at (dB) |", 100 * share);
+            for (std::size_t m = 0; m < 4; ++m) {
+                std::vector<double> success;
+                for (std::size_t s = 0; s < snrs.size(); ++s) success.push_back(static_cast<double>(ok[s * 4 + m].load()) / bursts);
+                std::printf(" %s |", Crossing(snrs, success, share).c_str());
+            }
+            std::printf("\n");
+        }
     }
+    if (runEnhanced) {
+        long total = 0;
+        for (auto& f : failed) total += f.load();
+        std::printf("\nEnhanced: %ld acquisitions ended with failed frame checks.\n", total);
+    }
+    if (runExact && runEnhanced) {
+        std::printf("Points where the enhanced receiver decoded fewer bursts than the exact one:");
+        int worse = 0;
+        for (std::size_t p = 0; p < points; ++p)
+            if (enhancedOk[p].load() < exactOk[p].load()) {
+                std::printf(" %s@%gdB(%d<%d)", rates[p % 4], snrs[p / 4], enhancedOk[p].load(), exactOk[p].load());
+                ++worse;
+            }
+        std::printf("%s\n", worse == 0 ? " none" : "");
+    }
+    (void)rates;
     return 0;
 }

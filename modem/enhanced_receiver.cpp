@@ -1,0 +1,342 @@
+#include "modem/enhanced_receiver.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "modem/constellation.h"
+#include "modem/convolutional_code.h"
+#include "modem/frame_check.h"
+#include "modem/reference_tables.h"
+#include "modem/sequences.h"
+#include "modem/soft_demapper.h"
+
+namespace kavrik::modem {
+
+namespace {
+
+// Buffer positions, counted from the first sample of the first copy of A.
+constexpr int kFirstDataSample = kDataFrameOffset + kSamplesPerBlockDecimated;  // 1062
+constexpr int kFrameSamples = 2 * kSymbolsPerFrame;                             // 90
+constexpr int kProbeSamplesOffset = 2 * kDataSymbolsPerFrame;                   // 60
+// The equaliser's window reaches this far past a symbol's position.
+constexpr int kLookahead = kFeedForwardTaps;
+// Probes of the preamble's probe run whose errors set the first noise estimate (the equaliser
+// has settled by then).
+constexpr int kSettledProbes = 45;
+
+// Correlation of every mode sequence with the copy at s: the best mode and its metric over the
+// runner-up's.
+struct ModeReading {
+    int mode = 0;
+    float ratio = 0.0f;
+};
+
+ModeReading ReadMode(const Cf* copy, int s) {
+    float best = 0.0f, second = 0.0f;
+    int mode = 0;
+    for (int m = 0; m < kModeCount; ++m) {
+        const auto& ref = kReferenceTables.RefMode[static_cast<std::size_t>(m)];
+        Cf corr{};
+        for (int j = 0; j < kModeSequenceLength; ++j) corr += ref[static_cast<std::size_t>(j)].re * copy[s + 2 * j];
+        const float metric = Norm(corr);
+        if (metric > best) {
+            second = best;
+            best = metric;
+            mode = m;
+        } else if (metric > second) {
+            second = metric;
+        }
+    }
+    return {mode, second > 0.0f ? best / second : (best > 0.0f ? 1e30f : 0.0f)};
+}
+
+// One probe: the error of the output before any adaptation (the noise the data saw), then the
+// same four training passes as the exact receiver.
+float TrainProbe(Equaliser& eq, const Cf* samples, int q, Cf reference) {
+    const Cf y = EqualiserOutput(eq, samples, q);
+    const float error = Norm(reference - y);
+    EqualiserAdapt(eq, reference - y);
+    EqualiserTrain(eq, samples, q, reference, 3);
+    return error;
+}
+
+float TrainProbes(Equaliser& eq, const Cf* samples, int q) {
+    const auto& probe = kReferenceTables.RefProbe;
+    float noise = 0.0f;
+    for (int j = 0; j < kProbeSymbolsPerFrame; ++j)
+        noise += TrainProbe(eq, samples, q + 2 * j, probe[static_cast<std::size_t>(j)]);
+    return noise / static_cast<float>(kProbeSymbolsPerFrame);
+}
+
+// Trains on the preamble's mode sequence and probe run; returns the noise measured on the last
+// probes of the run.
+float TrainModeAndProbes(Equaliser& eq, const Cf* samples, int mode) {
+    const auto& t = kReferenceTables;
+    const auto& modeRef = t.RefMode[static_cast<std::size_t>(mode)];
+    for (int j = 0; j < kModeSequenceLength; ++j)
+        EqualiserTrain(eq, samples, kModeSequenceOffset + 2 * j, modeRef[static_cast<std::size_t>(j)], 1);
+    float noise = 0.0f;
+    for (int j = 0; j < kProbeRunLength; ++j) {
+        const Cf ref = t.RefProbeRun[static_cast<std::size_t>(j)];
+        const Cf y = EqualiserTrain(eq, samples, kProbeRunOffset + 2 * j, ref, 1);
+        if (j >= kProbeRunLength - kSettledProbes) noise += Norm(ref - y);
+    }
+    return noise / static_cast<float>(kSettledProbes);
+}
+
+}  // namespace
+
+EnhancedReceiver::EnhancedReceiver(ModemEvents& events) : events_(events) {
+    FrontEndReset(channels_);
+    EqualiserReset(equaliser_);
+}
+
+void EnhancedReceiver::ProcessBlock(const SampleBlock& block) {
+    for (auto& channel : channels_) FrontEndProcess(channel, block);
+
+    bool restartClock = false;
+    if (state_.receiverState == Searching) {
+        std::array<PreambleCandidate, kChannelCount> found;
+        std::array<float, kChannelCount> quality{};
+        for (std::size_t c = 0; c < found.size(); ++c) {
+            found[c] = ScanPreamble(channels_[c]);
+            quality[c] = found[c].quality;
+        }
+        // The exact receiver's choice first, then the other channels by quality: noise in one
+        // channel can win the quality contest in the very block a burst's preamble passes.
+        const int chosen = ChooseActiveChannel(quality, state_.activeChannel);
+        std::array<int, kChannelCount> order{chosen, (chosen + 1) % kChannelCount, (chosen + 2) % kChannelCount};
+        if (quality[static_cast<std::size_t>(order[2])] > quality[static_cast<std::size_t>(order[1])]) std::swap(order[1], order[2]);
+        for (const int c : order) {
+            const PreambleCandidate& candidate = found[static_cast<std::size_t>(c)];
+            if (TryAcquire(c, candidate.position, candidate.quality)) {
+                state_.activeChannel = c;
+                state_.receiverState = Decoding;
+                break;
+            }
+        }
+        if (state_.receiverState == Searching) state_.activeChannel = chosen;
+    } else if (state_.receiverState == Decoding) {
+        FrontEndChannel& channel = channels_[static_cast<std::size_t>(state_.activeChannel)];
+        Cf* newest = channel.history.data() + kHistoryNewest;
+        Derotate(channel, newest, newest, kSamplesPerBlockDecimated);
+        if (sampleCount_ + kSamplesPerBlockDecimated <= kBurstSamples) {
+            std::copy(newest, newest + kSamplesPerBlockDecimated, samples_.begin() + sampleCount_);
+            sampleCount_ += kSamplesPerBlockDecimated;
+        }
+        DecodeFrame(frame_++);
+        if (frame_ >= frames_) {
+            state_.receiverState = Searching;
+            restartClock = FinishBurst();
+        }
+    }
+    AdvanceSlotClock(restartClock);
+    events_.PostSpectrumUpdate(block);
+}
+
+bool EnhancedReceiver::TryAcquire(int channelIndex, int position, float quality) {
+    if (!(quality > kMinQuality)) return false;
+    if (channelIndex < 0 || channelIndex >= kChannelCount || position < 0 || position >= kSamplesPerBlockDecimated) return false;
+    FrontEndChannel& channel = channels_[static_cast<std::size_t>(channelIndex)];
+    const float offset = FrequencyEstimate(channel.history.data(), position + kProbeRunOffset);
+    SetDerotIncrement(channel, -offset);
+    Derotate(channel, channel.history.data(), channel.derotatedCopy.data(), kHistoryLength);
+    sampleCount_ = kHistoryLength - position;
+    std::copy(channel.derotatedCopy.begin() + position, channel.derotatedCopy.end(), samples_.begin());
+
+    const ModeReading reading = ReadMode(samples_.data(), kModeSequenceOffset);
+    const int agreement = TrainOnKnown(reading.mode);
+    if (agreement < kEnhancedAgreement) return false;
+    lowGate_ = agreement < kAcquireAgreement;
+    if (lowGate_ && reading.ratio < kModeConfirmRatio) return false;
+    probeNoise_ = TrainModeAndProbes(equaliser_, samples_.data(), reading.mode);
+
+    channel.history = channel.derotatedCopy;
+    acquired_ = {agreement, reading.mode, offset, channelIndex, SlotOfTime(state_.slotTime)};
+    state_.burstMode = reading.mode;
+    const BurstMode& mode = kBurstModes[static_cast<std::size_t>(reading.mode)];
+    frames_ = mode.frames;
+    frame_ = 0;
+    scramblerIndex_ = 0;
+    // The write-to-read order of the mode's interleaver, traced once per burst.
+    DeinterleaverSetGeometry(order_, reading.mode);
+    DeinterleaverRestart(order_);
+    for (int i = 0; i < mode.softBits; ++i) DeinterleaverWrite(order_, static_cast<float>(i));
+    DeinterleaverRestart(order_);
+    for (int r = 0; r < mode.softBits; ++r) readOrder_[static_cast<std::size_t>(r)] = static_cast<std::int16_t>(DeinterleaverRead(order_));
+    DeinterleaverRestart(order_);
+
+    ++counters_.acquisitions;
+    if (lowGate_) {
+        ++counters_.lowGateAcquisitions;
+    } else {
+        // As the exact receiver does; a low-gate burst is reported only once its checks pass.
+        events_.ReportPreamble(acquired_.mode, acquired_.channel, acquired_.offset, acquired_.agreement);
+        events_.SetBurstSlot(acquired_.slot);
+    }
+    return true;
+}
+
+int EnhancedReceiver::TrainOnKnown(int mode) {
+    (void)mode;
+    const auto& t = kReferenceTables;
+    const Cf* samples = samples_.data();
+    EqualiserReset(equaliser_);
+    equaliser_.input.fill({});
+    for (int k = 0; k < kSequenceLength; ++k) EqualiserTrain(equaliser_, samples, 2 * k, t.RefA[static_cast<std::size_t>(k)], 1);
+    int agreement = 0;
+    for (int k = 0; k < kSequenceLength; ++k) {
+        const Cf ref = t.RefA[static_cast<std::size_t>(k)];
+        const Cf y = EqualiserTrain(equaliser_, samples, kSecondSequenceOffset + 2 * k, ref, 1);
+        if (y.re * ref.re > 0.0f) ++agreement;
+        if (agreement + (kSequenceLength - 1 - k) < kEnhancedAgreement) return agreement;
+    }
+    return agreement;
+}
+
+void EnhancedReceiver::DecodeFrame(int frame) {
+    const BurstMode& mode = kBurstModes[static_cast<std::size_t>(state_.burstMode)];
+    const int base = kFirstDataSample + kFrameSamples * frame;
+    if (base + kFrameSamples + kLookahead > sampleCount_) return;
+    const Cf* samples = samples_.data();
+    for (int i = 0; i < kDataSymbolsPerFrame; ++i) {
+        const int s = kScrambler[static_cast<std::size_t>((scramblerIndex_ + i) % kScramblerLength)];
+        const Cf y = EqualiserOutput(equaliser_, samples, base + 2 * i);
+        frameOutput_[static_cast<std::size_t>(i)] = y;
+        float unused[3];
+        const Cf point = DemapSoft(mode.modulation, y, s, 1.0f, unused).symbol;
+        EqualiserAdapt(equaliser_, point - y);
+        EqualiserPush(equaliser_, point);
+    }
+    const float frameNoise = TrainProbes(equaliser_, samples, base + kProbeSamplesOffset);
+    WriteSoftBits(frame, 0.5f * (probeNoise_ + frameNoise), llr_.data());
+    probeNoise_ = frameNoise;
+    scramblerIndex_ = (scramblerIndex_ + kDataSymbolsPerFrame) % kScramblerLength;
+}
+
+void EnhancedReceiver::WriteSoftBits(int frame, float noise, float* llr) {
+    const BurstMode& mode = kBurstModes[static_cast<std::size_t>(state_.burstMode)];
+    const int bits = BitsPerSymbol(mode.modulation);
+    for (int i = 0; i < kDataSymbolsPerFrame; ++i) {
+        const int symbol = frame * kDataSymbolsPerFrame + i;
+        const int s = kScrambler[static_cast<std::size_t>(symbol % kScramblerLength)];
+        if ((symbol + 1) * bits > mode.softBits) return;
+        DemapSoft(mode.modulation, frameOutput_[static_cast<std::size_t>(i)], s, noise, llr + symbol * bits);
+    }
+}
+
+int EnhancedReceiver::DecodeSoftBits(const float* llr) {
+    const BurstMode& mode = kBurstModes[static_cast<std::size_t>(state_.burstMode)];
+    const auto at = [&](int r) { return llr[readOrder_[static_cast<std::size_t>(r)]]; };
+    ViterbiReset(viterbi_);
+    const int steps = mode.repetition == 2 ? mode.softBits / 4 : mode.softBits / 2;
+    int r = 0;
+    for (int i = 0; i < steps; ++i) {
+        float s1, s2;
+        if (mode.repetition == 2) {
+            s1 = at(r) + at(r + 1);
+            s2 = at(r + 2) + at(r + 3);
+            r += 4;
+        } else {
+            s1 = at(r);
+            s2 = at(r + 1);
+            r += 2;
+        }
+        ViterbiStep(viterbi_, s1, s2);
+    }
+    ViterbiTraceback(viterbi_, bits_);
+    const int count = steps / 8;
+    for (int i = 0; i < count; ++i) {
+        unsigned byte = 0;
+        for (int k = 0; k < 8; ++k) byte |= static_cast<unsigned>(bits_[static_cast<std::size_t>(8 * i + k)]) << k;
+        bytes_[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(byte);
+    }
+    return count;
+}
+
+void EnhancedReceiver::SecondPass() {
+    const BurstMode& mode = kBurstModes[static_cast<std::size_t>(state_.burstMode)];
+    // The decoded bits encoded again, in the order the symbols carried them.
+    const int steps = mode.repetition == 2 ? mode.softBits / 4 : mode.softBits / 2;
+    unsigned state = 0;
+    int r = 0;
+    for (int t = 0; t < steps; ++t) {
+        const unsigned bit = bits_[static_cast<std::size_t>(t)];
+        const CodedPair c = EncodeBit(state, bit);
+        state = NextState(state, bit);
+        for (int copy = 0; copy < mode.repetition; ++copy) codedBits_[static_cast<std::size_t>(readOrder_[static_cast<std::size_t>(r++)])] = static_cast<std::uint8_t>(c.first);
+        for (int copy = 0; copy < mode.repetition; ++copy) codedBits_[static_cast<std::size_t>(readOrder_[static_cast<std::size_t>(r++)])] = static_cast<std::uint8_t>(c.second);
+    }
+
+    // The whole burst again, every data symbol now known.
+    TrainOnKnown(state_.burstMode);
+    const Cf* samples = samples_.data();
+    float previousNoise = TrainModeAndProbes(equaliser_, samples, state_.burstMode);
+    const int bits = BitsPerSymbol(mode.modulation);
+    for (int frame = 0; frame < frames_; ++frame) {
+        const int base = kFirstDataSample + kFrameSamples * frame;
+        if (base + kFrameSamples + kLookahead > sampleCount_) break;
+        for (int i = 0; i < kDataSymbolsPerFrame; ++i) {
+            const int symbol = frame * kDataSymbolsPerFrame + i;
+            const int s = kScrambler[static_cast<std::size_t>(symbol % kScramblerLength)];
+            int k = 0;
+            for (int b = 0; b < bits; ++b) k = 2 * k + codedBits_[static_cast<std::size_t>(symbol * bits + b)];
+            const Cf known = ConstellationPoints(mode.modulation, s)[static_cast<std::size_t>(k)];
+            const Cf y = EqualiserOutput(equaliser_, samples, base + 2 * i);
+            frameOutput_[static_cast<std::size_t>(i)] = y;
+            EqualiserAdapt(equaliser_, known - y);
+            EqualiserPush(equaliser_, known);
+        }
+        const float frameNoise = TrainProbes(equaliser_, samples, base + kProbeSamplesOffset);
+        WriteSoftBits(frame, 0.5f * (previousNoise + frameNoise), llr2_.data());
+        previousNoise = frameNoise;
+    }
+}
+
+bool EnhancedReceiver::FinishBurst() {
+    int count = DecodeSoftBits(llr_.data());
+    bool checks = BurstChecks(std::span<const std::uint8_t>(bytes_.data(), static_cast<std::size_t>(count)));
+    if (!checks) {
+        ++counters_.secondPasses;
+        std::copy(bytes_.begin(), bytes_.begin() + count, firstBytes_.begin());
+        SecondPass();
+        count = DecodeSoftBits(llr2_.data());
+        checks = BurstChecks(std::span<const std::uint8_t>(bytes_.data(), static_cast<std::size_t>(count)));
+        if (checks) {
+            ++counters_.secondPassRescues;
+        } else {
+            std::copy(firstBytes_.begin(), firstBytes_.begin() + count, bytes_.begin());
+        }
+    }
+    if (!checks) ++counters_.checkFailures;
+    if (lowGate_) {
+        if (!checks) {
+            ++counters_.dropped;
+            return false;
+        }
+        events_.ReportPreamble(acquired_.mode, acquired_.channel, acquired_.offset, acquired_.agreement);
+        events_.SetBurstSlot(acquired_.slot);
+    }
+    const std::span<const std::uint8_t> frame(bytes_.data(), static_cast<std::size_t>(count));
+    const bool squitter = events_.DispatchFrame(frame);
+    if (events_.HexDumpWanted()) events_.HexDump(frame);
+    if (events_.FrameTextLength() != 0) events_.FlushFrame();
+    events_.ShowListening();
+    return squitter;
+}
+
+void EnhancedReceiver::AdvanceSlotClock(bool restart) {
+    state_.slotTime = static_cast<float>(static_cast<double>(state_.slotTime) + 0.025);
+    if (state_.slotTime >= kSlotSeconds) state_.slotTime = static_cast<float>(static_cast<double>(state_.slotTime) - 32.0);
+    const int slot = SlotOfTime(state_.slotTime);
+    if (restart) {
+        state_.slotTime = 0.0f;
+        state_.currentSlot = 0;
+        publishedSlot_.store(0, std::memory_order_relaxed);
+    } else if (slot != state_.currentSlot) {
+        state_.currentSlot = slot % kSlotsPerFrame;
+        publishedSlot_.store(state_.currentSlot, std::memory_order_relaxed);
+    }
+}
+
+}  // namespace kavrik::modem

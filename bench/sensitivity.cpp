@@ -10,6 +10,7 @@
 //
 //   modem_sensitivity [--bursts N] [--channel awgn|good|moderate|poor|flutter]
 //                     [--snr FROM:TO:STEP] [--threads N] [--seed N] [--receiver exact|enhanced|both]
+//                     [--rates 1800,1200,600,300]
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -91,7 +92,7 @@ std::string Crossing(const std::vector<double>& snrs, const std::vector<double>&
 int Usage() {
     std::fprintf(stderr, "usage: modem_sensitivity [--bursts N] [--channel awgn|good|moderate|poor|flutter]\n"
                          "                         [--snr FROM:TO:STEP] [--threads N] [--seed N]\n"
-                         "                         [--receiver exact|enhanced|both]\n");
+                         "                         [--receiver exact|enhanced|both] [--rates 1800,1200,600,300]\n");
     return 2;
 }
 
@@ -99,7 +100,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
     int bursts = 200;
-    std::string channelName = "awgn", receivers = "both";
+    std::string channelName = "awgn", receivers = "both", rates = "1800,1200,600,300";
     double from = -4.0, to = 20.0, step = 2.0;
     int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     std::uint64_t seed = 1;
@@ -112,6 +113,7 @@ int main(int argc, char** argv) {
         else if (arg == "--threads") threads = std::atoi(value);
         else if (arg == "--seed") seed = std::strtoull(value, nullptr, 10);
         else if (arg == "--receiver") receivers = value;
+        else if (arg == "--rates") rates = value;
         else if (arg == "--snr") {
             if (std::sscanf(value, "%lf:%lf:%lf", &from, &to, &step) != 3 || step <= 0) return Usage();
         } else return Usage();
@@ -127,6 +129,7 @@ int main(int argc, char** argv) {
     }
 
     const int modes[] = {0, 2, 4, 6};
+    const int modeRates[] = {1800, 1200, 600, 300};
     std::vector<double> snrs;
     for (double s = from; s <= to + 1e-9; s += step) snrs.push_back(s);
 
@@ -142,6 +145,7 @@ int main(int argc, char** argv) {
         pool.emplace_back([&] {
             for (std::size_t job; (job = next.fetch_add(1)) < jobs;) {
                 const std::size_t point = job / perPoint;
+                if (rates.find(std::to_string(modeRates[point % 4])) == std::string::npos) continue;
                 const Outcome o = Run(modes[point % 4], snrs[point / 4], fading, seed * 1000003u + job, runExact, runEnhanced);
                 if (o.exact) ++exactOk[point];
                 if (o.enhanced) ++enhancedOk[point];
@@ -151,7 +155,7 @@ int main(int argc, char** argv) {
     for (auto& t : pool) t.join();
 
     std::printf("Channel: %s, %d bursts per point, offsets within +-30 Hz, SNR in 3 kHz.\n", channelName.c_str(), bursts);
-    const char* rates[] = {"1800 bps", "1200 bps", "600 bps", "300 bps"};
+    const char* rateNames[] = {"1800 bps", "1200 bps", "600 bps", "300 bps"};
     for (int which = 0; which < 2; ++which) {
         if ((which == 0 && !runExact) || (which == 1 && !runEnhanced)) continue;
         const auto& ok = which == 0 ? exactOk : enhancedOk;
@@ -183,11 +187,10 @@ int main(int argc, char** argv) {
         int worse = 0;
         for (std::size_t p = 0; p < points; ++p)
             if (enhancedOk[p].load() < exactOk[p].load()) {
-                std::printf(" %s@%gdB(%d<%d)", rates[p % 4], snrs[p / 4], enhancedOk[p].load(), exactOk[p].load());
+                std::printf(" %s@%gdB(%d<%d)", rateNames[p % 4], snrs[p / 4], enhancedOk[p].load(), exactOk[p].load());
                 ++worse;
             }
         std::printf("%s\n", worse == 0 ? " none" : "");
     }
-    (void)rates;
     return 0;
 }

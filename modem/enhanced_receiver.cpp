@@ -10,9 +10,15 @@
 #include "modem/sequences.h"
 #include "modem/soft_demapper.h"
 
+#include <cstdlib>
 namespace kavrik::modem {
 
 namespace {
+float Knob(const char* name, float fallback) { const char* v = std::getenv(name); return v ? static_cast<float>(std::atof(v)) : fallback; }
+const float kF1 = Knob("KV_F1", 0.008f);
+const float kF2 = Knob("KV_F2", 0.008f);
+const int kPasses = static_cast<int>(Knob("KV_PASSES", 1));
+const int kDda = static_cast<int>(Knob("KV_DDA", 1));
 
 // Buffer positions, counted from the first sample of the first copy of A.
 constexpr int kFirstDataSample = kDataFrameOffset + kSamplesPerBlockDecimated;  // 1062
@@ -178,10 +184,10 @@ bool EnhancedReceiver::TryAcquire(int channelIndex, int position, float quality)
 }
 
 int EnhancedReceiver::TrainOnKnown(int mode) {
-    (void)mode;
     const auto& t = kReferenceTables;
     const Cf* samples = samples_.data();
     EqualiserReset(equaliser_);
+    equaliser_.forget = mode < 0 ? kF2 : kF1;
     equaliser_.input.fill({});
     for (int k = 0; k < kSequenceLength; ++k) EqualiserTrain(equaliser_, samples, 2 * k, t.RefA[static_cast<std::size_t>(k)], 1);
     int agreement = 0;
@@ -205,7 +211,7 @@ void EnhancedReceiver::DecodeFrame(int frame) {
         frameOutput_[static_cast<std::size_t>(i)] = y;
         float unused[3];
         const Cf point = DemapSoft(mode.modulation, y, s, 1.0f, unused).symbol;
-        EqualiserAdapt(equaliser_, point - y);
+        if (kDda) EqualiserAdapt(equaliser_, point - y);
         EqualiserPush(equaliser_, point);
     }
     const float frameNoise = TrainProbes(equaliser_, samples, base + kProbeSamplesOffset);
@@ -269,7 +275,7 @@ void EnhancedReceiver::SecondPass() {
     }
 
     // The whole burst again, every data symbol now known.
-    TrainOnKnown(state_.burstMode);
+    TrainOnKnown(-1);
     const Cf* samples = samples_.data();
     float previousNoise = TrainModeAndProbes(equaliser_, samples, state_.burstMode);
     const int bits = BitsPerSymbol(mode.modulation);
@@ -299,9 +305,11 @@ bool EnhancedReceiver::FinishBurst() {
     if (!checks) {
         ++counters_.secondPasses;
         std::copy(bytes_.begin(), bytes_.begin() + count, firstBytes_.begin());
-        SecondPass();
-        count = DecodeSoftBits(llr2_.data());
-        checks = BurstChecks(std::span<const std::uint8_t>(bytes_.data(), static_cast<std::size_t>(count)));
+        for (int pass = 0; pass < kPasses && !checks; ++pass) {
+            SecondPass();
+            count = DecodeSoftBits(llr2_.data());
+            checks = BurstChecks(std::span<const std::uint8_t>(bytes_.data(), static_cast<std::size_t>(count)));
+        }
         if (checks) {
             ++counters_.secondPassRescues;
         } else {

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "modem/receiver_settings.h"
 #include "protocol/display_options.h"
 #include "protocol/wall_clock.h"
 
@@ -20,6 +21,7 @@ struct ProgramOptions {
     std::string input;           // --input: a recording, "-" for raw audio on standard input
     int rawRate = 7200;          // --rate: sample rate of raw standard input
     int channel = 1;             // --channel: channel of a multi-channel recording, from 1
+    modem::ReceiverSettings receiver;  // --receiver exact|enhanced
     std::string show;            // --show: option names, comma separated
     bool logToDisk = false;      // --log-to-disk
     bool airmasterLogs = false;  // --airmaster-logs

@@ -48,7 +48,7 @@ void ReceiverProgram::ReceiverStart(std::function<void()> finished) {
     // time and a new receiver starts with its front ends reset.
     decoder_.LoadStationData(options_.workdir);
     log_.files = std::make_unique<ui::LogFiles>(options_.workdir, *clock_, decoder_.Stations().CurrentSettings().airmasterLogPath);
-    receiver_ = std::make_unique<modem::Receiver>(decoder_);
+    receiver_ = modem::MakeReceiver(decoder_, options_.receiver);
     running_ = true;
     if (source_) {
         StartSource(std::move(finished));

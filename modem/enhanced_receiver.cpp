@@ -10,15 +10,9 @@
 #include "modem/sequences.h"
 #include "modem/soft_demapper.h"
 
-#include <cstdlib>
 namespace kavrik::modem {
 
 namespace {
-float Knob(const char* name, float fallback) { const char* v = std::getenv(name); return v ? static_cast<float>(std::atof(v)) : fallback; }
-const float kF1 = Knob("KV_F1", 0.008f);
-const float kF2 = Knob("KV_F2", 0.008f);
-const int kPasses = static_cast<int>(Knob("KV_PASSES", 1));
-const int kDda = static_cast<int>(Knob("KV_DDA", 1));
 
 // Buffer positions, counted from the first sample of the first copy of A.
 constexpr int kFirstDataSample = kDataFrameOffset + kSamplesPerBlockDecimated;  // 1062
@@ -56,45 +50,69 @@ ModeReading ReadMode(const Cf* copy, int s) {
     return {mode, second > 0.0f ? best / second : (best > 0.0f ? 1e30f : 0.0f)};
 }
 
-// One probe: the error of the output before any adaptation (the noise the data saw), then the
-// same four training passes as the exact receiver.
-float TrainProbe(Equaliser& eq, const Cf* samples, int q, Cf reference) {
-    const Cf y = EqualiserOutput(eq, samples, q);
-    const float error = Norm(reference - y);
-    EqualiserAdapt(eq, reference - y);
-    EqualiserTrain(eq, samples, q, reference, 3);
-    return error;
-}
-
-float TrainProbes(Equaliser& eq, const Cf* samples, int q) {
-    const auto& probe = kReferenceTables.RefProbe;
-    float noise = 0.0f;
-    for (int j = 0; j < kProbeSymbolsPerFrame; ++j)
-        noise += TrainProbe(eq, samples, q + 2 * j, probe[static_cast<std::size_t>(j)]);
-    return noise / static_cast<float>(kProbeSymbolsPerFrame);
-}
-
-// Trains on the preamble's mode sequence and probe run; returns the noise measured on the last
-// probes of the run.
-float TrainModeAndProbes(Equaliser& eq, const Cf* samples, int mode) {
-    const auto& t = kReferenceTables;
-    const auto& modeRef = t.RefMode[static_cast<std::size_t>(mode)];
-    for (int j = 0; j < kModeSequenceLength; ++j)
-        EqualiserTrain(eq, samples, kModeSequenceOffset + 2 * j, modeRef[static_cast<std::size_t>(j)], 1);
-    float noise = 0.0f;
-    for (int j = 0; j < kProbeRunLength; ++j) {
-        const Cf ref = t.RefProbeRun[static_cast<std::size_t>(j)];
-        const Cf y = EqualiserTrain(eq, samples, kProbeRunOffset + 2 * j, ref, 1);
-        if (j >= kProbeRunLength - kSettledProbes) noise += Norm(ref - y);
-    }
-    return noise / static_cast<float>(kSettledProbes);
-}
-
 }  // namespace
 
 EnhancedReceiver::EnhancedReceiver(ModemEvents& events) : events_(events) {
     FrontEndReset(channels_);
     EqualiserReset(equaliser_);
+}
+
+void EnhancedReceiver::ResetLoop() {
+    loop_ = {};
+}
+
+Cf EnhancedReceiver::Output(int q) {
+    // The carrier loop's correction reaches the samples as they enter the equaliser's window.
+    const int upTo = std::min(q + kFeedForwardTaps, sampleCount_);
+    for (; loop_.rotated < upTo; ++loop_.rotated) {
+        const Cf z = samples_[static_cast<std::size_t>(loop_.rotated)];
+        const float c = std::cos(loop_.phase), s = std::sin(loop_.phase);
+        work_[static_cast<std::size_t>(loop_.rotated)] = {z.re * c + z.im * s, z.im * c - z.re * s};
+        loop_.phase += loop_.frequency;
+        if (loop_.phase > 3.14159265f) loop_.phase -= 6.2831853f;
+        if (loop_.phase < -3.14159265f) loop_.phase += 6.2831853f;
+    }
+    return EqualiserOutput(equaliser_, work_.data(), q);
+}
+
+void EnhancedReceiver::Steer(Cf y, Cf reference) {
+    // Phase of the output against its reference: positive when the output leads.
+    const Cf p = y * Conj(reference);
+    const float error = std::atan2(p.im, p.re);
+    loop_.phase += kLoopGain * error;
+    loop_.frequency += 0.25f * kLoopGain * kLoopGain * error;
+}
+
+Cf EnhancedReceiver::TrainKnown(int q, Cf reference, int passes) {
+    const Cf y = Output(q);
+    EqualiserAdapt(equaliser_, reference - y);
+    if (passes > 1) EqualiserTrain(equaliser_, work_.data(), q, reference, passes - 1);
+    else EqualiserPush(equaliser_, reference);
+    Steer(y, reference);
+    return y;
+}
+
+float EnhancedReceiver::TrainProbes(int q) {
+    const auto& probe = kReferenceTables.RefProbe;
+    float noise = 0.0f;
+    for (int j = 0; j < kProbeSymbolsPerFrame; ++j) {
+        const Cf ref = probe[static_cast<std::size_t>(j)];
+        noise += Norm(ref - TrainKnown(q + 2 * j, ref, 4));
+    }
+    return noise / static_cast<float>(kProbeSymbolsPerFrame);
+}
+
+float EnhancedReceiver::TrainModeAndProbes(int mode) {
+    const auto& t = kReferenceTables;
+    const auto& modeRef = t.RefMode[static_cast<std::size_t>(mode)];
+    for (int j = 0; j < kModeSequenceLength; ++j) TrainKnown(kModeSequenceOffset + 2 * j, modeRef[static_cast<std::size_t>(j)], 1);
+    float noise = 0.0f;
+    for (int j = 0; j < kProbeRunLength; ++j) {
+        const Cf ref = t.RefProbeRun[static_cast<std::size_t>(j)];
+        const Cf y = TrainKnown(kProbeRunOffset + 2 * j, ref, 1);
+        if (j >= kProbeRunLength - kSettledProbes) noise += Norm(ref - y);
+    }
+    return noise / static_cast<float>(kSettledProbes);
 }
 
 void EnhancedReceiver::ProcessBlock(const SampleBlock& block) {
@@ -151,11 +169,11 @@ bool EnhancedReceiver::TryAcquire(int channelIndex, int position, float quality)
     std::copy(channel.derotatedCopy.begin() + position, channel.derotatedCopy.end(), samples_.begin());
 
     const ModeReading reading = ReadMode(samples_.data(), kModeSequenceOffset);
-    const int agreement = TrainOnKnown(reading.mode);
+    const int agreement = TrainOnKnown(kFirstPassForget);
     if (agreement < kEnhancedAgreement) return false;
     lowGate_ = agreement < kAcquireAgreement;
     if (lowGate_ && reading.ratio < kModeConfirmRatio) return false;
-    probeNoise_ = TrainModeAndProbes(equaliser_, samples_.data(), reading.mode);
+    probeNoise_ = TrainModeAndProbes(reading.mode);
 
     channel.history = channel.derotatedCopy;
     acquired_ = {agreement, reading.mode, offset, channelIndex, SlotOfTime(state_.slotTime)};
@@ -183,17 +201,17 @@ bool EnhancedReceiver::TryAcquire(int channelIndex, int position, float quality)
     return true;
 }
 
-int EnhancedReceiver::TrainOnKnown(int mode) {
+int EnhancedReceiver::TrainOnKnown(float forget) {
     const auto& t = kReferenceTables;
-    const Cf* samples = samples_.data();
     EqualiserReset(equaliser_);
-    equaliser_.forget = mode < 0 ? kF2 : kF1;
+    ResetLoop();
+    equaliser_.forget = forget;
     equaliser_.input.fill({});
-    for (int k = 0; k < kSequenceLength; ++k) EqualiserTrain(equaliser_, samples, 2 * k, t.RefA[static_cast<std::size_t>(k)], 1);
+    for (int k = 0; k < kSequenceLength; ++k) TrainKnown(2 * k, t.RefA[static_cast<std::size_t>(k)], 1);
     int agreement = 0;
     for (int k = 0; k < kSequenceLength; ++k) {
         const Cf ref = t.RefA[static_cast<std::size_t>(k)];
-        const Cf y = EqualiserTrain(equaliser_, samples, kSecondSequenceOffset + 2 * k, ref, 1);
+        const Cf y = TrainKnown(kSecondSequenceOffset + 2 * k, ref, 1);
         if (y.re * ref.re > 0.0f) ++agreement;
         if (agreement + (kSequenceLength - 1 - k) < kEnhancedAgreement) return agreement;
     }
@@ -204,17 +222,17 @@ void EnhancedReceiver::DecodeFrame(int frame) {
     const BurstMode& mode = kBurstModes[static_cast<std::size_t>(state_.burstMode)];
     const int base = kFirstDataSample + kFrameSamples * frame;
     if (base + kFrameSamples + kLookahead > sampleCount_) return;
-    const Cf* samples = samples_.data();
     for (int i = 0; i < kDataSymbolsPerFrame; ++i) {
         const int s = kScrambler[static_cast<std::size_t>((scramblerIndex_ + i) % kScramblerLength)];
-        const Cf y = EqualiserOutput(equaliser_, samples, base + 2 * i);
+        const Cf y = Output(base + 2 * i);
         frameOutput_[static_cast<std::size_t>(i)] = y;
         float unused[3];
         const Cf point = DemapSoft(mode.modulation, y, s, 1.0f, unused).symbol;
-        if (kDda) EqualiserAdapt(equaliser_, point - y);
+        EqualiserAdapt(equaliser_, point - y);
         EqualiserPush(equaliser_, point);
+        Steer(y, point);
     }
-    const float frameNoise = TrainProbes(equaliser_, samples, base + kProbeSamplesOffset);
+    const float frameNoise = TrainProbes(base + kProbeSamplesOffset);
     WriteSoftBits(frame, 0.5f * (probeNoise_ + frameNoise), llr_.data());
     probeNoise_ = frameNoise;
     scramblerIndex_ = (scramblerIndex_ + kDataSymbolsPerFrame) % kScramblerLength;
@@ -260,7 +278,7 @@ int EnhancedReceiver::DecodeSoftBits(const float* llr) {
     return count;
 }
 
-void EnhancedReceiver::SecondPass() {
+void EnhancedReceiver::EncodeAgain() {
     const BurstMode& mode = kBurstModes[static_cast<std::size_t>(state_.burstMode)];
     // The decoded bits encoded again, in the order the symbols carried them.
     const int steps = mode.repetition == 2 ? mode.softBits / 4 : mode.softBits / 2;
@@ -270,14 +288,18 @@ void EnhancedReceiver::SecondPass() {
         const unsigned bit = bits_[static_cast<std::size_t>(t)];
         const CodedPair c = EncodeBit(state, bit);
         state = NextState(state, bit);
-        for (int copy = 0; copy < mode.repetition; ++copy) codedBits_[static_cast<std::size_t>(readOrder_[static_cast<std::size_t>(r++)])] = static_cast<std::uint8_t>(c.first);
-        for (int copy = 0; copy < mode.repetition; ++copy) codedBits_[static_cast<std::size_t>(readOrder_[static_cast<std::size_t>(r++)])] = static_cast<std::uint8_t>(c.second);
+        for (int copy = 0; copy < mode.repetition; ++copy)
+            codedBits_[static_cast<std::size_t>(readOrder_[static_cast<std::size_t>(r++)])] = static_cast<std::uint8_t>(c.first);
+        for (int copy = 0; copy < mode.repetition; ++copy)
+            codedBits_[static_cast<std::size_t>(readOrder_[static_cast<std::size_t>(r++)])] = static_cast<std::uint8_t>(c.second);
     }
+}
 
-    // The whole burst again, every data symbol now known.
-    TrainOnKnown(-1);
-    const Cf* samples = samples_.data();
-    float previousNoise = TrainModeAndProbes(equaliser_, samples, state_.burstMode);
+void EnhancedReceiver::RunPass(float forget, bool dataAided) {
+    const BurstMode& mode = kBurstModes[static_cast<std::size_t>(state_.burstMode)];
+    if (dataAided) EncodeAgain();
+    TrainOnKnown(forget);
+    float previousNoise = TrainModeAndProbes(state_.burstMode);
     const int bits = BitsPerSymbol(mode.modulation);
     for (int frame = 0; frame < frames_; ++frame) {
         const int base = kFirstDataSample + kFrameSamples * frame;
@@ -285,15 +307,22 @@ void EnhancedReceiver::SecondPass() {
         for (int i = 0; i < kDataSymbolsPerFrame; ++i) {
             const int symbol = frame * kDataSymbolsPerFrame + i;
             const int s = kScrambler[static_cast<std::size_t>(symbol % kScramblerLength)];
-            int k = 0;
-            for (int b = 0; b < bits; ++b) k = 2 * k + codedBits_[static_cast<std::size_t>(symbol * bits + b)];
-            const Cf known = ConstellationPoints(mode.modulation, s)[static_cast<std::size_t>(k)];
-            const Cf y = EqualiserOutput(equaliser_, samples, base + 2 * i);
+            const Cf y = Output(base + 2 * i);
             frameOutput_[static_cast<std::size_t>(i)] = y;
-            EqualiserAdapt(equaliser_, known - y);
-            EqualiserPush(equaliser_, known);
+            Cf reference;
+            if (dataAided) {
+                int k = 0;
+                for (int b = 0; b < bits; ++b) k = 2 * k + codedBits_[static_cast<std::size_t>(symbol * bits + b)];
+                reference = ConstellationPoints(mode.modulation, s)[static_cast<std::size_t>(k)];
+            } else {
+                float unused[3];
+                reference = DemapSoft(mode.modulation, y, s, 1.0f, unused).symbol;
+            }
+            EqualiserAdapt(equaliser_, reference - y);
+            EqualiserPush(equaliser_, reference);
+            Steer(y, reference);
         }
-        const float frameNoise = TrainProbes(equaliser_, samples, base + kProbeSamplesOffset);
+        const float frameNoise = TrainProbes(base + kProbeSamplesOffset);
         WriteSoftBits(frame, 0.5f * (previousNoise + frameNoise), llr2_.data());
         previousNoise = frameNoise;
     }
@@ -305,10 +334,18 @@ bool EnhancedReceiver::FinishBurst() {
     if (!checks) {
         ++counters_.secondPasses;
         std::copy(bytes_.begin(), bytes_.begin() + count, firstBytes_.begin());
-        for (int pass = 0; pass < kPasses && !checks; ++pass) {
-            SecondPass();
+        // Data-aided with a longer memory (a steady channel); then, for a channel that moves
+        // faster than that, from scratch with the exact receiver's tracking speed, and
+        // data-aided at that speed.
+        const struct {
+            float forget;
+            bool dataAided;
+        } passes[] = {{kLongForget, true}, {kTrackingForget, false}, {kTrackingForget, true}};
+        for (const auto& pass : passes) {
+            RunPass(pass.forget, pass.dataAided);
             count = DecodeSoftBits(llr2_.data());
             checks = BurstChecks(std::span<const std::uint8_t>(bytes_.data(), static_cast<std::size_t>(count)));
+            if (checks) break;
         }
         if (checks) {
             ++counters_.secondPassRescues;

@@ -8,7 +8,10 @@
 //   such a burst is handed over only if its frame checks pass.
 // - The burst's corrected samples are kept; when the frame checks of the first pass fail, the
 //   decoded bits are encoded again and the whole burst is equalised a second time with them as
-//   known symbols (data-aided), and decoded again.
+//   known symbols (data-aided), and decoded again; failing that, passes with the equaliser's
+//   tracking speed follow, for channels that move.
+// - A carrier loop ahead of the equaliser removes the residual frequency and phase drift, so
+//   the equaliser can average over a longer memory.
 //
 // No block allocates; a burst that fails everything is handed over as the first pass decoded
 // it, so that the text of a burst the exact receiver would print is printed here too.
@@ -33,6 +36,13 @@ namespace kavrik::modem {
 
 inline constexpr int kEnhancedAgreement = 80;   // lowest agreement on the second A taken
 inline constexpr float kModeConfirmRatio = 2.0f;  // best mode metric over the runner-up, below 100
+// Equaliser memory: the first pass, the long-memory second pass for a steady channel, and the
+// exact receiver's for a moving one (D grows by 1 + forget per update).
+inline constexpr float kFirstPassForget = 0.002f;
+inline constexpr float kLongForget = 0.001f;
+inline constexpr float kTrackingForget = 0.008f;
+// Carrier loop: phase gain per symbol (the frequency gain is a quarter of its square).
+inline constexpr float kLoopGain = 0.01f;
 inline constexpr int kBurstSamples = 1062 + 168 * kSymbolsPerFrame * 2 + 128;
 inline constexpr int kMaxSoftBits = 15120;
 inline constexpr int kMaxDataSymbols = 168 * kDataSymbolsPerFrame;
@@ -67,15 +77,38 @@ private:
         int slot = 1;
     };
 
+    // Carrier loop ahead of the equaliser: the phase and frequency still to be removed from
+    // the burst's samples, and how far the corrected copy reaches.
+    struct CarrierLoop {
+        float phase = 0.0f;
+        float frequency = 0.0f;
+        int rotated = 0;
+    };
+
+    void ResetLoop();
+    // The equaliser's output for the symbol at q of the corrected copy.
+    Cf Output(int q);
+    // Moves the carrier loop by the output's phase against its reference.
+    void Steer(Cf y, Cf reference);
+    // `passes` adaptations towards a known symbol; returns the output before the first.
+    Cf TrainKnown(int q, Cf reference, int passes);
+    // One frame's 15 probes; returns their mean squared error before adaptation.
+    float TrainProbes(int q);
+    // The preamble's mode sequence and probe run; returns the noise on the last probes.
+    float TrainModeAndProbes(int mode);
     bool TryAcquire(int channel, int position, float quality);
     // Resets the equaliser and trains it on A, A; returns the agreement on the second A (an
     // attempt stops once kEnhancedAgreement is out of reach).
-    int TrainOnKnown(int mode);
+    int TrainOnKnown(float forget);
     void DecodeFrame(int frame);
     void WriteSoftBits(int frame, float noise, float* llr);
     // Viterbi over soft values in written order; the bytes go to bytes_, their count returned.
     int DecodeSoftBits(const float* llr);
-    void SecondPass();
+    // The decoded bits encoded again into codedBits_.
+    void EncodeAgain();
+    // Equalises the whole kept burst again into llr2_, with every data symbol known from the
+    // last decoded bits or, without dataAided, decided as it comes.
+    void RunPass(float forget, bool dataAided);
     // Decodes, checks, runs the second pass if needed and hands the burst over; true when it
     // was a valid squitter.
     bool FinishBurst();
@@ -90,6 +123,8 @@ private:
 
     // The burst: corrected samples from the first copy of A, and what each pass made of them.
     std::array<Cf, kBurstSamples> samples_{};
+    std::array<Cf, kBurstSamples> work_{};   // the same, corrected by the carrier loop
+    CarrierLoop loop_;
     int sampleCount_ = 0;
     int frame_ = 0;
     int frames_ = 0;

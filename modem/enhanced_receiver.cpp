@@ -169,10 +169,11 @@ bool EnhancedReceiver::TryAcquire(int channelIndex, int position, float quality)
     std::copy(channel.derotatedCopy.begin() + position, channel.derotatedCopy.end(), samples_.begin());
 
     const ModeReading reading = ReadMode(samples_.data(), kModeSequenceOffset);
-    const int agreement = TrainOnKnown(kFirstPassForget);
+    const int agreement = TrainOnKnown(kTrackingForget);
     if (agreement < kEnhancedAgreement) return false;
     lowGate_ = agreement < kAcquireAgreement;
     if (lowGate_ && reading.ratio < kModeConfirmRatio) return false;
+    equaliser_.forget = kFirstPassForget;
     probeNoise_ = TrainModeAndProbes(reading.mode);
 
     channel.history = channel.derotatedCopy;
@@ -340,7 +341,7 @@ bool EnhancedReceiver::FinishBurst() {
         const struct {
             float forget;
             bool dataAided;
-        } passes[] = {{kLongForget, true}, {kTrackingForget, false}, {kTrackingForget, true}};
+        } passes[] = {{kLongForget, true}, {kTrackingForget, false}, {kTrackingForget, true}, {kFlutterForget, false}, {kFlutterForget, true}};
         for (const auto& pass : passes) {
             RunPass(pass.forget, pass.dataAided);
             count = DecodeSoftBits(llr2_.data());

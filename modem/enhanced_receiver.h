@@ -35,12 +35,14 @@
 namespace kavrik::modem {
 
 inline constexpr int kEnhancedAgreement = 80;   // lowest agreement on the second A taken
-inline constexpr float kModeConfirmRatio = 2.0f;  // best mode metric over the runner-up, below 100
-// Equaliser memory: the first pass, the long-memory second pass for a steady channel, and the
-// exact receiver's for a moving one (D grows by 1 + forget per update).
+inline constexpr float kModeConfirmRatio = 4.0f;  // best mode metric over the runner-up, below 100
+// Equaliser memory (D grows by 1 + forget per update): the first pass's data, the long-memory
+// second pass for a steady channel, the exact receiver's (also for training on A, A), and the
+// fast one for flutter.
 inline constexpr float kFirstPassForget = 0.002f;
 inline constexpr float kLongForget = 0.001f;
 inline constexpr float kTrackingForget = 0.008f;
+inline constexpr float kFlutterForget = 0.02f;
 // Carrier loop: phase gain per symbol (the frequency gain is a quarter of its square).
 inline constexpr float kLoopGain = 0.01f;
 inline constexpr int kBurstSamples = 1062 + 168 * kSymbolsPerFrame * 2 + 128;

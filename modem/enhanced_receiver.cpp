@@ -329,10 +329,22 @@ void EnhancedReceiver::RunPass(float forget, bool dataAided) {
     }
 }
 
+bool EnhancedReceiver::ReceivedCleanly() {
+    // The first pass's soft bits against its decoded bits encoded again: when they disagree
+    // this rarely, the decoder had errors to spare and a failed check lies in the bytes sent,
+    // which no further pass can change.
+    const BurstMode& mode = kBurstModes[static_cast<std::size_t>(state_.burstMode)];
+    EncodeAgain();
+    int disagreements = 0;
+    for (int i = 0; i < mode.softBits; ++i)
+        disagreements += (llr_[static_cast<std::size_t>(i)] < 0.0f) != (codedBits_[static_cast<std::size_t>(i)] != 0);
+    return disagreements < static_cast<int>(kCleanBitErrorRate * static_cast<float>(mode.softBits));
+}
+
 bool EnhancedReceiver::FinishBurst() {
     int count = DecodeSoftBits(llr_.data());
     bool checks = BurstChecks(std::span<const std::uint8_t>(bytes_.data(), static_cast<std::size_t>(count)));
-    if (!checks) {
+    if (!checks && !ReceivedCleanly()) {
         ++counters_.secondPasses;
         std::copy(bytes_.begin(), bytes_.begin() + count, firstBytes_.begin());
         // Data-aided with a longer memory (a steady channel); then, for a channel that moves

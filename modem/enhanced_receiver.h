@@ -9,7 +9,8 @@
 // - The burst's corrected samples are kept; when the frame checks of the first pass fail, the
 //   decoded bits are encoded again and the whole burst is equalised a second time with them as
 //   known symbols (data-aided), and decoded again; failing that, passes with the equaliser's
-//   tracking speed follow, for channels that move.
+//   tracking speed follow, for channels that move. A burst whose coded bits came through
+//   almost without error gets no further pass: its check failed in what was sent.
 // - A carrier loop ahead of the equaliser removes the residual frequency and phase drift, so
 //   the equaliser can average over a longer memory.
 //
@@ -45,6 +46,8 @@ inline constexpr float kTrackingForget = 0.008f;
 inline constexpr float kFlutterForget = 0.02f;
 // Carrier loop: phase gain per symbol (the frequency gain is a quarter of its square).
 inline constexpr float kLoopGain = 0.01f;
+// Below this share of coded bits in error the first pass's result stands, checks or not.
+inline constexpr float kCleanBitErrorRate = 0.01f;
 inline constexpr int kBurstSamples = 1062 + 168 * kSymbolsPerFrame * 2 + 128;
 inline constexpr int kMaxSoftBits = 15120;
 inline constexpr int kMaxDataSymbols = 168 * kDataSymbolsPerFrame;
@@ -106,6 +109,9 @@ private:
     void WriteSoftBits(int frame, float noise, float* llr);
     // Viterbi over soft values in written order; the bytes go to bytes_, their count returned.
     int DecodeSoftBits(const float* llr);
+    // Whether the first pass's soft bits hardly disagree with its decoded bits (encoded again
+    // into codedBits_).
+    bool ReceivedCleanly();
     // The decoded bits encoded again into codedBits_.
     void EncodeAgain();
     // Equalises the whole kept burst again into llr2_, with every data symbol known from the

@@ -10,7 +10,9 @@
 //
 //   modem_sensitivity [--bursts N] [--channel awgn|good|moderate|poor|flutter]
 //                     [--snr FROM:TO:STEP] [--threads N] [--seed N] [--receiver exact|enhanced|both]
-//                     [--rates 1800,1200,600,300]
+//                     [--rates 1800,1200,600,300] [--without soft|gate|loop|memory|passes]...
+//
+// --without switches one of the enhanced receiver's levers off (repeatable), to measure it.
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -48,10 +50,14 @@ struct Outcome {
     long failedChecks = 0;
 };
 
+modem::EnhancedLevers levers;
+
 template <typename R>
 bool Decodes(const std::vector<std::int16_t>& pcm, const std::vector<std::uint8_t>& bytes, long* failedChecks) {
     Capture capture;
-    auto receiver = std::make_unique<R>(capture);
+    std::unique_ptr<R> receiver;
+    if constexpr (std::is_same_v<R, modem::EnhancedReceiver>) receiver = std::make_unique<R>(capture, levers);
+    else receiver = std::make_unique<R>(capture);
     modem::SampleBlock block;
     for (std::size_t at = 0; at + modem::kBlockSamples <= pcm.size(); at += modem::kBlockSamples) {
         modem::ConvertBlock(std::span<const std::int16_t, modem::kBlockSamples>(pcm.data() + at, modem::kBlockSamples), block);
@@ -92,7 +98,8 @@ std::string Crossing(const std::vector<double>& snrs, const std::vector<double>&
 int Usage() {
     std::fprintf(stderr, "usage: modem_sensitivity [--bursts N] [--channel awgn|good|moderate|poor|flutter]\n"
                          "                         [--snr FROM:TO:STEP] [--threads N] [--seed N]\n"
-                         "                         [--receiver exact|enhanced|both] [--rates 1800,1200,600,300]\n");
+                         "                         [--receiver exact|enhanced|both] [--rates 1800,1200,600,300]\n"
+                         "                         [--without soft|gate|loop|memory|passes]...\n");
     return 2;
 }
 
@@ -114,6 +121,15 @@ int main(int argc, char** argv) {
         else if (arg == "--seed") seed = std::strtoull(value, nullptr, 10);
         else if (arg == "--receiver") receivers = value;
         else if (arg == "--rates") rates = value;
+        else if (arg == "--without") {
+            const std::string lever = value;
+            if (lever == "soft") levers.noiseScaledSoftBits = false;
+            else if (lever == "gate") levers.lowGate = false;
+            else if (lever == "loop") levers.carrierLoop = false;
+            else if (lever == "memory") levers.longMemory = false;
+            else if (lever == "passes") levers.furtherPasses = false;
+            else return Usage();
+        }
         else if (arg == "--snr") {
             if (std::sscanf(value, "%lf:%lf:%lf", &from, &to, &step) != 3 || step <= 0) return Usage();
         } else return Usage();

@@ -52,7 +52,11 @@ ModeReading ReadMode(const Cf* copy, int s) {
 
 }  // namespace
 
-EnhancedReceiver::EnhancedReceiver(ModemEvents& events) : events_(events) {
+EnhancedReceiver::EnhancedReceiver(ModemEvents& events, const EnhancedLevers& levers)
+    : events_(events),
+      levers_(levers),
+      firstPassForget_(levers.longMemory ? kFirstPassForget : kTrackingForget),
+      longForget_(levers.longMemory ? kLongForget : kTrackingForget) {
     FrontEndReset(channels_);
     EqualiserReset(equaliser_);
 }
@@ -76,6 +80,7 @@ Cf EnhancedReceiver::Output(int q) {
 }
 
 void EnhancedReceiver::Steer(Cf y, Cf reference) {
+    if (!levers_.carrierLoop) return;
     // Phase of the output against its reference: positive when the output leads.
     const Cf p = y * Conj(reference);
     const float error = std::atan2(p.im, p.re);
@@ -131,7 +136,9 @@ void EnhancedReceiver::ProcessBlock(const SampleBlock& block) {
         const int chosen = ChooseActiveChannel(quality, state_.activeChannel);
         std::array<int, kChannelCount> order{chosen, (chosen + 1) % kChannelCount, (chosen + 2) % kChannelCount};
         if (quality[static_cast<std::size_t>(order[2])] > quality[static_cast<std::size_t>(order[1])]) std::swap(order[1], order[2]);
-        for (const int c : order) {
+        const int tries = levers_.lowGate ? kChannelCount : 1;
+        for (int t = 0; t < tries; ++t) {
+            const int c = order[static_cast<std::size_t>(t)];
             const PreambleCandidate& candidate = found[static_cast<std::size_t>(c)];
             if (TryAcquire(c, candidate.position, candidate.quality)) {
                 state_.activeChannel = c;
@@ -170,10 +177,10 @@ bool EnhancedReceiver::TryAcquire(int channelIndex, int position, float quality)
 
     const ModeReading reading = ReadMode(samples_.data(), kModeSequenceOffset);
     const int agreement = TrainOnKnown(kTrackingForget);
-    if (agreement < kEnhancedAgreement) return false;
+    if (agreement < (levers_.lowGate ? kEnhancedAgreement : kAcquireAgreement)) return false;
     lowGate_ = agreement < kAcquireAgreement;
     if (lowGate_ && reading.ratio < kModeConfirmRatio) return false;
-    equaliser_.forget = kFirstPassForget;
+    equaliser_.forget = firstPassForget_;
     probeNoise_ = TrainModeAndProbes(reading.mode);
 
     channel.history = channel.derotatedCopy;
@@ -246,7 +253,14 @@ void EnhancedReceiver::WriteSoftBits(int frame, float noise, float* llr) {
         const int symbol = frame * kDataSymbolsPerFrame + i;
         const int s = kScrambler[static_cast<std::size_t>(symbol % kScramblerLength)];
         if ((symbol + 1) * bits > mode.softBits) return;
-        DemapSoft(mode.modulation, frameOutput_[static_cast<std::size_t>(i)], s, noise, llr + symbol * bits);
+        float* out = llr + symbol * bits;
+        const SoftDecision d = DemapSoft(mode.modulation, frameOutput_[static_cast<std::size_t>(i)], s, noise, out);
+        if (!levers_.noiseScaledSoftBits) {
+            // The exact demapper's values: the winning projection, signed by each bit.
+            const Cf y = frameOutput_[static_cast<std::size_t>(i)];
+            const float m = std::max(0.0f, y.re * d.symbol.re + y.im * d.symbol.im);
+            for (int b = 0; b < bits; ++b) out[b] = ((d.point >> (bits - 1 - b)) & 1) ? -m : m;
+        }
     }
 }
 
@@ -344,7 +358,7 @@ bool EnhancedReceiver::ReceivedCleanly() {
 bool EnhancedReceiver::FinishBurst() {
     int count = DecodeSoftBits(llr_.data());
     bool checks = BurstChecks(std::span<const std::uint8_t>(bytes_.data(), static_cast<std::size_t>(count)));
-    if (!checks && !ReceivedCleanly()) {
+    if (!checks && levers_.furtherPasses && !ReceivedCleanly()) {
         ++counters_.secondPasses;
         std::copy(bytes_.begin(), bytes_.begin() + count, firstBytes_.begin());
         // Data-aided with a longer memory (a steady channel); then, for a channel that moves
@@ -353,7 +367,7 @@ bool EnhancedReceiver::FinishBurst() {
         const struct {
             float forget;
             bool dataAided;
-        } passes[] = {{kLongForget, true}, {kTrackingForget, false}, {kTrackingForget, true}, {kFlutterForget, false}, {kFlutterForget, true}};
+        } passes[] = {{longForget_, true}, {kTrackingForget, false}, {kTrackingForget, true}, {kFlutterForget, false}, {kFlutterForget, true}};
         for (const auto& pass : passes) {
             RunPass(pass.forget, pass.dataAided);
             count = DecodeSoftBits(llr2_.data());

@@ -64,7 +64,7 @@ struct EnhancedCounters {
 
 class EnhancedReceiver : public BlockReceiver {
 public:
-    explicit EnhancedReceiver(ModemEvents& events);
+    explicit EnhancedReceiver(ModemEvents& events, const EnhancedLevers& levers = {});
 
     void ProcessBlock(const SampleBlock& block) override;
     int PublishedSlot() const override { return publishedSlot_.load(std::memory_order_relaxed); }
@@ -123,6 +123,9 @@ private:
     void AdvanceSlotClock(bool restart);
 
     ModemEvents& events_;
+    EnhancedLevers levers_;
+    float firstPassForget_;
+    float longForget_;
     ReceiverState state_;
     std::array<FrontEndChannel, kChannelCount> channels_{};
     Equaliser equaliser_;

@@ -12,7 +12,7 @@ std::optional<ReceiverKind> ParseReceiverKind(std::string_view name) {
 }
 
 std::unique_ptr<BlockReceiver> MakeReceiver(ModemEvents& events, const ReceiverSettings& settings) {
-    if (settings.kind == ReceiverKind::Enhanced) return std::make_unique<EnhancedReceiver>(events);
+    if (settings.kind == ReceiverKind::Enhanced) return std::make_unique<EnhancedReceiver>(events, settings.levers);
     return std::make_unique<Receiver>(events);
 }
 

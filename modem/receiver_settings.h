@@ -17,8 +17,19 @@ namespace kavrik::modem {
 
 enum class ReceiverKind { Exact, Enhanced };
 
+// What the enhanced receiver does beyond the exact one, each switchable so that its worth can
+// be measured alone. All on is the enhanced receiver.
+struct EnhancedLevers {
+    bool noiseScaledSoftBits = true;  // else the exact demapper's soft values
+    bool lowGate = true;              // acquisition below the exact gate, on every channel
+    bool carrierLoop = true;          // carrier loop ahead of the equaliser
+    bool longMemory = true;           // longer equaliser memory (else the exact receiver's)
+    bool furtherPasses = true;        // the passes after failed frame checks
+};
+
 struct ReceiverSettings {
     ReceiverKind kind = ReceiverKind::Exact;
+    EnhancedLevers levers;
 };
 
 // "exact" or "enhanced"; nullopt for anything else.

@@ -13,6 +13,11 @@
 //                     [--rates 1800,1200,600,300] [--without soft|gate|loop|memory|passes]...
 //
 // --without switches one of the enhanced receiver's levers off (repeatable), to measure it.
+//
+//   modem_sensitivity --noise-hours H --corrupted N [--threads N] [--seed N]
+//
+// instead runs H hours of white noise and N bursts with a corrupted byte through both receivers
+// and counts what they hand over and what of it passes the frame checks.
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +31,7 @@
 
 #include "checked_payload.h"
 #include "modem/enhanced_receiver.h"
+#include "modem/frame_check.h"
 #include "modem/receiver.h"
 #include "tools/synth/pcm.h"
 #include "tools/synth/session.h"
@@ -95,11 +101,90 @@ std::string Crossing(const std::vector<double>& snrs, const std::vector<double>&
     return "> " + std::to_string(snrs.back()).substr(0, 5);
 }
 
+// Hours of white noise through both receivers, and bursts whose payload was corrupted before
+// sending: counts what each receiver acquires and hands over, and what of that passes the
+// frame checks (nothing should: no unit with a wrong payload may pass as valid).
+int FalsePositives(double hours, int corrupted, int threads, std::uint64_t seed) {
+    struct Count {
+        std::atomic<long> acquisitions{0}, handedOver{0}, passing{0}, failedChecks{0};
+    } exact, enhanced;
+    const long blocks = static_cast<long>(hours * 3600.0 * 40.0);
+    const long chunk = 40L * 600;  // ten minutes per job
+    const long noiseJobs = (blocks + chunk - 1) / chunk;
+    std::atomic<long> next{0};
+    std::atomic<long> corruptedSentPassing{0};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back([&] {
+            for (long job; (job = next.fetch_add(1)) < noiseJobs + corrupted;) {
+                if (job < noiseJobs) {
+                    std::mt19937_64 rng(seed * 7919u + static_cast<std::uint64_t>(job));
+                    std::normal_distribution<float> noise(0.0f, 0.1f);
+                    Capture a, b;
+                    auto ra = std::make_unique<modem::Receiver>(a);
+                    auto rb = std::make_unique<modem::EnhancedReceiver>(b, levers);
+                    modem::SampleBlock block;
+                    const long n = std::min(chunk, blocks - job * chunk);
+                    for (long i = 0; i < n; ++i) {
+                        for (auto& x : block) x = noise(rng);
+                        ra->ProcessBlock(block);
+                        rb->ProcessBlock(block);
+                    }
+                    exact.handedOver += static_cast<long>(a.frames.size());
+                    enhanced.handedOver += static_cast<long>(b.frames.size());
+                    for (const auto& f : a.frames) exact.passing += modem::BurstChecks(f);
+                    for (const auto& f : b.frames) enhanced.passing += modem::BurstChecks(f);
+                    enhanced.acquisitions += rb->Counters().acquisitions;
+                    enhanced.failedChecks += rb->Counters().checkFailures;
+                } else {
+                    // A checked payload with one byte changed, sent at 3 to 20 dB.
+                    std::mt19937_64 rng(seed * 104729u + static_cast<std::uint64_t>(job));
+                    const int mode = static_cast<int>(rng() % 8);
+                    auto bytes = modem::testing::CheckedPayload(mode, rng);
+                    bytes[rng() % (bytes.size() - 1)] ^= static_cast<std::uint8_t>(1 + rng() % 255);
+                    corruptedSentPassing += modem::BurstChecks(bytes);
+                    synth::ChannelOptions channel;
+                    channel.snrDb = 3.0 + static_cast<double>(rng() % 18);
+                    const auto pcm = synth::ToPcm16(synth::SynthesizeBursts({{mode, bytes, 0.0, 0.3}}, channel, rng()));
+                    long failed = 0;
+                    Capture a, b;
+                    {
+                        auto ra = std::make_unique<modem::Receiver>(a);
+                        auto rb = std::make_unique<modem::EnhancedReceiver>(b, levers);
+                        modem::SampleBlock block;
+                        for (std::size_t at = 0; at + modem::kBlockSamples <= pcm.size(); at += modem::kBlockSamples) {
+                            modem::ConvertBlock(std::span<const std::int16_t, modem::kBlockSamples>(pcm.data() + at, modem::kBlockSamples), block);
+                            ra->ProcessBlock(block);
+                            rb->ProcessBlock(block);
+                        }
+                        failed = rb->Counters().checkFailures;
+                        enhanced.acquisitions += rb->Counters().acquisitions;
+                    }
+                    enhanced.failedChecks += failed;
+                    exact.handedOver += static_cast<long>(a.frames.size());
+                    enhanced.handedOver += static_cast<long>(b.frames.size());
+                    for (const auto& f : a.frames) exact.passing += modem::BurstChecks(f);
+                    for (const auto& f : b.frames) enhanced.passing += modem::BurstChecks(f);
+                }
+            }
+        });
+    for (auto& t : pool) t.join();
+    std::printf("%g hours of noise and %d bursts with a corrupted byte (%ld of them passing their checks as sent)\n", hours,
+                corrupted, corruptedSentPassing.load());
+    std::printf("| | handed over | passing the frame checks | acquisitions | acquisitions ending in failed checks |\n");
+    std::printf("|---|---:|---:|---:|---:|\n");
+    std::printf("| exact | %ld | %ld | | |\n", exact.handedOver.load(), exact.passing.load());
+    std::printf("| enhanced | %ld | %ld | %ld | %ld |\n", enhanced.handedOver.load(), enhanced.passing.load(),
+                enhanced.acquisitions.load(), enhanced.failedChecks.load());
+    return 0;
+}
+
 int Usage() {
     std::fprintf(stderr, "usage: modem_sensitivity [--bursts N] [--channel awgn|good|moderate|poor|flutter]\n"
                          "                         [--snr FROM:TO:STEP] [--threads N] [--seed N]\n"
                          "                         [--receiver exact|enhanced|both] [--rates 1800,1200,600,300]\n"
-                         "                         [--without soft|gate|loop|memory|passes]...\n");
+                         "                         [--without soft|gate|loop|memory|passes]...\n"
+                         "       modem_sensitivity --noise-hours H --corrupted N [--threads N] [--seed N]\n");
     return 2;
 }
 
@@ -108,6 +193,8 @@ int Usage() {
 int main(int argc, char** argv) {
     int bursts = 200;
     std::string channelName = "awgn", receivers = "both", rates = "1800,1200,600,300";
+    double noiseHours = 0.0;
+    int corrupted = 0;
     double from = -4.0, to = 20.0, step = 2.0;
     int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     std::uint64_t seed = 1;
@@ -121,6 +208,8 @@ int main(int argc, char** argv) {
         else if (arg == "--seed") seed = std::strtoull(value, nullptr, 10);
         else if (arg == "--receiver") receivers = value;
         else if (arg == "--rates") rates = value;
+        else if (arg == "--noise-hours") noiseHours = std::atof(value);
+        else if (arg == "--corrupted") corrupted = std::atoi(value);
         else if (arg == "--without") {
             const std::string lever = value;
             if (lever == "soft") levers.noiseScaledSoftBits = false;
@@ -136,6 +225,7 @@ int main(int argc, char** argv) {
     }
     if (bursts <= 0 || threads <= 0) return Usage();
     if (receivers != "exact" && receivers != "enhanced" && receivers != "both") return Usage();
+    if (noiseHours > 0.0 || corrupted > 0) return FalsePositives(noiseHours, corrupted, threads, seed);
     const bool runExact = receivers != "enhanced", runEnhanced = receivers != "exact";
     std::optional<synth::WattersonProfile> fading;
     if (channelName != "awgn") {

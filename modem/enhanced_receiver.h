@@ -48,7 +48,8 @@ inline constexpr float kFlutterForget = 0.02f;
 inline constexpr float kLoopGain = 0.01f;
 // Below this share of coded bits in error the first pass's result stands, checks or not.
 inline constexpr float kCleanBitErrorRate = 0.01f;
-inline constexpr int kBurstSamples = 1062 + 168 * kSymbolsPerFrame * 2 + 128;
+// The burst from the first copy of A: the history at acquisition and one block per frame.
+inline constexpr int kBurstSamples = kHistoryLength + 168 * kSymbolsPerFrame * 2;
 inline constexpr int kMaxSoftBits = 15120;
 inline constexpr int kMaxDataSymbols = 168 * kDataSymbolsPerFrame;
 

@@ -23,7 +23,7 @@ namespace {
 using testing::RecordingEvents;
 
 template <typename R>
-std::unique_ptr<R> Run(const std::vector<std::int16_t>& pcm, RecordingEvents& events) {
+std::unique_ptr<R> RunThrough(const std::vector<std::int16_t>& pcm, RecordingEvents& events) {
     auto receiver = std::make_unique<R>(events);
     SampleBlock block;
     for (std::size_t at = 0; at + kBlockSamples <= pcm.size(); at += kBlockSamples) {
@@ -51,8 +51,8 @@ Tally DecodeBursts(int mode, double snrDb, std::optional<synth::WattersonProfile
         channel.fading = fading;
         const auto pcm = synth::ToPcm16(synth::SynthesizeBursts({{mode, bytes, offset, 0.3}}, channel, rng()));
         RecordingEvents exact, enhanced;
-        Run<Receiver>(pcm, exact);
-        Run<EnhancedReceiver>(pcm, enhanced);
+        RunThrough<Receiver>(pcm, exact);
+        RunThrough<EnhancedReceiver>(pcm, enhanced);
         tally.exact += exact.frames.size() == 1 && exact.frames[0] == bytes;
         tally.enhanced += enhanced.frames.size() == 1 && enhanced.frames[0] == bytes;
         // A burst handed over is the burst sent: the frame checks let nothing else through.
@@ -62,6 +62,29 @@ Tally DecodeBursts(int mode, double snrDb, std::optional<synth::WattersonProfile
             }
     }
     return tally;
+}
+
+// Every mode, both interleavers, at offsets across the three channels: clean bursts decode
+// exactly, reported with the mode and the offset sent.
+TEST(EnhancedReceiver, EveryModeDecodesAt15dB) {
+    std::mt19937_64 rng(21);
+    for (int mode = 0; mode < kModeCount; ++mode) {
+        for (double offset : {-45.0, 0.0, 38.0}) {
+            SCOPED_TRACE(::testing::Message() << "mode " << mode << " offset " << offset);
+            const auto bytes = testing::CheckedPayload(mode, rng);
+            synth::ChannelOptions channel;
+            channel.snrDb = 15.0;
+            const auto pcm = synth::ToPcm16(synth::SynthesizeBursts({{mode, bytes, offset, 0.4}}, channel, rng()));
+            RecordingEvents events;
+            RunThrough<EnhancedReceiver>(pcm, events);
+            ASSERT_EQ(events.frames.size(), 1u);
+            EXPECT_EQ(events.frames[0], bytes);
+            ASSERT_EQ(events.preambles.size(), 1u);
+            EXPECT_EQ(events.preambles[0].mode, mode);
+            EXPECT_NEAR(RecordingEvents::FrequencyError(events.preambles[0]), offset, 1.0);
+            EXPECT_EQ(events.listening, 1);
+        }
+    }
 }
 
 // Below the exact receiver's 50% point for each rate (measured: docs/performance.md), the

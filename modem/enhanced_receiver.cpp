@@ -179,7 +179,10 @@ bool EnhancedReceiver::TryAcquire(int channelIndex, int position, float quality)
     const int agreement = TrainOnKnown(kTrackingForget);
     if (agreement < (levers_.lowGate ? kEnhancedAgreement : kAcquireAgreement)) return false;
     lowGate_ = agreement < kAcquireAgreement;
-    if (lowGate_ && reading.ratio < kModeConfirmRatio) return false;
+    // The mode sequence must confirm the burst: a scan that fires a block early (the first A
+    // where the second is expected) can train well enough but reads the mode from the wrong
+    // symbols, and the burst would be lost.
+    if (reading.ratio < kModeConfirmRatio) return false;
     equaliser_.forget = firstPassForget_;
     probeNoise_ = TrainModeAndProbes(reading.mode);
 

@@ -36,7 +36,7 @@
 namespace kavrik::modem {
 
 inline constexpr int kEnhancedAgreement = 80;   // lowest agreement on the second A taken
-inline constexpr float kModeConfirmRatio = 4.0f;  // best mode metric over the runner-up, below 100
+inline constexpr float kModeConfirmRatio = 4.0f;  // best mode metric over the runner-up
 // Equaliser memory (D grows by 1 + forget per update): the first pass's data, the long-memory
 // second pass for a steady channel, the exact receiver's (also for training on A, A), and the
 // fast one for flutter.

@@ -4,8 +4,8 @@
 // - Soft decisions are log-likelihood ratios scaled by the noise measured on the probe symbols
 //   around each frame's data (2-, 4- and 8-PSK, max-log), the 300 bps repetition added.
 // - Acquisition tries every channel whose scan passed the quality gate, best first, and takes
-//   a burst from a lower agreement (kEnhancedAgreement) when the mode sequence confirms it;
-//   such a burst is handed over only if its frame checks pass.
+//   a burst from a lower agreement (kEnhancedAgreement); the mode sequence must confirm every
+//   acquisition, and a burst below the exact gate is handed over only if its checks pass.
 // - The burst's corrected samples are kept; when the frame checks of the first pass fail, the
 //   decoded bits are encoded again and the whole burst is equalised a second time with them as
 //   known symbols (data-aided), and decoded again; failing that, passes with the equaliser's

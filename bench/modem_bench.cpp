@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "modem/enhanced_receiver.h"
 #include "modem/receiver.h"
 #include "modem/viterbi.h"
 #include "wav_blocks.h"
@@ -30,10 +31,11 @@ void ReportRealTime(benchmark::State& state, std::int64_t blocks) {
     state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(blocks) * 0.025, benchmark::Counter::kIsRate);
 }
 
+template <typename R>
 void BM_ProcessBlockSearching(benchmark::State& state) {
     const auto blocks = NoiseBlocks(400);
     NullModemEvents events;
-    auto receiver = std::make_unique<Receiver>(events);
+    auto receiver = std::make_unique<R>(events);
     std::size_t i = 0;
     for (auto _ : state) {
         receiver->ProcessBlock(blocks[i]);
@@ -41,10 +43,12 @@ void BM_ProcessBlockSearching(benchmark::State& state) {
     }
     ReportRealTime(state, state.iterations());
 }
-BENCHMARK(BM_ProcessBlockSearching);
+BENCHMARK(BM_ProcessBlockSearching<Receiver>)->Name("BM_ProcessBlockSearching");
+BENCHMARK(BM_ProcessBlockSearching<EnhancedReceiver>)->Name("BM_ProcessBlockSearching/enhanced");
 
 // Times only the blocks processed while a burst is being decoded (the end-of-burst block,
 // which runs the Viterbi decoder, is excluded: see BM_FinishBurstViterbi).
+template <typename R>
 void BM_ProcessBlockDecoding(benchmark::State& state) {
     const auto blocks = testing::ReadBlocks(testing::OffAirSquitterPath());
     if (blocks.empty()) {
@@ -55,7 +59,7 @@ void BM_ProcessBlockDecoding(benchmark::State& state) {
     std::int64_t timed = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto receiver = std::make_unique<Receiver>(events);
+        auto receiver = std::make_unique<R>(events);
         std::size_t i = 0;
         while (i < blocks.size() && receiver->State().receiverState != Decoding) receiver->ProcessBlock(blocks[i++]);
         const int frames = kBurstModes[static_cast<std::size_t>(receiver->State().burstMode)].frames;
@@ -64,7 +68,29 @@ void BM_ProcessBlockDecoding(benchmark::State& state) {
     }
     ReportRealTime(state, timed);
 }
-BENCHMARK(BM_ProcessBlockDecoding)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProcessBlockDecoding<Receiver>)->Name("BM_ProcessBlockDecoding")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProcessBlockDecoding<EnhancedReceiver>)->Name("BM_ProcessBlockDecoding/enhanced")->Unit(benchmark::kMillisecond);
+
+// The off-air recording through the enhanced receiver, end of burst and frame checks included
+// (the squitter checks on the first pass).
+void BM_EnhancedWholeBurst(benchmark::State& state) {
+    auto blocks = testing::ReadBlocks(testing::OffAirSquitterPath());
+    if (blocks.empty()) {
+        state.SkipWithError("off-air recording not found");
+        return;
+    }
+    NullModemEvents events;
+    std::int64_t timed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto receiver = std::make_unique<EnhancedReceiver>(events);
+        state.ResumeTiming();
+        for (const auto& b : blocks) receiver->ProcessBlock(b);
+        timed += static_cast<std::int64_t>(blocks.size());
+    }
+    ReportRealTime(state, timed);
+}
+BENCHMARK(BM_EnhancedWholeBurst)->Unit(benchmark::kMillisecond);
 
 void BM_FinishBurstViterbi(benchmark::State& state) {
     const int steps = static_cast<int>(state.range(0));

@@ -3,13 +3,15 @@
 # mild fading) and decodes it with kavrik from the file, all display options on. Prints the
 # real-time factor (audio seconds per second of CPU and of wall time) and the peak resident set.
 #
-#   bench/program_hour.sh [BUILD_DIR [KAVRIK OPTIONS...]]      (default build/release)
+#   bench/program_hour.sh [BUILD_DIR [exact|enhanced] [KAVRIK OPTIONS...]]   (default build/release, exact)
 #
-# Options after the build folder go to kavrik, e.g. --output json:file:/tmp/hour.json to measure
-# the JSON lines as well.
+# Options after the build folder (and the receiver) go to kavrik, e.g. --output json:file:/tmp/hour.json
+# to measure the JSON lines as well.
 set -euo pipefail
 build="${1:-build/release}"
 shift || true
+receiver=exact
+case "${1:-}" in exact|enhanced) receiver="$1"; shift ;; esac
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/configs"
@@ -17,7 +19,7 @@ mkdir -p "$work/configs"
     --bursts 720 --gap 2.2 --snr 15 --channel good --seed 11 >/dev/null
 seconds=$(python3 -c "import wave; w = wave.open('$work/hour.wav'); print(w.getnframes() / w.getframerate())")
 /usr/bin/time -f '%e %U %S %M' -o "$work/time" "$build/ui/kavrik/kavrik" --input "$work/hour.wav" --show all \
-    --workdir "$work" "$@" >"$work/text"
+    --receiver "$receiver" --workdir "$work" "$@" >"$work/text"
 read -r wall user sys rss <"$work/time"
 python3 - "$seconds" "$wall" "$user" "$sys" "$rss" "$(grep -c '^Preamble' "$work/text")" <<'PY'
 import sys

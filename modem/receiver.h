@@ -23,6 +23,7 @@
 #include "modem/equaliser.h"
 #include "modem/front_end.h"
 #include "modem/modem_events.h"
+#include "modem/receiver_settings.h"
 #include "modem/sample_block.h"
 #include "modem/viterbi.h"
 
@@ -56,16 +57,16 @@ struct BurstState {
     Modulation demapper = Modulation::Psk8;
 };
 
-class Receiver {
+class Receiver : public BlockReceiver {
 public:
     // Builds a receiver ready for its first block: front ends reset, searching.
     explicit Receiver(ModemEvents& events);
 
     // The only entry of the chain: one block of 180 samples.
-    void ProcessBlock(const SampleBlock& block);
+    void ProcessBlock(const SampleBlock& block) override;
 
     // Slot number last published for the spectrum display (0..12); any thread.
-    int PublishedSlot() const { return publishedSlot_.load(std::memory_order_relaxed); }
+    int PublishedSlot() const override { return publishedSlot_.load(std::memory_order_relaxed); }
 
     const ReceiverState& State() const { return state_; }
     const FrontEndChannel& Channel(int index) const { return channels_[static_cast<std::size_t>(index)]; }

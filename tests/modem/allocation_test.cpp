@@ -8,6 +8,7 @@
 #include <new>
 #include <random>
 
+#include "modem/enhanced_receiver.h"
 #include "modem/receiver.h"
 #include "wav_blocks.h"
 
@@ -36,9 +37,12 @@ TEST(Allocation, ProcessBlockAllocatesNothing) {
     for (const auto& b : testing::ReadBlocks(testing::OffAirSquitterPath())) blocks.push_back(b);
     NullModemEvents events;
     auto receiver = std::make_unique<Receiver>(events);
+    auto enhanced = std::make_unique<EnhancedReceiver>(events);
     const long before = allocations.load();
     for (const auto& b : blocks) receiver->ProcessBlock(b);
+    for (const auto& b : blocks) enhanced->ProcessBlock(b);
     EXPECT_EQ(allocations.load() - before, 0);
+    EXPECT_EQ(enhanced->Counters().acquisitions, 1);
 }
 
 }  // namespace

@@ -44,6 +44,10 @@ TEST(ProgramOptions, ParsesWhatUsersTypeAndRefusesTheRest) {
         {{"--rate", "7k"}, "--rate: not a sample rate between 1000 and 1000000: 7k"},
         {{"--device", "1", "--input", "x.wav"}, "--device and --input exclude each other"},
         {{"-x"}, "unknown option -x (kavrik --help lists them)"},
+        {{"--receiver", "enhanced"}, ""},
+        {{"--receiver", "exact"}, ""},
+        {{"--receiver", "best"}, "--receiver: not exact or enhanced: best"},
+        {{"--receiver"}, "--receiver needs exact or enhanced"},
     };
     for (const auto& c : cases) {
         const ParseResult r = ParseCommandLine(c.args);
@@ -57,6 +61,8 @@ TEST(ProgramOptions, ParsesWhatUsersTypeAndRefusesTheRest) {
     EXPECT_EQ(ApplyShow(r.options->show, o), "");
     EXPECT_TRUE(o.pream && o.lpdu);
     EXPECT_FALSE(o.mpdu || o.hex || o.spdu);
+    EXPECT_EQ(r.options->receiver.kind, modem::ReceiverKind::Exact);
+    EXPECT_EQ(ParseCommandLine(std::vector<std::string>{"--receiver", "enhanced"}).options->receiver.kind, modem::ReceiverKind::Enhanced);
 }
 
 TEST(AudioTimers, FireOnTheAudiosTime) {
@@ -240,6 +246,22 @@ TEST(KavrikProcess, TheDemoRecordingGivesItsTranscript) {
               0)
         << err;
     EXPECT_EQ(out, ReadFile(kSamples / "demo-transcript.txt"));
+}
+
+// The enhanced receiver prints what every burst carried as the exact one does; its preamble
+// reports give its own measurements.
+TEST(KavrikProcess, TheDemoGivesItsTranscriptWithTheEnhancedReceiver) {
+    TempDir dir;
+    std::string out, err;
+    ASSERT_EQ(RunKavrik("--receiver enhanced --input " + (kSamples / "demo.wav").string() + kTranscriptOptions + " --workdir " +
+                            dir.path.string(),
+                        out, err),
+              0)
+        << err;
+    EXPECT_EQ(Content(out), Content(ReadFile(kSamples / "demo-transcript.txt")));
+    const std::string expected = ReadFile(kSamples / "demo-transcript.txt");
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n') - static_cast<long>(Content(out).size()),
+              std::count(expected.begin(), expected.end(), '\n') - static_cast<long>(Content(expected).size()));
 }
 
 // The live feed neither shows nor changes anything in the decoding: without any session bus it

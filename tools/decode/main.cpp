@@ -2,8 +2,8 @@
 // preamble report and its bytes in hex and text. The bytes are printed as the modem hands
 // them over; no CRC is checked here.
 //
-//   kavrik-decode [--channel N] RECORDING     any file libsndfile reads, any sample rate
-//   kavrik-decode --live [--device NAME|N]    the sound card, until interrupted
+//   kavrik-decode [--receiver exact|enhanced] [--channel N] RECORDING    any file, any rate
+//   kavrik-decode [--receiver exact|enhanced] --live [--device NAME|N]   the sound card
 //   kavrik-decode --list-devices
 #include <atomic>
 #include <cctype>
@@ -20,7 +20,7 @@
 
 #include "modem/burst_mode.h"
 #include "modem/capture.h"
-#include "modem/receiver.h"
+#include "modem/receiver_settings.h"
 #include "platform/audio/portaudio_device.h"
 #include "platform/audio/recording_reader.h"
 
@@ -66,19 +66,19 @@ private:
 
 int Usage(int status) {
     std::fprintf(status == 0 ? stdout : stderr,
-                 "usage: kavrik-decode [--channel N] RECORDING\n"
-                 "       kavrik-decode --live [--device NAME|INDEX]\n"
+                 "usage: kavrik-decode [--receiver exact|enhanced] [--channel N] RECORDING\n"
+                 "       kavrik-decode [--receiver exact|enhanced] --live [--device NAME|INDEX]\n"
                  "       kavrik-decode --list-devices\n"
                  "Decodes HFDL bursts in receiver audio and prints them. Recordings may be in any format and\n"
                  "sample rate libsndfile reads; --channel picks a channel of a multi-channel file (1 = first).\n"
                  "--live listens to the sound card (default input, or the named or numbered device) until\n"
-                 "interrupted.\n");
+                 "interrupted. --receiver enhanced decodes weaker and fading bursts (default: exact).\n");
     return status;
 }
 
 std::atomic<bool> interrupted{false};
 
-int DecodeRecording(const std::string& path, int channel) {
+int DecodeRecording(const std::string& path, int channel, const kavrik::modem::ReceiverSettings& settings) {
     std::string error;
     auto reader = kavrik::platform::RecordingReader::Open(path, channel, error);
     if (!reader) {
@@ -86,7 +86,7 @@ int DecodeRecording(const std::string& path, int channel) {
         return 1;
     }
     PrintingEvents events;
-    auto receiver = std::make_unique<kavrik::modem::Receiver>(events);
+    auto receiver = kavrik::modem::MakeReceiver(events, settings);
     std::array<std::int16_t, kavrik::modem::kBlockSamples> pcm{};
     kavrik::modem::SampleBlock block;
     while (reader->NextBlock(pcm)) {
@@ -97,9 +97,9 @@ int DecodeRecording(const std::string& path, int channel) {
     return 0;
 }
 
-int DecodeLive(const std::string& device) {
+int DecodeLive(const std::string& device, const kavrik::modem::ReceiverSettings& settings) {
     PrintingEvents events;
-    auto receiver = std::make_unique<kavrik::modem::Receiver>(events);
+    auto receiver = kavrik::modem::MakeReceiver(events, settings);
     kavrik::platform::PortAudioDevice sound(device);
     kavrik::modem::Capture capture(
         sound, [&](const kavrik::modem::SampleBlock& b) { receiver->ProcessBlock(b); },
@@ -143,6 +143,7 @@ int main(int argc, char** argv) {
     std::string path, device;
     int channel = 1;
     bool live = false;
+    kavrik::modem::ReceiverSettings settings;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help") return Usage(0);
@@ -151,6 +152,10 @@ int main(int argc, char** argv) {
             live = true;
         } else if (arg == "--device" && i + 1 < argc) {
             device = argv[++i];
+        } else if (arg == "--receiver" && i + 1 < argc) {
+            const auto kind = kavrik::modem::ParseReceiverKind(argv[++i]);
+            if (!kind) return Usage(2);
+            settings.kind = *kind;
         } else if (arg == "--channel" && i + 1 < argc) {
             char* end = nullptr;
             channel = static_cast<int>(std::strtol(argv[++i], &end, 10));
@@ -162,5 +167,5 @@ int main(int argc, char** argv) {
         }
     }
     if (live == !path.empty()) return Usage(2);
-    return live ? DecodeLive(device) : DecodeRecording(path, channel - 1);
+    return live ? DecodeLive(device, settings) : DecodeRecording(path, channel - 1, settings);
 }

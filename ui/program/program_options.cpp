@@ -78,6 +78,11 @@ ParseResult ParseCommandLine(std::span<const std::string> args) {
             const auto rate = ParseInt(v, 1000, 1000000);
             if (!rate) return fail("--rate: not a sample rate between 1000 and 1000000: " + v);
             o.rawRate = *rate;
+        } else if (arg == "--receiver") {
+            if (!value(v)) return fail("--receiver needs exact or enhanced");
+            const auto kind = modem::ParseReceiverKind(v);
+            if (!kind) return fail("--receiver: not exact or enhanced: " + v);
+            o.receiver.kind = *kind;
         } else if (arg == "--channel") {
             if (!value(v)) return fail("--channel needs a channel number");
             const auto channel = ParseInt(v, 1, 1024);
@@ -137,6 +142,8 @@ std::string HelpText() {
            "  --input -           raw signed 16-bit little-endian mono audio on standard input\n"
            "  --rate N            sample rate of the raw input (default 7200)\n"
            "  --channel N         channel of a multi-channel recording (default 1)\n"
+           "  --receiver KIND     exact (default: decides as the reference receiver does) or enhanced\n"
+           "                      (decodes weaker and fading bursts; see docs/receiver.md)\n"
            "\n"
            "Output:\n"
            "  --show LIST         display options, comma separated: PREAM, SPDU, MPDU, LPDU, BDU, HFNPDU,\n"

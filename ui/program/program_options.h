@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "modem/receiver_settings.h"
 #include "protocol/display_options.h"
 #include "protocol/wall_clock.h"
 
@@ -23,6 +24,7 @@ struct ProgramOptions {
     std::string input;           // --input: a recording, "-" for raw audio on standard input
     int rawRate = 7200;          // --rate: sample rate of raw standard input
     int channel = 1;             // --channel: channel of a multi-channel recording, from 1
+    modem::ReceiverSettings receiver;  // --receiver exact|enhanced
     std::string show;            // --show: option names, comma separated
     bool logToDisk = false;      // --log-to-disk
     bool airmasterLogs = false;  // --airmaster-logs

@@ -78,7 +78,7 @@ void ReceiverProgram::ReceiverStart(std::function<void()> finished) {
                                                 [this](ui::LogFiles::Log log, const std::filesystem::path& file, int error) {
                                                     LogFailed(log, file, error);
                                                 });
-    receiver_ = std::make_unique<modem::Receiver>(decoder_);
+    receiver_ = modem::MakeReceiver(decoder_, options_.receiver);
     running_ = true;
     if (source_) {
         StartSource();

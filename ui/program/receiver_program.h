@@ -123,7 +123,7 @@ private:
     feed::DdeServer feed_;
     protocol::Decoder decoder_;
     feed::DbusFeed dbusFeed_{feed_};
-    std::unique_ptr<modem::Receiver> receiver_;
+    std::unique_ptr<modem::BlockReceiver> receiver_;
 
     // Sound card.
     std::unique_ptr<modem::AudioDevice> device_;

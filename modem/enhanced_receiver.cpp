@@ -1,0 +1,417 @@
+#include "modem/enhanced_receiver.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "modem/constellation.h"
+#include "modem/convolutional_code.h"
+#include "modem/frame_check.h"
+#include "modem/reference_tables.h"
+#include "modem/sequences.h"
+#include "modem/soft_demapper.h"
+
+namespace kavrik::modem {
+
+namespace {
+
+// Buffer positions, counted from the first sample of the first copy of A.
+constexpr int kFirstDataSample = kDataFrameOffset + kSamplesPerBlockDecimated;  // 1062
+constexpr int kFrameSamples = 2 * kSymbolsPerFrame;                             // 90
+constexpr int kProbeSamplesOffset = 2 * kDataSymbolsPerFrame;                   // 60
+// The equaliser's window reaches this far past a symbol's position.
+constexpr int kLookahead = kFeedForwardTaps;
+// Probes of the preamble's probe run whose errors set the first noise estimate (the equaliser
+// has settled by then).
+constexpr int kSettledProbes = 45;
+
+// Correlation of every mode sequence with the copy at s: the best mode and its metric over the
+// runner-up's.
+struct ModeReading {
+    int mode = 0;
+    float ratio = 0.0f;
+};
+
+ModeReading ReadMode(const Cf* copy, int s) {
+    float best = 0.0f, second = 0.0f;
+    int mode = 0;
+    for (int m = 0; m < kModeCount; ++m) {
+        const auto& ref = kReferenceTables.RefMode[static_cast<std::size_t>(m)];
+        Cf corr{};
+        for (int j = 0; j < kModeSequenceLength; ++j) corr += ref[static_cast<std::size_t>(j)].re * copy[s + 2 * j];
+        const float metric = Norm(corr);
+        if (metric > best) {
+            second = best;
+            best = metric;
+            mode = m;
+        } else if (metric > second) {
+            second = metric;
+        }
+    }
+    return {mode, second > 0.0f ? best / second : (best > 0.0f ? 1e30f : 0.0f)};
+}
+
+}  // namespace
+
+EnhancedReceiver::EnhancedReceiver(ModemEvents& events, const EnhancedLevers& levers)
+    : events_(events),
+      levers_(levers),
+      firstPassForget_(levers.longMemory ? kFirstPassForget : kTrackingForget),
+      longForget_(levers.longMemory ? kLongForget : kTrackingForget) {
+    FrontEndReset(channels_);
+    EqualiserReset(equaliser_);
+}
+
+void EnhancedReceiver::ResetLoop() {
+    loop_ = {};
+}
+
+Cf EnhancedReceiver::Output(int q) {
+    // The carrier loop's correction reaches the samples as they enter the equaliser's window.
+    const int upTo = std::min(q + kFeedForwardTaps, sampleCount_);
+    for (; loop_.rotated < upTo; ++loop_.rotated) {
+        const Cf z = samples_[static_cast<std::size_t>(loop_.rotated)];
+        const float c = std::cos(loop_.phase), s = std::sin(loop_.phase);
+        work_[static_cast<std::size_t>(loop_.rotated)] = {z.re * c + z.im * s, z.im * c - z.re * s};
+        loop_.phase += loop_.frequency;
+        if (loop_.phase > 3.14159265f) loop_.phase -= 6.2831853f;
+        if (loop_.phase < -3.14159265f) loop_.phase += 6.2831853f;
+    }
+    return EqualiserOutput(equaliser_, work_.data(), q);
+}
+
+void EnhancedReceiver::Steer(Cf y, Cf reference) {
+    if (!levers_.carrierLoop) return;
+    // Phase of the output against its reference: positive when the output leads.
+    const Cf p = y * Conj(reference);
+    const float error = std::atan2(p.im, p.re);
+    loop_.phase += kLoopGain * error;
+    loop_.frequency += 0.25f * kLoopGain * kLoopGain * error;
+}
+
+Cf EnhancedReceiver::TrainKnown(int q, Cf reference, int passes) {
+    const Cf y = Output(q);
+    EqualiserAdapt(equaliser_, reference - y);
+    if (passes > 1) EqualiserTrain(equaliser_, work_.data(), q, reference, passes - 1);
+    else EqualiserPush(equaliser_, reference);
+    Steer(y, reference);
+    return y;
+}
+
+float EnhancedReceiver::TrainProbes(int q) {
+    const auto& probe = kReferenceTables.RefProbe;
+    float noise = 0.0f;
+    for (int j = 0; j < kProbeSymbolsPerFrame; ++j) {
+        const Cf ref = probe[static_cast<std::size_t>(j)];
+        noise += Norm(ref - TrainKnown(q + 2 * j, ref, 4));
+    }
+    return noise / static_cast<float>(kProbeSymbolsPerFrame);
+}
+
+float EnhancedReceiver::TrainModeAndProbes(int mode) {
+    const auto& t = kReferenceTables;
+    const auto& modeRef = t.RefMode[static_cast<std::size_t>(mode)];
+    for (int j = 0; j < kModeSequenceLength; ++j) TrainKnown(kModeSequenceOffset + 2 * j, modeRef[static_cast<std::size_t>(j)], 1);
+    float noise = 0.0f;
+    for (int j = 0; j < kProbeRunLength; ++j) {
+        const Cf ref = t.RefProbeRun[static_cast<std::size_t>(j)];
+        const Cf y = TrainKnown(kProbeRunOffset + 2 * j, ref, 1);
+        if (j >= kProbeRunLength - kSettledProbes) noise += Norm(ref - y);
+    }
+    return noise / static_cast<float>(kSettledProbes);
+}
+
+void EnhancedReceiver::ProcessBlock(const SampleBlock& block) {
+    for (auto& channel : channels_) FrontEndProcess(channel, block);
+
+    bool restartClock = false;
+    if (state_.receiverState == Searching) {
+        std::array<PreambleCandidate, kChannelCount> found;
+        std::array<float, kChannelCount> quality{};
+        for (std::size_t c = 0; c < found.size(); ++c) {
+            found[c] = ScanPreamble(channels_[c]);
+            quality[c] = found[c].quality;
+        }
+        // The exact receiver's choice first, then the other channels by quality: noise in one
+        // channel can win the quality contest in the very block a burst's preamble passes.
+        const int chosen = ChooseActiveChannel(quality, state_.activeChannel);
+        std::array<int, kChannelCount> order{chosen, (chosen + 1) % kChannelCount, (chosen + 2) % kChannelCount};
+        if (quality[static_cast<std::size_t>(order[2])] > quality[static_cast<std::size_t>(order[1])]) std::swap(order[1], order[2]);
+        const int tries = levers_.lowGate ? kChannelCount : 1;
+        for (int t = 0; t < tries; ++t) {
+            const int c = order[static_cast<std::size_t>(t)];
+            const PreambleCandidate& candidate = found[static_cast<std::size_t>(c)];
+            if (TryAcquire(c, candidate.position, candidate.quality)) {
+                state_.activeChannel = c;
+                state_.receiverState = Decoding;
+                break;
+            }
+        }
+        if (state_.receiverState == Searching) state_.activeChannel = chosen;
+    } else if (state_.receiverState == Decoding) {
+        FrontEndChannel& channel = channels_[static_cast<std::size_t>(state_.activeChannel)];
+        Cf* newest = channel.history.data() + kHistoryNewest;
+        Derotate(channel, newest, newest, kSamplesPerBlockDecimated);
+        if (sampleCount_ + kSamplesPerBlockDecimated <= kBurstSamples) {
+            std::copy(newest, newest + kSamplesPerBlockDecimated, samples_.begin() + sampleCount_);
+            sampleCount_ += kSamplesPerBlockDecimated;
+        }
+        DecodeFrame(frame_++);
+        if (frame_ >= frames_) {
+            state_.receiverState = Searching;
+            restartClock = FinishBurst();
+        }
+    }
+    AdvanceSlotClock(restartClock);
+    events_.PostSpectrumUpdate(block);
+}
+
+bool EnhancedReceiver::TryAcquire(int channelIndex, int position, float quality) {
+    if (!(quality > kMinQuality)) return false;
+    if (channelIndex < 0 || channelIndex >= kChannelCount || position < 0 || position >= kSamplesPerBlockDecimated) return false;
+    FrontEndChannel& channel = channels_[static_cast<std::size_t>(channelIndex)];
+    const float offset = FrequencyEstimate(channel.history.data(), position + kProbeRunOffset);
+    SetDerotIncrement(channel, -offset);
+    Derotate(channel, channel.history.data(), channel.derotatedCopy.data(), kHistoryLength);
+    sampleCount_ = kHistoryLength - position;
+    std::copy(channel.derotatedCopy.begin() + position, channel.derotatedCopy.end(), samples_.begin());
+
+    const ModeReading reading = ReadMode(samples_.data(), kModeSequenceOffset);
+    const int agreement = TrainOnKnown(kTrackingForget);
+    if (agreement < (levers_.lowGate ? kEnhancedAgreement : kAcquireAgreement)) return false;
+    lowGate_ = agreement < kAcquireAgreement;
+    // The mode sequence must confirm the burst: a scan that fires a block early (the first A
+    // where the second is expected) can train well enough but reads the mode from the wrong
+    // symbols, and the burst would be lost.
+    if (reading.ratio < kModeConfirmRatio) return false;
+    equaliser_.forget = firstPassForget_;
+    probeNoise_ = TrainModeAndProbes(reading.mode);
+
+    channel.history = channel.derotatedCopy;
+    acquired_ = {agreement, reading.mode, offset, channelIndex, SlotOfTime(state_.slotTime)};
+    state_.burstMode = reading.mode;
+    const BurstMode& mode = kBurstModes[static_cast<std::size_t>(reading.mode)];
+    frames_ = mode.frames;
+    frame_ = 0;
+    scramblerIndex_ = 0;
+    // The write-to-read order of the mode's interleaver, traced once per burst.
+    DeinterleaverSetGeometry(order_, reading.mode);
+    DeinterleaverRestart(order_);
+    for (int i = 0; i < mode.softBits; ++i) DeinterleaverWrite(order_, static_cast<float>(i));
+    DeinterleaverRestart(order_);
+    for (int r = 0; r < mode.softBits; ++r) readOrder_[static_cast<std::size_t>(r)] = static_cast<std::int16_t>(DeinterleaverRead(order_));
+    DeinterleaverRestart(order_);
+
+    ++counters_.acquisitions;
+    if (lowGate_) {
+        ++counters_.lowGateAcquisitions;
+    } else {
+        // As the exact receiver does; a low-gate burst is reported only once its checks pass.
+        events_.ReportPreamble(acquired_.mode, acquired_.channel, acquired_.offset, acquired_.agreement);
+        events_.SetBurstSlot(acquired_.slot);
+    }
+    return true;
+}
+
+int EnhancedReceiver::TrainOnKnown(float forget) {
+    const auto& t = kReferenceTables;
+    EqualiserReset(equaliser_);
+    ResetLoop();
+    equaliser_.forget = forget;
+    equaliser_.input.fill({});
+    for (int k = 0; k < kSequenceLength; ++k) TrainKnown(2 * k, t.RefA[static_cast<std::size_t>(k)], 1);
+    int agreement = 0;
+    for (int k = 0; k < kSequenceLength; ++k) {
+        const Cf ref = t.RefA[static_cast<std::size_t>(k)];
+        const Cf y = TrainKnown(kSecondSequenceOffset + 2 * k, ref, 1);
+        if (y.re * ref.re > 0.0f) ++agreement;
+        if (agreement + (kSequenceLength - 1 - k) < kEnhancedAgreement) return agreement;
+    }
+    return agreement;
+}
+
+void EnhancedReceiver::DecodeFrame(int frame) {
+    const BurstMode& mode = kBurstModes[static_cast<std::size_t>(state_.burstMode)];
+    const int base = kFirstDataSample + kFrameSamples * frame;
+    if (base + kFrameSamples + kLookahead > sampleCount_) return;
+    for (int i = 0; i < kDataSymbolsPerFrame; ++i) {
+        const int s = kScrambler[static_cast<std::size_t>((scramblerIndex_ + i) % kScramblerLength)];
+        const Cf y = Output(base + 2 * i);
+        frameOutput_[static_cast<std::size_t>(i)] = y;
+        float unused[3];
+        const Cf point = DemapSoft(mode.modulation, y, s, 1.0f, unused).symbol;
+        EqualiserAdapt(equaliser_, point - y);
+        EqualiserPush(equaliser_, point);
+        Steer(y, point);
+    }
+    const float frameNoise = TrainProbes(base + kProbeSamplesOffset);
+    WriteSoftBits(frame, 0.5f * (probeNoise_ + frameNoise), llr_.data());
+    probeNoise_ = frameNoise;
+    scramblerIndex_ = (scramblerIndex_ + kDataSymbolsPerFrame) % kScramblerLength;
+}
+
+void EnhancedReceiver::WriteSoftBits(int frame, float noise, float* llr) {
+    const BurstMode& mode = kBurstModes[static_cast<std::size_t>(state_.burstMode)];
+    const int bits = BitsPerSymbol(mode.modulation);
+    for (int i = 0; i < kDataSymbolsPerFrame; ++i) {
+        const int symbol = frame * kDataSymbolsPerFrame + i;
+        const int s = kScrambler[static_cast<std::size_t>(symbol % kScramblerLength)];
+        if ((symbol + 1) * bits > mode.softBits) return;
+        float* out = llr + symbol * bits;
+        const SoftDecision d = DemapSoft(mode.modulation, frameOutput_[static_cast<std::size_t>(i)], s, noise, out);
+        if (!levers_.noiseScaledSoftBits) {
+            // The exact demapper's values: the winning projection, signed by each bit.
+            const Cf y = frameOutput_[static_cast<std::size_t>(i)];
+            const float m = std::max(0.0f, y.re * d.symbol.re + y.im * d.symbol.im);
+            for (int b = 0; b < bits; ++b) out[b] = ((d.point >> (bits - 1 - b)) & 1) ? -m : m;
+        }
+    }
+}
+
+int EnhancedReceiver::DecodeSoftBits(const float* llr) {
+    const BurstMode& mode = kBurstModes[static_cast<std::size_t>(state_.burstMode)];
+    const auto at = [&](int r) { return llr[readOrder_[static_cast<std::size_t>(r)]]; };
+    ViterbiReset(viterbi_);
+    const int steps = mode.repetition == 2 ? mode.softBits / 4 : mode.softBits / 2;
+    int r = 0;
+    for (int i = 0; i < steps; ++i) {
+        float s1, s2;
+        if (mode.repetition == 2) {
+            s1 = at(r) + at(r + 1);
+            s2 = at(r + 2) + at(r + 3);
+            r += 4;
+        } else {
+            s1 = at(r);
+            s2 = at(r + 1);
+            r += 2;
+        }
+        ViterbiStep(viterbi_, s1, s2);
+    }
+    ViterbiTraceback(viterbi_, bits_);
+    const int count = steps / 8;
+    for (int i = 0; i < count; ++i) {
+        unsigned byte = 0;
+        for (int k = 0; k < 8; ++k) byte |= static_cast<unsigned>(bits_[static_cast<std::size_t>(8 * i + k)]) << k;
+        bytes_[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(byte);
+    }
+    return count;
+}
+
+void EnhancedReceiver::EncodeAgain() {
+    const BurstMode& mode = kBurstModes[static_cast<std::size_t>(state_.burstMode)];
+    // The decoded bits encoded again, in the order the symbols carried them.
+    const int steps = mode.repetition == 2 ? mode.softBits / 4 : mode.softBits / 2;
+    unsigned state = 0;
+    int r = 0;
+    for (int t = 0; t < steps; ++t) {
+        const unsigned bit = bits_[static_cast<std::size_t>(t)];
+        const CodedPair c = EncodeBit(state, bit);
+        state = NextState(state, bit);
+        for (int copy = 0; copy < mode.repetition; ++copy)
+            codedBits_[static_cast<std::size_t>(readOrder_[static_cast<std::size_t>(r++)])] = static_cast<std::uint8_t>(c.first);
+        for (int copy = 0; copy < mode.repetition; ++copy)
+            codedBits_[static_cast<std::size_t>(readOrder_[static_cast<std::size_t>(r++)])] = static_cast<std::uint8_t>(c.second);
+    }
+}
+
+void EnhancedReceiver::RunPass(float forget, bool dataAided) {
+    const BurstMode& mode = kBurstModes[static_cast<std::size_t>(state_.burstMode)];
+    if (dataAided) EncodeAgain();
+    TrainOnKnown(forget);
+    float previousNoise = TrainModeAndProbes(state_.burstMode);
+    const int bits = BitsPerSymbol(mode.modulation);
+    for (int frame = 0; frame < frames_; ++frame) {
+        const int base = kFirstDataSample + kFrameSamples * frame;
+        if (base + kFrameSamples + kLookahead > sampleCount_) break;
+        for (int i = 0; i < kDataSymbolsPerFrame; ++i) {
+            const int symbol = frame * kDataSymbolsPerFrame + i;
+            const int s = kScrambler[static_cast<std::size_t>(symbol % kScramblerLength)];
+            const Cf y = Output(base + 2 * i);
+            frameOutput_[static_cast<std::size_t>(i)] = y;
+            Cf reference;
+            if (dataAided) {
+                int k = 0;
+                for (int b = 0; b < bits; ++b) k = 2 * k + codedBits_[static_cast<std::size_t>(symbol * bits + b)];
+                reference = ConstellationPoints(mode.modulation, s)[static_cast<std::size_t>(k)];
+            } else {
+                float unused[3];
+                reference = DemapSoft(mode.modulation, y, s, 1.0f, unused).symbol;
+            }
+            EqualiserAdapt(equaliser_, reference - y);
+            EqualiserPush(equaliser_, reference);
+            Steer(y, reference);
+        }
+        const float frameNoise = TrainProbes(base + kProbeSamplesOffset);
+        WriteSoftBits(frame, 0.5f * (previousNoise + frameNoise), llr2_.data());
+        previousNoise = frameNoise;
+    }
+}
+
+bool EnhancedReceiver::ReceivedCleanly() {
+    // The first pass's soft bits against its decoded bits encoded again: when they disagree
+    // this rarely, the decoder had errors to spare and a failed check lies in the bytes sent,
+    // which no further pass can change.
+    const BurstMode& mode = kBurstModes[static_cast<std::size_t>(state_.burstMode)];
+    EncodeAgain();
+    int disagreements = 0;
+    for (int i = 0; i < mode.softBits; ++i)
+        disagreements += (llr_[static_cast<std::size_t>(i)] < 0.0f) != (codedBits_[static_cast<std::size_t>(i)] != 0);
+    return disagreements < static_cast<int>(kCleanBitErrorRate * static_cast<float>(mode.softBits));
+}
+
+bool EnhancedReceiver::FinishBurst() {
+    int count = DecodeSoftBits(llr_.data());
+    bool checks = BurstChecks(std::span<const std::uint8_t>(bytes_.data(), static_cast<std::size_t>(count)));
+    if (!checks && levers_.furtherPasses && !ReceivedCleanly()) {
+        ++counters_.secondPasses;
+        std::copy(bytes_.begin(), bytes_.begin() + count, firstBytes_.begin());
+        // Data-aided with a longer memory (a steady channel); then, for a channel that moves
+        // faster than that, from scratch with the exact receiver's tracking speed, and
+        // data-aided at that speed.
+        const struct {
+            float forget;
+            bool dataAided;
+        } passes[] = {{longForget_, true}, {kTrackingForget, false}, {kTrackingForget, true}, {kFlutterForget, false}, {kFlutterForget, true}};
+        for (const auto& pass : passes) {
+            RunPass(pass.forget, pass.dataAided);
+            count = DecodeSoftBits(llr2_.data());
+            checks = BurstChecks(std::span<const std::uint8_t>(bytes_.data(), static_cast<std::size_t>(count)));
+            if (checks) break;
+        }
+        if (checks) {
+            ++counters_.secondPassRescues;
+        } else {
+            std::copy(firstBytes_.begin(), firstBytes_.begin() + count, bytes_.begin());
+        }
+    }
+    if (!checks) ++counters_.checkFailures;
+    if (lowGate_) {
+        if (!checks) {
+            ++counters_.dropped;
+            return false;
+        }
+        events_.ReportPreamble(acquired_.mode, acquired_.channel, acquired_.offset, acquired_.agreement);
+        events_.SetBurstSlot(acquired_.slot);
+    }
+    const std::span<const std::uint8_t> frame(bytes_.data(), static_cast<std::size_t>(count));
+    const bool squitter = events_.DispatchFrame(frame);
+    if (events_.HexDumpWanted()) events_.HexDump(frame);
+    if (events_.FrameTextLength() != 0) events_.FlushFrame();
+    events_.ShowListening();
+    return squitter;
+}
+
+void EnhancedReceiver::AdvanceSlotClock(bool restart) {
+    state_.slotTime = static_cast<float>(static_cast<double>(state_.slotTime) + 0.025);
+    if (state_.slotTime >= kSlotSeconds) state_.slotTime = static_cast<float>(static_cast<double>(state_.slotTime) - 32.0);
+    const int slot = SlotOfTime(state_.slotTime);
+    if (restart) {
+        state_.slotTime = 0.0f;
+        state_.currentSlot = 0;
+        publishedSlot_.store(0, std::memory_order_relaxed);
+    } else if (slot != state_.currentSlot) {
+        state_.currentSlot = slot % kSlotsPerFrame;
+        publishedSlot_.store(state_.currentSlot, std::memory_order_relaxed);
+    }
+}
+
+}  // namespace kavrik::modem

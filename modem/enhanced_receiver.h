@@ -1,0 +1,160 @@
+// The enhanced receiver: the exact receiver's front ends, preamble scan, frequency estimate and
+// equaliser, with what limits the exact receiver at low SNR replaced.
+//
+// - Soft decisions are log-likelihood ratios scaled by the noise measured on the probe symbols
+//   around each frame's data (2-, 4- and 8-PSK, max-log), the 300 bps repetition added.
+// - Acquisition tries every channel whose scan passed the quality gate, best first, and takes
+//   a burst from a lower agreement (kEnhancedAgreement); the mode sequence must confirm every
+//   acquisition, and a burst below the exact gate is handed over only if its checks pass.
+// - The burst's corrected samples are kept; when the frame checks of the first pass fail, the
+//   decoded bits are encoded again and the whole burst is equalised a second time with them as
+//   known symbols (data-aided), and decoded again; failing that, passes with the equaliser's
+//   tracking speed follow, for channels that move. A burst whose coded bits came through
+//   almost without error gets no further pass: its check failed in what was sent.
+// - A carrier loop ahead of the equaliser removes the residual frequency and phase drift, so
+//   the equaliser can average over a longer memory.
+//
+// No block allocates; a burst that fails everything is handed over as the first pass decoded
+// it, so that the text of a burst the exact receiver would print is printed here too.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+#include "modem/acquisition.h"
+#include "modem/burst_mode.h"
+#include "modem/deinterleaver.h"
+#include "modem/equaliser.h"
+#include "modem/front_end.h"
+#include "modem/modem_events.h"
+#include "modem/receiver.h"
+#include "modem/receiver_settings.h"
+#include "modem/sample_block.h"
+#include "modem/viterbi.h"
+
+namespace kavrik::modem {
+
+inline constexpr int kEnhancedAgreement = 80;   // lowest agreement on the second A taken
+inline constexpr float kModeConfirmRatio = 4.0f;  // best mode metric over the runner-up
+// Equaliser memory (D grows by 1 + forget per update): the first pass's data, the long-memory
+// second pass for a steady channel, the exact receiver's (also for training on A, A), and the
+// fast one for flutter.
+inline constexpr float kFirstPassForget = 0.002f;
+inline constexpr float kLongForget = 0.001f;
+inline constexpr float kTrackingForget = 0.008f;
+inline constexpr float kFlutterForget = 0.02f;
+// Carrier loop: phase gain per symbol (the frequency gain is a quarter of its square).
+inline constexpr float kLoopGain = 0.01f;
+// Below this share of coded bits in error the first pass's result stands, checks or not.
+inline constexpr float kCleanBitErrorRate = 0.01f;
+// The burst from the first copy of A: the history at acquisition and one block per frame.
+inline constexpr int kBurstSamples = kHistoryLength + 168 * kSymbolsPerFrame * 2;
+inline constexpr int kMaxSoftBits = 15120;
+inline constexpr int kMaxDataSymbols = 168 * kDataSymbolsPerFrame;
+
+// What the enhanced receiver counted since it was built.
+struct EnhancedCounters {
+    long acquisitions = 0;         // bursts taken (both gates)
+    long lowGateAcquisitions = 0;  // of which below the exact gate
+    long checkFailures = 0;        // bursts whose frame checks failed after every pass
+    long secondPasses = 0;         // second passes run
+    long secondPassRescues = 0;    // second passes that made the checks pass
+    long dropped = 0;              // low-gate bursts not handed over (checks failed)
+};
+
+class EnhancedReceiver : public BlockReceiver {
+public:
+    explicit EnhancedReceiver(ModemEvents& events, const EnhancedLevers& levers = {});
+
+    void ProcessBlock(const SampleBlock& block) override;
+    int PublishedSlot() const override { return publishedSlot_.load(std::memory_order_relaxed); }
+
+    const ReceiverState& State() const { return state_; }
+    const EnhancedCounters& Counters() const { return counters_; }
+
+private:
+    // The preamble report of the burst being decoded, held back for a low-gate burst.
+    struct Acquired {
+        int agreement = 0;
+        int mode = 0;
+        float offset = 0.0f;
+        int channel = 0;
+        int slot = 1;
+    };
+
+    // Carrier loop ahead of the equaliser: the phase and frequency still to be removed from
+    // the burst's samples, and how far the corrected copy reaches.
+    struct CarrierLoop {
+        float phase = 0.0f;
+        float frequency = 0.0f;
+        int rotated = 0;
+    };
+
+    void ResetLoop();
+    // The equaliser's output for the symbol at q of the corrected copy.
+    Cf Output(int q);
+    // Moves the carrier loop by the output's phase against its reference.
+    void Steer(Cf y, Cf reference);
+    // `passes` adaptations towards a known symbol; returns the output before the first.
+    Cf TrainKnown(int q, Cf reference, int passes);
+    // One frame's 15 probes; returns their mean squared error before adaptation.
+    float TrainProbes(int q);
+    // The preamble's mode sequence and probe run; returns the noise on the last probes.
+    float TrainModeAndProbes(int mode);
+    bool TryAcquire(int channel, int position, float quality);
+    // Resets the equaliser and trains it on A, A; returns the agreement on the second A (an
+    // attempt stops once kEnhancedAgreement is out of reach).
+    int TrainOnKnown(float forget);
+    void DecodeFrame(int frame);
+    void WriteSoftBits(int frame, float noise, float* llr);
+    // Viterbi over soft values in written order; the bytes go to bytes_, their count returned.
+    int DecodeSoftBits(const float* llr);
+    // Whether the first pass's soft bits hardly disagree with its decoded bits (encoded again
+    // into codedBits_).
+    bool ReceivedCleanly();
+    // The decoded bits encoded again into codedBits_.
+    void EncodeAgain();
+    // Equalises the whole kept burst again into llr2_, with every data symbol known from the
+    // last decoded bits or, without dataAided, decided as it comes.
+    void RunPass(float forget, bool dataAided);
+    // Decodes, checks, runs the second pass if needed and hands the burst over; true when it
+    // was a valid squitter.
+    bool FinishBurst();
+    void AdvanceSlotClock(bool restart);
+
+    ModemEvents& events_;
+    EnhancedLevers levers_;
+    float firstPassForget_;
+    float longForget_;
+    ReceiverState state_;
+    std::array<FrontEndChannel, kChannelCount> channels_{};
+    Equaliser equaliser_;
+    Deinterleaver order_;   // only its geometry: the write-to-read order of the burst's mode
+    ViterbiDecoder viterbi_;
+
+    // The burst: corrected samples from the first copy of A, and what each pass made of them.
+    std::array<Cf, kBurstSamples> samples_{};
+    std::array<Cf, kBurstSamples> work_{};   // the same, corrected by the carrier loop
+    CarrierLoop loop_;
+    int sampleCount_ = 0;
+    int frame_ = 0;
+    int frames_ = 0;
+    int scramblerIndex_ = 0;
+    bool lowGate_ = false;
+    Acquired acquired_;
+    float probeNoise_ = 0.0f;                             // of the probes before this frame
+    std::array<Cf, kDataSymbolsPerFrame> frameOutput_{};  // equalised data of this frame
+    std::array<float, kMaxSoftBits> llr_{};               // written order
+    std::array<float, kMaxSoftBits> llr2_{};
+    std::array<std::int16_t, kMaxSoftBits> readOrder_{}; // read position -> written position
+    std::array<std::uint8_t, kMaxViterbiSteps> bits_{};
+    std::array<std::uint8_t, kMaxBurstBytes> bytes_{};
+    std::array<std::uint8_t, kMaxBurstBytes> firstBytes_{};
+    std::array<std::uint8_t, kMaxSoftBits> codedBits_{};  // written order, re-encoded
+
+    EnhancedCounters counters_;
+    std::atomic<int> publishedSlot_{0};
+};
+
+}  // namespace kavrik::modem

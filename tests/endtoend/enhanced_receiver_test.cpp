@@ -1,0 +1,218 @@
+// The enhanced receiver end to end: synthesized bursts through the synthesizer's channels, the
+// off-air recordings, and audio no receiver should choke on.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "checked_payload.h"
+#include "modem/enhanced_receiver.h"
+#include "modem/receiver.h"
+#include "platform/audio/recording_reader.h"
+#include "recording_events.h"
+#include "tools/synth/pcm.h"
+#include "tools/synth/session.h"
+#include "tools/synth/watterson.h"
+
+namespace kavrik::modem {
+namespace {
+
+using testing::RecordingEvents;
+
+template <typename R>
+std::unique_ptr<R> RunThrough(const std::vector<std::int16_t>& pcm, RecordingEvents& events) {
+    auto receiver = std::make_unique<R>(events);
+    SampleBlock block;
+    for (std::size_t at = 0; at + kBlockSamples <= pcm.size(); at += kBlockSamples) {
+        ConvertBlock(std::span<const std::int16_t, kBlockSamples>(pcm.data() + at, kBlockSamples), block);
+        receiver->ProcessBlock(block);
+    }
+    return receiver;
+}
+
+struct Tally {
+    int exact = 0;
+    int enhanced = 0;
+};
+
+// `count` bursts of one mode with CRC-checked payloads, offsets within +-30 Hz, each through a
+// fresh receiver of both kinds.
+Tally DecodeBursts(int mode, double snrDb, std::optional<synth::WattersonProfile> fading, int count, std::uint64_t seed) {
+    std::mt19937_64 rng(seed);
+    Tally tally;
+    for (int i = 0; i < count; ++i) {
+        const auto bytes = testing::CheckedPayload(mode, rng);
+        const double offset = std::uniform_real_distribution<double>(-30.0, 30.0)(rng);
+        synth::ChannelOptions channel;
+        channel.snrDb = snrDb;
+        channel.fading = fading;
+        const auto pcm = synth::ToPcm16(synth::SynthesizeBursts({{mode, bytes, offset, 0.3}}, channel, rng()));
+        RecordingEvents exact, enhanced;
+        RunThrough<Receiver>(pcm, exact);
+        RunThrough<EnhancedReceiver>(pcm, enhanced);
+        tally.exact += exact.frames.size() == 1 && exact.frames[0] == bytes;
+        tally.enhanced += enhanced.frames.size() == 1 && enhanced.frames[0] == bytes;
+        // A burst handed over is the burst sent: the frame checks let nothing else through.
+        for (const auto& frame : enhanced.frames)
+            if (BurstChecks(frame)) {
+                EXPECT_EQ(frame, bytes);
+            }
+    }
+    return tally;
+}
+
+// Every mode, both interleavers, at offsets across the three channels: clean bursts decode
+// exactly, reported with the mode and the offset sent.
+TEST(EnhancedReceiver, EveryModeDecodesAt15dB) {
+    std::mt19937_64 rng(21);
+    for (int mode = 0; mode < kModeCount; ++mode) {
+        for (double offset : {-45.0, 0.0, 38.0}) {
+            SCOPED_TRACE(::testing::Message() << "mode " << mode << " offset " << offset);
+            const auto bytes = testing::CheckedPayload(mode, rng);
+            synth::ChannelOptions channel;
+            channel.snrDb = 15.0;
+            const auto pcm = synth::ToPcm16(synth::SynthesizeBursts({{mode, bytes, offset, 0.4}}, channel, rng()));
+            RecordingEvents events;
+            RunThrough<EnhancedReceiver>(pcm, events);
+            ASSERT_EQ(events.frames.size(), 1u);
+            EXPECT_EQ(events.frames[0], bytes);
+            ASSERT_EQ(events.preambles.size(), 1u);
+            EXPECT_EQ(events.preambles[0].mode, mode);
+            EXPECT_NEAR(RecordingEvents::FrequencyError(events.preambles[0]), offset, 1.0);
+            EXPECT_EQ(events.listening, 1);
+        }
+    }
+}
+
+// Below the exact receiver's 50% point for each rate (measured: docs/performance.md), the
+// enhanced receiver still decodes most bursts. The bounds leave margin below what was measured
+// on 200 bursts per point.
+TEST(EnhancedReceiver, DecodesBelowTheExactReceiversHalfWayPoint) {
+    struct Case {
+        int mode;
+        double snrDb;
+        int atLeast;  // of 20
+        int exactAtMost;
+    };
+    const Case cases[] = {
+        {0, 6.0, 14, 4},   // 1800 bps; exact 50% at 8.5 dB
+        {2, 2.0, 14, 4},   // 1200 bps; exact 50% at 3.5 dB
+        {4, -1.0, 12, 6},  // 600 bps; exact 50% at 0.6 dB
+        {6, -3.0, 14, 4},  // 300 bps; exact 50% at -1.2 dB
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " at " << c.snrDb << " dB");
+        const Tally t = DecodeBursts(c.mode, c.snrDb, std::nullopt, 20, 1000u + static_cast<unsigned>(c.mode));
+        EXPECT_GE(t.enhanced, c.atLeast);
+        EXPECT_LE(t.exact, c.exactAtMost);
+    }
+}
+
+TEST(EnhancedReceiver, DecodesTheFlutterChannelAt20dB) {
+    const auto flutter = synth::PresetProfile(synth::ChannelPreset::Flutter);
+    const Tally t300 = DecodeBursts(6, 20.0, flutter, 10, 77);
+    const Tally t600 = DecodeBursts(4, 20.0, flutter, 10, 78);
+    EXPECT_GE(t300.enhanced, 8);
+    EXPECT_GE(t600.enhanced, 5);
+    EXPECT_GE(t300.enhanced, t300.exact);
+    EXPECT_GE(t600.enhanced, t600.exact);
+}
+
+TEST(EnhancedReceiver, BeatsTheExactReceiverOnThePoorChannel) {
+    const auto poor = synth::PresetProfile(synth::ChannelPreset::Poor);
+    const Tally t = DecodeBursts(2, 20.0, poor, 12, 5);
+    EXPECT_GE(t.enhanced, t.exact);
+    EXPECT_GE(t.enhanced, 8);
+}
+
+// The off-air recordings give the same events, preamble reports included, in both modes.
+TEST(EnhancedReceiver, OffAirRecordingsDecodeIdenticallyInBothModes) {
+    for (const char* name : {"squitter-gs3-7200.wav", "squitter-gs3-12600.wav"}) {
+        SCOPED_TRACE(name);
+        std::string error;
+        auto reader = platform::RecordingReader::Open(std::string(KAVRIK_SHARED_TESTDATA) + "/real/" + name, 0, error);
+        ASSERT_TRUE(reader) << error;
+        std::vector<SampleBlock> blocks;
+        std::array<std::int16_t, kBlockSamples> pcm{};
+        while (reader->NextBlock(pcm)) {
+            blocks.emplace_back();
+            ConvertBlock(pcm, blocks.back());
+        }
+        RecordingEvents exact, enhanced;
+        auto a = std::make_unique<Receiver>(exact);
+        auto b = std::make_unique<EnhancedReceiver>(enhanced);
+        for (const auto& block : blocks) {
+            a->ProcessBlock(block);
+            b->ProcessBlock(block);
+        }
+        ASSERT_FALSE(exact.frames.empty());
+        EXPECT_EQ(enhanced.frames, exact.frames);
+        ASSERT_EQ(enhanced.preambles.size(), exact.preambles.size());
+        for (std::size_t i = 0; i < exact.preambles.size(); ++i) {
+            EXPECT_EQ(enhanced.preambles[i].mode, exact.preambles[i].mode);
+            EXPECT_EQ(enhanced.preambles[i].block, exact.preambles[i].block);
+            EXPECT_NEAR(RecordingEvents::FrequencyError(enhanced.preambles[i]), RecordingEvents::FrequencyError(exact.preambles[i]), 0.5);
+        }
+        EXPECT_EQ(enhanced.burstSlots, exact.burstSlots);
+        EXPECT_EQ(enhanced.handOver, exact.handOver);
+    }
+}
+
+// Random audio, audio clipped hard, and a burst overdriven into clipping: no crash, every
+// block within a generous bound (a hang or a runaway loop, not speed, is what this catches),
+// and nothing handed over that fails its checks unless it was acquired at the exact gate.
+TEST(EnhancedReceiver, SurvivesRandomAndClippedAudio) {
+    std::mt19937 rng(9);
+    std::vector<SampleBlock> blocks;
+    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+    std::normal_distribution<float> normal(0.0f, 3.0f);
+    for (int b = 0; b < 2000; ++b) {
+        SampleBlock block;
+        for (auto& x : block) {
+            switch ((b / 250) % 4) {
+                case 0: x = uniform(rng); break;
+                case 1: x = std::clamp(normal(rng), -1.0f, 1.0f); break;  // clipped noise
+                case 2: x = (b % 7 == 0) ? 0.0f : (uniform(rng) > 0 ? 1.0f : -1.0f); break;  // rails and silence
+                default: x = uniform(rng) * 1e-6f; break;  // almost silent
+            }
+        }
+        blocks.push_back(block);
+    }
+    // Bursts overdriven far beyond full scale, clipped as a sound card would.
+    std::mt19937_64 rng64(3);
+    synth::ChannelOptions channel;
+    channel.snrDb = 15.0;
+    synth::SynthesisOptions options;
+    options.level = synth::LevelMode::Fixed;
+    options.gain = 40.0;
+    std::vector<synth::BurstRequest> bursts;
+    for (int mode : {0, 2, 6}) bursts.push_back({mode, testing::CheckedPayload(mode, rng64), 10.0, 0.5});
+    synth::Session session(options, channel, 11);
+    for (auto& burst : bursts) session.AddBurst(burst);
+    const auto clipped = synth::ToPcm16(session.Render().audio);
+    for (std::size_t at = 0; at + kBlockSamples <= clipped.size(); at += kBlockSamples) {
+        SampleBlock block;
+        ConvertBlock(std::span<const std::int16_t, kBlockSamples>(clipped.data() + at, kBlockSamples), block);
+        blocks.push_back(block);
+    }
+
+    RecordingEvents events;
+    auto receiver = std::make_unique<EnhancedReceiver>(events);
+    std::chrono::duration<double> worst{0};
+    for (const auto& block : blocks) {
+        const auto start = std::chrono::steady_clock::now();
+        receiver->ProcessBlock(block);
+        worst = std::max(worst, std::chrono::duration<double>(std::chrono::steady_clock::now() - start));
+    }
+    EXPECT_LT(worst.count(), 2.0);
+    EXPECT_EQ(events.blocks, static_cast<long>(blocks.size()));
+    EXPECT_EQ(events.preambles.size(), events.frames.size());
+    const auto& c = receiver->Counters();
+    EXPECT_EQ(c.acquisitions, static_cast<long>(events.frames.size()) + c.dropped);
+}
+
+}  // namespace
+}  // namespace kavrik::modem

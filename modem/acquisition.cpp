@@ -92,8 +92,10 @@ float FrequencyEstimate(const Cf* history, int s) {
     return std::atan2(z.im, z.re) / 30.0f;
 }
 
-int DetectMode(const Cf* copy, int s) {
-    float best = 0.0f;
+int DetectMode(const Cf* copy, int s) { return ReadMode(copy, s).mode; }
+
+ModeReading ReadMode(const Cf* copy, int s) {
+    float best = 0.0f, second = 0.0f;
     int mode = 0;
     for (int m = 0; m < kModeCount; ++m) {
         const auto& ref = kReferenceTables.RefMode[static_cast<std::size_t>(m)];
@@ -101,11 +103,14 @@ int DetectMode(const Cf* copy, int s) {
         for (int j = 0; j < kModeSequenceLength; ++j) corr += ref[static_cast<std::size_t>(j)].re * copy[s + 2 * j];
         const float metric = Norm(corr);
         if (metric > best) {
+            second = best;
             best = metric;
             mode = m;
+        } else if (metric > second) {
+            second = metric;
         }
     }
-    return mode;
+    return {mode, second > 0.0f ? best / second : (best > 0.0f ? 1e30f : 0.0f)};
 }
 
 int TrainOnPreamble(Equaliser& eq, FrontEndChannel& channel, int p, int mode) {

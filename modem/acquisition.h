@@ -45,6 +45,13 @@ float FrequencyEstimate(const Cf* history, int s);
 // The mode (0..7) whose mode sequence correlates best with the copy at s; ties keep the lower.
 int DetectMode(const Cf* copy, int s);
 
+// The same choice with its margin: the best mode's metric over the runner-up's.
+struct ModeReading {
+    int mode = 0;
+    float ratio = 0.0f;
+};
+ModeReading ReadMode(const Cf* copy, int s);
+
 // Resets and trains the equaliser on A, A (counting agreements on the second A), and, when
 // the agreement reaches 100, on the mode sequence and probe run, setting the channel's data
 // position. Returns the agreement 0..127. An attempt that can no longer reach 100 stops

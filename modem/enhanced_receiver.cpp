@@ -24,32 +24,6 @@ constexpr int kLookahead = kFeedForwardTaps;
 // has settled by then).
 constexpr int kSettledProbes = 45;
 
-// Correlation of every mode sequence with the copy at s: the best mode and its metric over the
-// runner-up's.
-struct ModeReading {
-    int mode = 0;
-    float ratio = 0.0f;
-};
-
-ModeReading ReadMode(const Cf* copy, int s) {
-    float best = 0.0f, second = 0.0f;
-    int mode = 0;
-    for (int m = 0; m < kModeCount; ++m) {
-        const auto& ref = kReferenceTables.RefMode[static_cast<std::size_t>(m)];
-        Cf corr{};
-        for (int j = 0; j < kModeSequenceLength; ++j) corr += ref[static_cast<std::size_t>(j)].re * copy[s + 2 * j];
-        const float metric = Norm(corr);
-        if (metric > best) {
-            second = best;
-            best = metric;
-            mode = m;
-        } else if (metric > second) {
-            second = metric;
-        }
-    }
-    return {mode, second > 0.0f ? best / second : (best > 0.0f ? 1e30f : 0.0f)};
-}
-
 }  // namespace
 
 EnhancedReceiver::EnhancedReceiver(ModemEvents& events, const EnhancedLevers& levers)

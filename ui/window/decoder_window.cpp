@@ -331,13 +331,21 @@ void DecoderWindow::UncheckDxAtlas() { Control<QCheckBox>(id::kDxAtlas)->setChec
 void DecoderWindow::SquittersClicked(bool checked) {
     if (!squitters_) return;
     if (checked && !squittersPlaced_) {
-        // First shown beside the main window where the screen has room, else just below its
-        // top left corner, never on top of the text.
+        // First shown beside the main window, on its right or its left, where the screen has
+        // room; on a screen too small for both, at the screen's right edge, where it hides the
+        // least of the decoded text.
         squittersPlaced_ = true;
         const QRect frame = frameGeometry();
         const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
+        const int width = squitters_->frameGeometry().width();
         QPoint at(frame.right() + 8, frame.top());
-        if (screen.isValid() && at.x() + squitters_->width() > screen.right()) at = frame.topLeft() + QPoint(40, 40);
+        if (screen.isValid() && at.x() + width > screen.right()) {
+            if (frame.left() - 8 - width >= screen.left()) {
+                at.setX(frame.left() - 8 - width);
+            } else {
+                at.setX(std::max(screen.left(), screen.right() + 1 - width));
+            }
+        }
         squitters_->move(at);
     }
     squitters_->setVisible(checked);

@@ -102,7 +102,8 @@ void BM_FinishBurstViterbi(benchmark::State& state) {
     std::vector<std::uint8_t> bits(static_cast<std::size_t>(steps));
     for (auto _ : state) {
         ViterbiReset(*viterbi);
-        for (int t = 0; t < steps; ++t) ViterbiStep(*viterbi, values[static_cast<std::size_t>(2 * t)], values[static_cast<std::size_t>(2 * t + 1)]);
+        for (int t = 0; t < steps; ++t)
+            ViterbiStep(*viterbi, values[static_cast<std::size_t>(2 * t)], values[static_cast<std::size_t>(2 * t + 1)]);
         ViterbiTraceback(*viterbi, bits);
         benchmark::DoNotOptimize(bits.data());
     }

@@ -62,8 +62,10 @@ template <typename R>
 bool Decodes(const std::vector<std::int16_t>& pcm, const std::vector<std::uint8_t>& bytes, long* failedChecks) {
     Capture capture;
     std::unique_ptr<R> receiver;
-    if constexpr (std::is_same_v<R, modem::EnhancedReceiver>) receiver = std::make_unique<R>(capture, levers);
-    else receiver = std::make_unique<R>(capture);
+    if constexpr (std::is_same_v<R, modem::EnhancedReceiver>)
+        receiver = std::make_unique<R>(capture, levers);
+    else
+        receiver = std::make_unique<R>(capture);
     modem::SampleBlock block;
     for (std::size_t at = 0; at + modem::kBlockSamples <= pcm.size(); at += modem::kBlockSamples) {
         modem::ConvertBlock(std::span<const std::int16_t, modem::kBlockSamples>(pcm.data() + at, modem::kBlockSamples), block);
@@ -153,7 +155,9 @@ int FalsePositives(double hours, int corrupted, int threads, std::uint64_t seed)
                         auto rb = std::make_unique<modem::EnhancedReceiver>(b, levers);
                         modem::SampleBlock block;
                         for (std::size_t at = 0; at + modem::kBlockSamples <= pcm.size(); at += modem::kBlockSamples) {
-                            modem::ConvertBlock(std::span<const std::int16_t, modem::kBlockSamples>(pcm.data() + at, modem::kBlockSamples), block);
+                            modem::ConvertBlock(
+                                std::span<const std::int16_t, modem::kBlockSamples>(pcm.data() + at, modem::kBlockSamples),
+                                block);
                             ra->ProcessBlock(block);
                             rb->ProcessBlock(block);
                         }
@@ -180,11 +184,12 @@ int FalsePositives(double hours, int corrupted, int threads, std::uint64_t seed)
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: modem_sensitivity [--bursts N] [--channel awgn|good|moderate|poor|flutter]\n"
-                         "                         [--snr FROM:TO:STEP] [--threads N] [--seed N]\n"
-                         "                         [--receiver exact|enhanced|both] [--rates 1800,1200,600,300]\n"
-                         "                         [--without soft|gate|loop|memory|passes]...\n"
-                         "       modem_sensitivity --noise-hours H --corrupted N [--threads N] [--seed N]\n");
+    std::fprintf(stderr,
+                 "usage: modem_sensitivity [--bursts N] [--channel awgn|good|moderate|poor|flutter]\n"
+                 "                         [--snr FROM:TO:STEP] [--threads N] [--seed N]\n"
+                 "                         [--receiver exact|enhanced|both] [--rates 1800,1200,600,300]\n"
+                 "                         [--without soft|gate|loop|memory|passes]...\n"
+                 "       modem_sensitivity --noise-hours H --corrupted N [--threads N] [--seed N]\n");
     return 2;
 }
 
@@ -202,26 +207,40 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         if (i + 1 >= argc) return Usage();
         const char* value = argv[++i];
-        if (arg == "--bursts") bursts = std::atoi(value);
-        else if (arg == "--channel") channelName = value;
-        else if (arg == "--threads") threads = std::atoi(value);
-        else if (arg == "--seed") seed = std::strtoull(value, nullptr, 10);
-        else if (arg == "--receiver") receivers = value;
-        else if (arg == "--rates") rates = value;
-        else if (arg == "--noise-hours") noiseHours = std::atof(value);
-        else if (arg == "--corrupted") corrupted = std::atoi(value);
+        if (arg == "--bursts")
+            bursts = std::atoi(value);
+        else if (arg == "--channel")
+            channelName = value;
+        else if (arg == "--threads")
+            threads = std::atoi(value);
+        else if (arg == "--seed")
+            seed = std::strtoull(value, nullptr, 10);
+        else if (arg == "--receiver")
+            receivers = value;
+        else if (arg == "--rates")
+            rates = value;
+        else if (arg == "--noise-hours")
+            noiseHours = std::atof(value);
+        else if (arg == "--corrupted")
+            corrupted = std::atoi(value);
         else if (arg == "--without") {
             const std::string lever = value;
-            if (lever == "soft") levers.noiseScaledSoftBits = false;
-            else if (lever == "gate") levers.lowGate = false;
-            else if (lever == "loop") levers.carrierLoop = false;
-            else if (lever == "memory") levers.longMemory = false;
-            else if (lever == "passes") levers.furtherPasses = false;
-            else return Usage();
-        }
-        else if (arg == "--snr") {
+            if (lever == "soft")
+                levers.noiseScaledSoftBits = false;
+            else if (lever == "gate")
+                levers.lowGate = false;
+            else if (lever == "loop")
+                levers.carrierLoop = false;
+            else if (lever == "memory")
+                levers.longMemory = false;
+            else if (lever == "passes")
+                levers.furtherPasses = false;
+            else
+                return Usage();
+        } else if (arg == "--snr") {
             if (std::sscanf(value, "%lf:%lf:%lf", &from, &to, &step) != 3 || step <= 0) return Usage();
-        } else return Usage();
+        } else
+            return Usage();
     }
     if (bursts <= 0 || threads <= 0) return Usage();
     if (receivers != "exact" && receivers != "enhanced" && receivers != "both") return Usage();
@@ -277,7 +296,8 @@ int main(int argc, char** argv) {
             std::printf("| %.0f%% at (dB) |", 100 * share);
             for (std::size_t m = 0; m < 4; ++m) {
                 std::vector<double> success;
-                for (std::size_t s = 0; s < snrs.size(); ++s) success.push_back(static_cast<double>(ok[s * 4 + m].load()) / bursts);
+                for (std::size_t s = 0; s < snrs.size(); ++s)
+                    success.push_back(static_cast<double>(ok[s * 4 + m].load()) / bursts);
                 std::printf(" %s |", Crossing(snrs, success, share).c_str());
             }
             std::printf("\n");

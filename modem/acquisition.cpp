@@ -82,7 +82,8 @@ PreambleCandidate ScanPreamble(FrontEndChannel& channel) {
     const float mid = corr[static_cast<std::size_t>(result.position + kSequenceLength)];
     if (static_cast<double>(mid) <= kMinOffPeak) return {0, 0.0f};
     result.quality = std::min(corr[static_cast<std::size_t>(result.position)],
-                              corr[static_cast<std::size_t>(result.position + kSecondSequenceOffset)]) / mid;
+                              corr[static_cast<std::size_t>(result.position + kSecondSequenceOffset)]) /
+                     mid;
     return result;
 }
 
@@ -127,14 +128,17 @@ int TrainOnPreamble(Equaliser& eq, FrontEndChannel& channel, int p, int mode) {
             // This attempt can no longer succeed. Its only trace in the next attempt is the
             // feedback part of the input (the reset keeps it), which the remaining symbols
             // would have filled with the last ten of A: put those there and stop.
-            for (int r = kSequenceLength - kFeedbackTaps; r < kSequenceLength; ++r) EqualiserPush(eq, t.RefA[static_cast<std::size_t>(r)]);
+            for (int r = kSequenceLength - kFeedbackTaps; r < kSequenceLength; ++r)
+                EqualiserPush(eq, t.RefA[static_cast<std::size_t>(r)]);
             return agreement;
         }
     }
     if (agreement < kAcquireAgreement) return agreement;
     const auto& modeRef = t.RefMode[static_cast<std::size_t>(mode)];
-    for (int j = 0; j < kModeSequenceLength; ++j) EqualiserTrain(eq, copy, p + kModeSequenceOffset + 2 * j, modeRef[static_cast<std::size_t>(j)], 1);
-    for (int j = 0; j < kProbeRunLength; ++j) EqualiserTrain(eq, copy, p + kProbeRunOffset + 2 * j, t.RefProbeRun[static_cast<std::size_t>(j)], 1);
+    for (int j = 0; j < kModeSequenceLength; ++j)
+        EqualiserTrain(eq, copy, p + kModeSequenceOffset + 2 * j, modeRef[static_cast<std::size_t>(j)], 1);
+    for (int j = 0; j < kProbeRunLength; ++j)
+        EqualiserTrain(eq, copy, p + kProbeRunOffset + 2 * j, t.RefProbeRun[static_cast<std::size_t>(j)], 1);
     channel.dataPosition = p + kDataFrameOffset;
     return agreement;
 }

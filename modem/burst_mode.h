@@ -18,16 +18,16 @@ inline constexpr int kSymbolsPerFrame = kDataSymbolsPerFrame + kProbeSymbolsPerF
 enum class Modulation { Psk2, Psk4, Psk8 };
 
 struct BurstMode {
-    std::string_view text;   // as printed in the preamble report
+    std::string_view text;  // as printed in the preamble report
     Modulation modulation;
-    int bitsPerSymbol;       // coded bits carried by one data symbol
-    int frames;              // 45-symbol frames in the interleaver block (72 or 168)
-    int softBits;            // coded bits (soft values) per burst = 40 x columns
-    int columns;             // deinterleaver columns N
-    int columnStep;          // deinterleaver column step K
-    int repetition;          // 2 for 300 bps (every coded bit sent twice), else 1
-    int viterbiSteps;        // decoded bits
-    int bytes;               // bytes handed over (incomplete last byte dropped)
+    int bitsPerSymbol;  // coded bits carried by one data symbol
+    int frames;         // 45-symbol frames in the interleaver block (72 or 168)
+    int softBits;       // coded bits (soft values) per burst = 40 x columns
+    int columns;        // deinterleaver columns N
+    int columnStep;     // deinterleaver column step K
+    int repetition;     // 2 for 300 bps (every coded bit sent twice), else 1
+    int viterbiSteps;   // decoded bits
+    int bytes;          // bytes handed over (incomplete last byte dropped)
 };
 
 inline constexpr std::array<BurstMode, kModeCount> kBurstModes{{

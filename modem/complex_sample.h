@@ -16,7 +16,11 @@ constexpr Cf operator+(Cf a, Cf b) { return {a.re + b.re, a.im + b.im}; }
 constexpr Cf operator-(Cf a, Cf b) { return {a.re - b.re, a.im - b.im}; }
 constexpr Cf operator*(Cf a, Cf b) { return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re}; }
 constexpr Cf operator*(float s, Cf a) { return {s * a.re, s * a.im}; }
-constexpr Cf& operator+=(Cf& a, Cf b) { a.re += b.re; a.im += b.im; return a; }
+constexpr Cf& operator+=(Cf& a, Cf b) {
+    a.re += b.re;
+    a.im += b.im;
+    return a;
+}
 constexpr Cf Conj(Cf a) { return {a.re, -a.im}; }
 constexpr float Norm(Cf a) { return a.re * a.re + a.im * a.im; }  // |a|^2
 constexpr bool operator==(Cf a, Cf b) { return a.re == b.re && a.im == b.im; }

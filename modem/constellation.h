@@ -27,10 +27,22 @@ inline constexpr std::array<std::array<Cf, 4>, 2> kPsk4Points{{
 }};
 
 inline constexpr std::array<std::array<Cf, 8>, 2> kPsk8Points{{
-    {{{0.1f, 0.0f}, {kDiagonal, kDiagonal}, {-kDiagonal, kDiagonal}, {0.0f, 0.1f},
-      {kDiagonal, -kDiagonal}, {0.0f, -0.1f}, {-0.1f, 0.0f}, {-kDiagonal, -kDiagonal}}},
-    {{{-0.1f, 0.0f}, {-kDiagonal, -kDiagonal}, {kDiagonal, -kDiagonal}, {0.0f, -0.1f},
-      {-kDiagonal, kDiagonal}, {0.0f, 0.1f}, {0.1f, 0.0f}, {kDiagonal, kDiagonal}}},
+    {{{0.1f, 0.0f},
+      {kDiagonal, kDiagonal},
+      {-kDiagonal, kDiagonal},
+      {0.0f, 0.1f},
+      {kDiagonal, -kDiagonal},
+      {0.0f, -0.1f},
+      {-0.1f, 0.0f},
+      {-kDiagonal, -kDiagonal}}},
+    {{{-0.1f, 0.0f},
+      {-kDiagonal, -kDiagonal},
+      {kDiagonal, -kDiagonal},
+      {0.0f, -0.1f},
+      {-kDiagonal, kDiagonal},
+      {0.0f, 0.1f},
+      {0.1f, 0.0f},
+      {kDiagonal, kDiagonal}}},
 }};
 
 // The points of a modulation for scrambler bit s (0 or 1).

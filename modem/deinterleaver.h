@@ -10,7 +10,7 @@ namespace kavrik::modem {
 
 struct Deinterleaver {
     std::array<std::array<float, kMaxDeinterleaverColumns>, kDeinterleaverRows> matrix{};
-    int row = 0;         // shared by writing and reading
+    int row = 0;  // shared by writing and reading
     int column = 0;
     int columns = kBurstModes[0].columns;        // N of the current mode
     int columnStep = kBurstModes[0].columnStep;  // K of the current mode

@@ -35,9 +35,7 @@ EnhancedReceiver::EnhancedReceiver(ModemEvents& events, const EnhancedLevers& le
     EqualiserReset(equaliser_);
 }
 
-void EnhancedReceiver::ResetLoop() {
-    loop_ = {};
-}
+void EnhancedReceiver::ResetLoop() { loop_ = {}; }
 
 Cf EnhancedReceiver::Output(int q) {
     // The carrier loop's correction reaches the samples as they enter the equaliser's window.
@@ -65,8 +63,10 @@ void EnhancedReceiver::Steer(Cf y, Cf reference) {
 Cf EnhancedReceiver::TrainKnown(int q, Cf reference, int passes) {
     const Cf y = Output(q);
     EqualiserAdapt(equaliser_, reference - y);
-    if (passes > 1) EqualiserTrain(equaliser_, work_.data(), q, reference, passes - 1);
-    else EqualiserPush(equaliser_, reference);
+    if (passes > 1)
+        EqualiserTrain(equaliser_, work_.data(), q, reference, passes - 1);
+    else
+        EqualiserPush(equaliser_, reference);
     Steer(y, reference);
     return y;
 }
@@ -84,7 +84,8 @@ float EnhancedReceiver::TrainProbes(int q) {
 float EnhancedReceiver::TrainModeAndProbes(int mode) {
     const auto& t = kReferenceTables;
     const auto& modeRef = t.RefMode[static_cast<std::size_t>(mode)];
-    for (int j = 0; j < kModeSequenceLength; ++j) TrainKnown(kModeSequenceOffset + 2 * j, modeRef[static_cast<std::size_t>(j)], 1);
+    for (int j = 0; j < kModeSequenceLength; ++j)
+        TrainKnown(kModeSequenceOffset + 2 * j, modeRef[static_cast<std::size_t>(j)], 1);
     float noise = 0.0f;
     for (int j = 0; j < kProbeRunLength; ++j) {
         const Cf ref = t.RefProbeRun[static_cast<std::size_t>(j)];
@@ -109,7 +110,8 @@ void EnhancedReceiver::ProcessBlock(const SampleBlock& block) {
         // channel can win the quality contest in the very block a burst's preamble passes.
         const int chosen = ChooseActiveChannel(quality, state_.activeChannel);
         std::array<int, kChannelCount> order{chosen, (chosen + 1) % kChannelCount, (chosen + 2) % kChannelCount};
-        if (quality[static_cast<std::size_t>(order[2])] > quality[static_cast<std::size_t>(order[1])]) std::swap(order[1], order[2]);
+        if (quality[static_cast<std::size_t>(order[2])] > quality[static_cast<std::size_t>(order[1])])
+            std::swap(order[1], order[2]);
         const int tries = levers_.lowGate ? kChannelCount : 1;
         for (int t = 0; t < tries; ++t) {
             const int c = order[static_cast<std::size_t>(t)];
@@ -172,7 +174,8 @@ bool EnhancedReceiver::TryAcquire(int channelIndex, int position, float quality)
     DeinterleaverRestart(order_);
     for (int i = 0; i < mode.softBits; ++i) DeinterleaverWrite(order_, static_cast<float>(i));
     DeinterleaverRestart(order_);
-    for (int r = 0; r < mode.softBits; ++r) readOrder_[static_cast<std::size_t>(r)] = static_cast<std::int16_t>(DeinterleaverRead(order_));
+    for (int r = 0; r < mode.softBits; ++r)
+        readOrder_[static_cast<std::size_t>(r)] = static_cast<std::int16_t>(DeinterleaverRead(order_));
     DeinterleaverRestart(order_);
 
     ++counters_.acquisitions;
@@ -344,7 +347,11 @@ bool EnhancedReceiver::FinishBurst() {
         const struct {
             float forget;
             bool dataAided;
-        } passes[] = {{longForget_, true}, {kTrackingForget, false}, {kTrackingForget, true}, {kFlutterForget, false}, {kFlutterForget, true}};
+        } passes[] = {{longForget_, true},
+                      {kTrackingForget, false},
+                      {kTrackingForget, true},
+                      {kFlutterForget, false},
+                      {kFlutterForget, true}};
         for (const auto& pass : passes) {
             RunPass(pass.forget, pass.dataAided);
             count = DecodeSoftBits(llr2_.data());

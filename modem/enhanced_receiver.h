@@ -35,7 +35,7 @@
 
 namespace kavrik::modem {
 
-inline constexpr int kEnhancedAgreement = 80;   // lowest agreement on the second A taken
+inline constexpr int kEnhancedAgreement = 80;     // lowest agreement on the second A taken
 inline constexpr float kModeConfirmRatio = 4.0f;  // best mode metric over the runner-up
 // Equaliser memory (D grows by 1 + forget per update): the first pass's data, the long-memory
 // second pass for a steady channel, the exact receiver's (also for training on A, A), and the
@@ -130,12 +130,12 @@ private:
     ReceiverState state_;
     std::array<FrontEndChannel, kChannelCount> channels_{};
     Equaliser equaliser_;
-    Deinterleaver order_;   // only its geometry: the write-to-read order of the burst's mode
+    Deinterleaver order_;  // only its geometry: the write-to-read order of the burst's mode
     ViterbiDecoder viterbi_;
 
     // The burst: corrected samples from the first copy of A, and what each pass made of them.
     std::array<Cf, kBurstSamples> samples_{};
-    std::array<Cf, kBurstSamples> work_{};   // the same, corrected by the carrier loop
+    std::array<Cf, kBurstSamples> work_{};  // the same, corrected by the carrier loop
     CarrierLoop loop_;
     int sampleCount_ = 0;
     int frame_ = 0;
@@ -147,7 +147,7 @@ private:
     std::array<Cf, kDataSymbolsPerFrame> frameOutput_{};  // equalised data of this frame
     std::array<float, kMaxSoftBits> llr_{};               // written order
     std::array<float, kMaxSoftBits> llr2_{};
-    std::array<std::int16_t, kMaxSoftBits> readOrder_{}; // read position -> written position
+    std::array<std::int16_t, kMaxSoftBits> readOrder_{};  // read position -> written position
     std::array<std::uint8_t, kMaxViterbiSteps> bits_{};
     std::array<std::uint8_t, kMaxBurstBytes> bytes_{};
     std::array<std::uint8_t, kMaxBurstBytes> firstBytes_{};

@@ -93,8 +93,8 @@ Cf EqualiserTrain(Equaliser& eq, const Cf* samples, int q, Cf reference, int pas
     return y;
 }
 
-Cf EqualiserDecide(Equaliser& eq, const Cf* samples, int q, int scramblerBit, Modulation demapper,
-                   Deinterleaver& deinterleaver, int& remainingSoftBits) {
+Cf EqualiserDecide(Equaliser& eq, const Cf* samples, int q, int scramblerBit, Modulation demapper, Deinterleaver& deinterleaver,
+                   int& remainingSoftBits) {
     const Cf y = EqualiserOutput(eq, samples, q);
     const Cf point = Demap(demapper, y, scramblerBit, deinterleaver, remainingSoftBits);
     EqualiserAdapt(eq, point - y);

@@ -19,14 +19,14 @@ struct Equaliser {
     // input[0..19]: the samples at the symbol's position; input[20..29]: the last ten decided
     // or known symbols, newest at 20.
     std::array<Cf, kEqualiserTaps> input{};
-    std::array<Cf, kEqualiserTaps> weights{};   // y = sum weights[k] * input[k]
-    std::array<float, kEqualiserTaps> diag{};   // D of the inverse correlation matrix
+    std::array<Cf, kEqualiserTaps> weights{};  // y = sum weights[k] * input[k]
+    std::array<float, kEqualiserTaps> diag{};  // D of the inverse correlation matrix
     // Unit upper-triangular factor U, stored by column for contiguous updates:
     // upperRe[k][j] + j*upperIm[k][j] is U[j][k]; only j < k is used.
     alignas(32) std::array<std::array<float, kEqualiserTaps>, kEqualiserTaps> upperRe{};
     alignas(32) std::array<std::array<float, kEqualiserTaps>, kEqualiserTaps> upperIm{};
-    float forget = 0.008f;                      // D grows by (1 + forget) on every update
-    float noise = 0.01f;                        // measurement-noise term
+    float forget = 0.008f;  // D grows by (1 + forget) on every update
+    float noise = 0.01f;    // measurement-noise term
     // Work values of the last update: unscaled gain and its scale.
     alignas(32) std::array<float, kEqualiserTaps> gainRe{};
     alignas(32) std::array<float, kEqualiserTaps> gainIm{};
@@ -52,7 +52,7 @@ Cf EqualiserTrain(Equaliser& eq, const Cf* samples, int q, Cf reference, int pas
 // One data symbol: output at q, the demapper's decision for it (which writes the symbol's soft
 // bits and counts them off remainingSoftBits), adaptation towards the decision, and the
 // decision pushed into the feedback part. Returns the decided point.
-Cf EqualiserDecide(Equaliser& eq, const Cf* samples, int q, int scramblerBit, Modulation demapper,
-                   Deinterleaver& deinterleaver, int& remainingSoftBits);
+Cf EqualiserDecide(Equaliser& eq, const Cf* samples, int q, int scramblerBit, Modulation demapper, Deinterleaver& deinterleaver,
+                   int& remainingSoftBits);
 
 }  // namespace kavrik::modem

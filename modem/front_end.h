@@ -14,47 +14,44 @@
 namespace kavrik::modem {
 
 inline constexpr int kChannelCount = 3;
-inline constexpr int kHistoryLength = 1242;      // samples at 3600 samples/s
-inline constexpr int kHistoryNewest = 1152;      // first of the 90 samples a block appends
+inline constexpr int kHistoryLength = 1242;                          // samples at 3600 samples/s
+inline constexpr int kHistoryNewest = 1152;                          // first of the 90 samples a block appends
 inline constexpr int kSamplesPerBlockDecimated = kBlockSamples / 2;  // 90
 inline constexpr int kCorrelationLength = 598;
 inline constexpr int kDecimationTaps = 43;
-inline constexpr float kTwoPi = 6.2831855f;      // 2 pi rounded to float: the mixer's wrap
+inline constexpr float kTwoPi = 6.2831855f;               // 2 pi rounded to float: the mixer's wrap
 inline constexpr double kTwoPiExact = 6.283185307179586;  // the derotator's wrap, 2 pi in double
 
 // Mixer phase steps per 7200-Hz sample for channels 0, 1, 2 (1390, 1440, 1490 Hz).
-inline constexpr std::array<float, kChannelCount> kMixerIncrements{
-    1.2130038738250732f, 1.2566370964050293f, 1.3002703189849854f};
+inline constexpr std::array<float, kChannelCount> kMixerIncrements{1.2130038738250732f, 1.2566370964050293f, 1.3002703189849854f};
 
 // Symmetric low-pass decimation filter (tap t equals tap 42 - t).
 inline constexpr std::array<float, kDecimationTaps> kDecimationFilter{
-    0.00497188512f,  -0.00126661255f, -0.00312350458f, -0.00364037184f, -0.00157300767f,
-    0.00169473456f,  0.00288086478f,  -0.000161386677f, -0.00555715989f, -0.00781965535f,
-    -0.00222841883f, 0.00970143173f,  0.0188374557f,   0.0139434021f,   -0.00848191231f,
-    -0.0370519236f,  -0.0482413322f,  -0.0195024312f,  0.0544130839f,   0.153213233f,
-    0.238102049f,    0.271554589f,    0.238102049f,    0.153213233f,    0.0544130839f,
-    -0.0195024312f,  -0.0482413322f,  -0.0370519236f,  -0.00848191231f, 0.0139434021f,
-    0.0188374557f,   0.00970143173f,  -0.00222841883f, -0.00781965535f, -0.00555715989f,
-    -0.000161386677f, 0.00288086478f, 0.00169473456f,  -0.00157300767f, -0.00364037184f,
-    -0.00312350458f, -0.00126661255f, 0.00497188512f};
+    0.00497188512f,   -0.00126661255f, -0.00312350458f, -0.00364037184f, -0.00157300767f, 0.00169473456f,  0.00288086478f,
+    -0.000161386677f, -0.00555715989f, -0.00781965535f, -0.00222841883f, 0.00970143173f,  0.0188374557f,   0.0139434021f,
+    -0.00848191231f,  -0.0370519236f,  -0.0482413322f,  -0.0195024312f,  0.0544130839f,   0.153213233f,    0.238102049f,
+    0.271554589f,     0.238102049f,    0.153213233f,    0.0544130839f,   -0.0195024312f,  -0.0482413322f,  -0.0370519236f,
+    -0.00848191231f,  0.0139434021f,   0.0188374557f,   0.00970143173f,  -0.00222841883f, -0.00781965535f, -0.00555715989f,
+    -0.000161386677f, 0.00288086478f,  0.00169473456f,  -0.00157300767f, -0.00364037184f, -0.00312350458f, -0.00126661255f,
+    0.00497188512f};
 
 // The level control never lets its power estimate fall below this, so that digital silence
 // cannot make the gain infinite (or the power estimate denormal).
 inline constexpr float kMinLevelPower = 1e-20f;
 
 struct FrontEndChannel {
-    float mixerIncrement = 0.0f;                 // radians per 7200-Hz sample
-    float mixerPhase = 0.0f;                     // 0 <= phase < 2 pi, never reset
-    float levelPower = 1.0f;                     // running power estimate of the level control
+    float mixerIncrement = 0.0f;                     // radians per 7200-Hz sample
+    float mixerPhase = 0.0f;                         // 0 <= phase < 2 pi, never reset
+    float levelPower = 1.0f;                         // running power estimate of the level control
     std::array<Cf, 2 * kBlockSamples> workBuffer{};  // previous block, then current block (7200/s)
-    std::array<Cf, kHistoryLength> history{};    // decimated samples, oldest first (3600/s)
-    float derotIncrement = 0.0f;                 // radians per 3600-Hz sample
-    float derotPhase = 0.0f;                     // kept within (-2 pi, 2 pi), never reset
+    std::array<Cf, kHistoryLength> history{};        // decimated samples, oldest first (3600/s)
+    float derotIncrement = 0.0f;                     // radians per 3600-Hz sample
+    float derotPhase = 0.0f;                         // kept within (-2 pi, 2 pi), never reset
 
     // Acquisition state of this channel.
     std::array<float, kCorrelationLength> corrHistory{};  // preamble correlation per history position
     std::array<Cf, kHistoryLength> derotatedCopy{};       // frequency-corrected copy of the history
-    int dataPosition = 0;                        // history position of the current data frame
+    int dataPosition = 0;                                 // history position of the current data frame
 };
 
 // Sets each channel's mixer increment and resets its level control.

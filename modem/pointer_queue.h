@@ -15,13 +15,13 @@ namespace kavrik::modem {
 struct PointerQueue {
     enum FillState : std::int32_t { kFull = 2, kEmpty = 3 };
 
-    std::mutex lock;                    // guards every other field
-    std::int32_t itemCount = 0;         // pointers held
-    std::int32_t lastIndex = 0;         // capacity - 1
-    std::unique_ptr<void*[]> slots;     // ring storage
-    std::int32_t writeIndex = 0;        // slot for the next put
-    std::int32_t readIndex = 0;         // slot for the next get
-    std::int32_t fillState = kEmpty;    // consulted only when writeIndex == readIndex
+    std::mutex lock;                  // guards every other field
+    std::int32_t itemCount = 0;       // pointers held
+    std::int32_t lastIndex = 0;       // capacity - 1
+    std::unique_ptr<void*[]> slots;   // ring storage
+    std::int32_t writeIndex = 0;      // slot for the next put
+    std::int32_t readIndex = 0;       // slot for the next get
+    std::int32_t fillState = kEmpty;  // consulted only when writeIndex == readIndex
 };
 
 // A new empty queue, or null when capacity is not positive or storage cannot be had.

@@ -37,10 +37,10 @@ inline constexpr int kSlotsPerFrame = 13;
 
 struct ReceiverState {
     std::int32_t receiverState = Searching;
-    std::int32_t activeChannel = 0;   // channel of the last acquisition attempt
-    std::int32_t burstMode = 0;       // mode read from the last preamble
-    float slotTime = 0.0f;            // seconds into the 32-second frame
-    std::int32_t currentSlot = 0;     // last published slot, 0..12
+    std::int32_t activeChannel = 0;  // channel of the last acquisition attempt
+    std::int32_t burstMode = 0;      // mode read from the last preamble
+    float slotTime = 0.0f;           // seconds into the 32-second frame
+    std::int32_t currentSlot = 0;    // last published slot, 0..12
 };
 
 // The slot (1..13) of a time in the 32-second frame. The last float times below 32 s lie a
@@ -52,8 +52,8 @@ int ChooseActiveChannel(const std::array<float, kChannelCount>& quality, int pre
 
 // Per-burst decoding state.
 struct BurstState {
-    int scramblerIndex = 0;           // 0..119, runs on across the frames of a burst
-    int remainingSoftBits = 0;        // counts down from the mode's soft-bit total
+    int scramblerIndex = 0;     // 0..119, runs on across the frames of a burst
+    int remainingSoftBits = 0;  // counts down from the mode's soft-bit total
     Modulation demapper = Modulation::Psk8;
 };
 

@@ -10,10 +10,10 @@
 namespace kavrik::modem {
 
 struct ReferenceTables {
-    std::array<Cf, kSequenceLength> RefA{};                                 // sequence A
-    std::array<std::array<Cf, kModeSequenceLength>, 8> RefMode{};          // mode sequences
-    std::array<Cf, kProbeRunLength> RefProbeRun{};                          // nine probes
-    std::array<Cf, kProbeLength> RefProbe{};                                // one probe
+    std::array<Cf, kSequenceLength> RefA{};                        // sequence A
+    std::array<std::array<Cf, kModeSequenceLength>, 8> RefMode{};  // mode sequences
+    std::array<Cf, kProbeRunLength> RefProbeRun{};                 // nine probes
+    std::array<Cf, kProbeLength> RefProbe{};                       // one probe
 };
 
 constexpr ReferenceTables BuildReferenceTables() {

@@ -16,10 +16,10 @@ constexpr std::array<std::uint8_t, N> Bits(std::string_view text) {
 }
 }  // namespace detail
 
-inline constexpr int kSequenceLength = 127;   // A and M
+inline constexpr int kSequenceLength = 127;  // A and M
 inline constexpr int kModeSequenceLength = 142;
 inline constexpr int kProbeLength = 15;
-inline constexpr int kProbeRunLength = 135;   // nine probes closing the preamble
+inline constexpr int kProbeRunLength = 135;  // nine probes closing the preamble
 inline constexpr int kScramblerLength = 120;
 inline constexpr int kPreambleSymbols = 2 * kSequenceLength + kModeSequenceLength + kProbeRunLength;  // 531
 

@@ -13,8 +13,8 @@ inline constexpr float kMaxLlr = 40.0f;
 inline constexpr float kMinNoiseVariance = 1e-6f;
 
 struct SoftDecision {
-    int point = 0;   // index of the nearest point of the scrambler bit's table
-    Cf symbol{};     // that point
+    int point = 0;  // index of the nearest point of the scrambler bit's table
+    Cf symbol{};    // that point
 };
 
 // Writes one LLR per bit of the point index, most significant first (positive: the bit is 0),

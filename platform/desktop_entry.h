@@ -9,16 +9,16 @@
 namespace kavrik::platform {
 
 struct ApplicationEntry {
-  std::string name;                    // shown name
-  std::string program;                 // the program to start
-  std::vector<std::string> arguments;  // its arguments, one by one
-  std::string icon;                    // icon file; empty: none
-  std::string workingFolder;           // empty: none
+    std::string name;                    // shown name
+    std::string program;                 // the program to start
+    std::vector<std::string> arguments;  // its arguments, one by one
+    std::string icon;                    // icon file; empty: none
+    std::string workingFolder;           // empty: none
 };
 
 struct LinkEntry {
-  std::string name;
-  std::string url;
+    std::string name;
+    std::string url;
 };
 
 // The entry's text, lines ending with "\n". Values are escaped as the Desktop Entry rules

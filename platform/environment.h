@@ -8,12 +8,12 @@
 namespace kavrik::platform {
 
 struct Environment {
-  std::map<std::string, std::string> variables;  // environment variables by name
-  bool isRoot = false;                           // effective user id 0
+    std::map<std::string, std::string> variables;  // environment variables by name
+    bool isRoot = false;                           // effective user id 0
 
-  static Environment FromProcess();
-  // The variable's text; empty when unset.
-  std::string Get(const std::string& name) const;
+    static Environment FromProcess();
+    // The variable's text; empty when unset.
+    std::string Get(const std::string& name) const;
 };
 
 }  // namespace kavrik::platform

@@ -16,29 +16,29 @@
 namespace kavrik::platform {
 
 class PendingFile {
- public:
-  // A new temporary file "." + name + ".XXXXXX" in the target's folder; nothing when it
-  // cannot be made there.
-  static std::unique_ptr<PendingFile> Create(const std::string& target);
-  ~PendingFile();
-  PendingFile(const PendingFile&) = delete;
-  PendingFile& operator=(const PendingFile&) = delete;
+public:
+    // A new temporary file "." + name + ".XXXXXX" in the target's folder; nothing when it
+    // cannot be made there.
+    static std::unique_ptr<PendingFile> Create(const std::string& target);
+    ~PendingFile();
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
 
-  // All of the bytes, or false.
-  bool Write(std::span<const char> bytes);
-  // Sets the permission bits and, when given, the last-write time (the last-access time is
-  // left as it is), then renames the file over the target.
-  bool Commit(mode_t mode, std::optional<std::time_t> lastWrite);
+    // All of the bytes, or false.
+    bool Write(std::span<const char> bytes);
+    // Sets the permission bits and, when given, the last-write time (the last-access time is
+    // left as it is), then renames the file over the target.
+    bool Commit(mode_t mode, std::optional<std::time_t> lastWrite);
 
-  const std::string& temporaryPath() const { return tempPath_; }
+    const std::string& temporaryPath() const { return tempPath_; }
 
- private:
-  PendingFile(std::string target, std::string tempPath, int fd)
-      : target_(std::move(target)), tempPath_(std::move(tempPath)), fd_(fd) {}
-  std::string target_;
-  std::string tempPath_;
-  int fd_;
-  bool committed_ = false;
+private:
+    PendingFile(std::string target, std::string tempPath, int fd)
+        : target_(std::move(target)), tempPath_(std::move(tempPath)), fd_(fd) {}
+    std::string target_;
+    std::string tempPath_;
+    int fd_;
+    bool committed_ = false;
 };
 
 // Copies source over target through a PendingFile, keeping the source's permission bits and

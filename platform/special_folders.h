@@ -21,18 +21,18 @@
 namespace kavrik::platform {
 
 struct SpecialFolders {
-  std::string desktop;
-  std::string startUp;
-  std::string startMenu;
-  std::string startMenuPrograms;
-  std::string commonDesktop;
-  std::string commonStartUp;
-  std::string commonStartMenu;
-  std::string commonStartMenuPrograms;
-  std::string programFiles;
-  std::string commonFiles;
-  std::string winDir;
-  std::string winSysDir;
+    std::string desktop;
+    std::string startUp;
+    std::string startMenu;
+    std::string startMenuPrograms;
+    std::string commonDesktop;
+    std::string commonStartUp;
+    std::string commonStartMenu;
+    std::string commonStartMenuPrograms;
+    std::string programFiles;
+    std::string commonFiles;
+    std::string winDir;
+    std::string winSysDir;
 };
 
 // Reads user-dirs.dirs from $XDG_CONFIG_HOME for the desktop folder; everything else comes

@@ -17,34 +17,34 @@
 namespace kavrik::platform {
 
 struct ZipEntryInfo {
-  std::uint64_t size = 0;           // uncompressed bytes, as the directory says
-  std::tm localTime{};              // the entry's date and time (local time, no zone)
-  std::optional<unsigned> unixMode; // permission bits, when the entry was stored on Unix
+    std::uint64_t size = 0;            // uncompressed bytes, as the directory says
+    std::tm localTime{};               // the entry's date and time (local time, no zone)
+    std::optional<unsigned> unixMode;  // permission bits, when the entry was stored on Unix
 };
 
 class ZipReader {
- public:
-  // Nothing when the file is missing or is no readable zip archive.
-  static std::unique_ptr<ZipReader> Open(const std::string& path);
-  ~ZipReader();
-  ZipReader(const ZipReader&) = delete;
-  ZipReader& operator=(const ZipReader&) = delete;
+public:
+    // Nothing when the file is missing or is no readable zip archive.
+    static std::unique_ptr<ZipReader> Open(const std::string& path);
+    ~ZipReader();
+    ZipReader(const ZipReader&) = delete;
+    ZipReader& operator=(const ZipReader&) = delete;
 
-  // Makes the entry of that name (compared without regard to case) the current one.
-  bool Locate(const std::string& name);
-  std::optional<ZipEntryInfo> CurrentInfo();
+    // Makes the entry of that name (compared without regard to case) the current one.
+    bool Locate(const std::string& name);
+    std::optional<ZipEntryInfo> CurrentInfo();
 
-  // Reading the current entry: OpenEntry, then Read until it returns 0 (end) or nothing
-  // (damaged data), then CloseEntry, which is false when the data read to the end did not
-  // match the entry's CRC. (An entry closed before its end is not checked.)
-  bool OpenEntry();
-  std::optional<std::size_t> Read(std::span<char> buffer);
-  bool CloseEntry();
+    // Reading the current entry: OpenEntry, then Read until it returns 0 (end) or nothing
+    // (damaged data), then CloseEntry, which is false when the data read to the end did not
+    // match the entry's CRC. (An entry closed before its end is not checked.)
+    bool OpenEntry();
+    std::optional<std::size_t> Read(std::span<char> buffer);
+    bool CloseEntry();
 
- private:
-  explicit ZipReader(void* handle) : handle_(handle) {}
-  void* handle_;
-  bool entryOpen_ = false;
+private:
+    explicit ZipReader(void* handle) : handle_(handle) {}
+    void* handle_;
+    bool entryOpen_ = false;
 };
 
 }  // namespace kavrik::platform

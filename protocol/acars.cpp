@@ -93,14 +93,13 @@ AcarsMessage DecodeAcarsMessage(std::span<std::uint8_t> p, const LinkContext& co
         }
     }
     text.Append(std::string(58, '-'));
-    text.Append(Format("[%02d/%02d/%04d %02d:%02d]\n", local.day, local.month, local.year, local.hour, local.minute)
-                    .substr(0, 40));
+    text.Append(
+        Format("[%02d/%02d/%04d %02d:%02d]\n", local.day, local.month, local.year, local.hour, local.minute).substr(0, 40));
     message.text = text.Take();
     return message;
 }
 
-std::string FormatAcarsRaw(const LinkContext& context, std::span<const std::uint8_t> content,
-                           const std::string& aircraftLabel) {
+std::string FormatAcarsRaw(const LinkContext& context, std::span<const std::uint8_t> content, const std::string& aircraftLabel) {
     std::string t = context.direction == 1 ? Format("[HFNPDU ACARS FM AIR %s TO GND]\r\n", aircraftLabel.c_str())
                                            : Format("[HFNPDU ACARS FM GND TO AIR %s]\r\n", aircraftLabel.c_str());
     return t + FormatCharacterLine(content);
@@ -116,9 +115,12 @@ std::string FormatCharacterLine(std::span<const std::uint8_t> bytes) {
         const std::uint8_t b = byte & 0x7F;
         std::string_view item;
         char plain = static_cast<char>(b);
-        if (b < kControls.size()) item = kControls[b];
-        else if (b == 127) item = "<DEL>";
-        else item = std::string_view(&plain, 1);
+        if (b < kControls.size())
+            item = kControls[b];
+        else if (b == 127)
+            item = "<DEL>";
+        else
+            item = std::string_view(&plain, 1);
         if (line.size() + item.size() > kCharacterLineCapacity) break;
         line += item;
     }

@@ -23,15 +23,14 @@ inline constexpr std::size_t kAcarsTextCapacity = 2047;
 inline constexpr std::size_t kCharacterLineCapacity = 9999;
 
 struct AcarsMessage {
-    std::string text;                        // lines end in "\n"; dashes and the local time stamp last
-    std::optional<AcarsIdentity> identity;   // downlink messages that carry text (STX at 13)
+    std::string text;                       // lines end in "\n"; dashes and the local time stamp last
+    std::optional<AcarsIdentity> identity;  // downlink messages that carry text (STX at 13)
 };
 
 // Decodes the message in the content of an ACARS HFNPDU, whose bytes are already 7-bit. The
 // last byte of the content is dropped and overwritten with zero in place. Positions beyond the
 // content read as empty. `local` is the computer's local time for the time stamp.
-AcarsMessage DecodeAcarsMessage(std::span<std::uint8_t> content, const LinkContext& context,
-                                const CalendarTime& local);
+AcarsMessage DecodeAcarsMessage(std::span<std::uint8_t> content, const LinkContext& context, const CalendarTime& local);
 
 // The message's fields for the records, read from the content as received (before the 7-bit
 // masking): SOH, mode, registration (7), acknowledgement, label (2), block id, STX, for a
@@ -41,8 +40,7 @@ AcarsUnit ReadAcarsUnit(std::span<const std::uint8_t> content, bool downlink);
 
 // "[HFNPDU ACARS FM AIR <label> TO GND]" or "[HFNPDU ACARS FM GND TO AIR <label>]", then the
 // character line.
-std::string FormatAcarsRaw(const LinkContext& context, std::span<const std::uint8_t> content,
-                           const std::string& aircraftLabel);
+std::string FormatAcarsRaw(const LinkContext& context, std::span<const std::uint8_t> content, const std::string& aircraftLabel);
 
 // Every byte, masked to 7 bits, as itself, a blank, "<NUL>".."<US>", "<DEL>", or a line feed or
 // carriage return for 10 and 13; then "\r\n".

@@ -239,9 +239,8 @@ void AircraftTable::DeleteAtLocked(int listPosition) {
 
 std::string FormatAircraftDetails(const AircraftEntry& e) {
     return Format(" UTC %s FLT %s %s ICAO %.6X AID %.2X LAT %s LON %s", FormatTwoSecondTime(e.time).c_str(),
-                  e.flightId.empty() ? "??????" : e.flightId.c_str(),
-                  e.registration.empty() ? "??????" : e.registration.c_str(), e.icaoAddress, e.aircraftId,
-                  FormatLatitudeNS(e.latitude).c_str(), FormatLongitudeEW(e.longitude).c_str());
+                  e.flightId.empty() ? "??????" : e.flightId.c_str(), e.registration.empty() ? "??????" : e.registration.c_str(),
+                  e.icaoAddress, e.aircraftId, FormatLatitudeNS(e.latitude).c_str(), FormatLongitudeEW(e.longitude).c_str());
 }
 
 std::string AircraftTable::ShowDetails(int listPosition) {

@@ -20,7 +20,7 @@
 namespace kavrik::protocol {
 
 inline constexpr int kAircraftEntries = 100;
-inline constexpr int kAgeLimit = 30;                 // removed on the tick that passes it
+inline constexpr int kAgeLimit = 30;                   // removed on the tick that passes it
 inline constexpr std::size_t kIdentityCharacters = 7;  // flight id, registration (8 with the NUL)
 
 // (ground-station id & 255) * 256 + (aircraft id & 255), or -1 for aircraft ids 0 and 255.
@@ -28,17 +28,17 @@ std::int32_t LogonKey(int groundStationId, int aircraftId);
 
 struct AircraftEntry {
     std::int32_t logonKey = -1;
-    std::string flightId;               // empty until learnt; at most 7 characters
-    std::string registration;           // empty until learnt; at most 7 characters
+    std::string flightId;      // empty until learnt; at most 7 characters
+    std::string registration;  // empty until learnt; at most 7 characters
     std::uint32_t icaoAddress = 0;
-    std::uint32_t longitude = 0;        // coded angle
-    std::uint32_t latitude = 0;         // coded angle
-    std::uint32_t time = 0;             // two-second units since 00:00 UTC
+    std::uint32_t longitude = 0;  // coded angle
+    std::uint32_t latitude = 0;   // coded angle
+    std::uint32_t time = 0;       // two-second units since 00:00 UTC
     std::uint8_t aircraftId = 0;
-    std::int32_t listIndex = -1;        // position in the aircraft list, -1 when not listed
+    std::int32_t listIndex = -1;  // position in the aircraft list, -1 when not listed
     bool inUse = false;
-    std::int32_t age = 0;               // ageing ticks since the last report
-    bool positionChanged = false;       // cleared by the map refresh
+    std::int32_t age = 0;          // ageing ticks since the last report
+    bool positionChanged = false;  // cleared by the map refresh
 };
 
 struct PendingLogon {

@@ -16,13 +16,12 @@ constexpr std::size_t kReactionData = 10;
 std::string FormatBdu(std::span<const std::uint8_t> bdu) {
     if (bdu.empty()) return {};
     const int b = bdu[0];
-    return Format("[BDU PQ = %d  M = %d  BSN = %d]\r\n", b & 15, b >> 4 & 1, b >> 5 & 7) +
-           FormatHexDump(bdu.subspan(1));
+    return Format("[BDU PQ = %d  M = %d  BSN = %d]\r\n", b & 15, b >> 4 & 1, b >> 5 & 7) + FormatHexDump(bdu.subspan(1));
 }
 
 std::string ReactionVendor(int code) {
-    static constexpr std::array<const char*, 4> kVendors = {"Vendor Not Specified\r\n", "Allied Signal\r\n",
-                                                            "ARINC\r\n", "Rockwell Collins\r\n"};
+    static constexpr std::array<const char*, 4> kVendors = {"Vendor Not Specified\r\n", "Allied Signal\r\n", "ARINC\r\n",
+                                                            "Rockwell Collins\r\n"};
     if (code < 0 || code >= static_cast<int>(kVendors.size())) return "Invalid\r\n";
     return kVendors[static_cast<std::size_t>(code)];
 }

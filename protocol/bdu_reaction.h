@@ -17,7 +17,7 @@ std::string FormatBdu(std::span<const std::uint8_t> bdu);
 // length says.
 std::string FormatReaction(std::span<const std::uint8_t> content);
 
-std::string ReactionVendor(int code);     // with its "\r\n"
-std::string ReactionText(int code);       // with its "\r\n", except "%.2X" of an unknown code
+std::string ReactionVendor(int code);  // with its "\r\n"
+std::string ReactionText(int code);    // with its "\r\n", except "%.2X" of an unknown code
 
 }  // namespace kavrik::protocol

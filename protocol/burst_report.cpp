@@ -1,7 +1,7 @@
 #include "protocol/burst_report.h"
 
-#include <array>
 #include <algorithm>
+#include <array>
 
 #include "modem/burst_mode.h"
 #include "protocol/text_format.h"
@@ -11,15 +11,13 @@ namespace {
 
 constexpr int kHexRowBytes = 15;
 
-constexpr std::array<const char*, modem::kModeCount> kSlotFormats{
-    "%d 1800 BPS ", "%d,%d 1800 BPS ", "%d 1200 BPS ", "%d,%d 1200 BPS ",
-    "%d 600 BPS ",  "%d,%d 600 BPS ",  "%d 300 BPS ",  "%d,%d 300 BPS"};
+constexpr std::array<const char*, modem::kModeCount> kSlotFormats{"%d 1800 BPS ",    "%d,%d 1800 BPS ", "%d 1200 BPS ",
+                                                                  "%d,%d 1200 BPS ", "%d 600 BPS ",     "%d,%d 600 BPS ",
+                                                                  "%d 300 BPS ",     "%d,%d 300 BPS"};
 
 int ModeIndex(int mode) { return (mode >= 0 && mode < modem::kModeCount) ? mode : 0; }
 
-bool IsLetterOrDigit(std::uint8_t c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
+bool IsLetterOrDigit(std::uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
 }  // namespace
 
@@ -29,8 +27,8 @@ std::string FormatPreambleReport(int mode, int channel, float offsetEstimate, in
     if (channel == 2) v -= 50.0;
     const std::string error = Format("%f", -v);
     const std::string_view modeText = modem::kBurstModes[ModeIndex(mode)].text;
-    return Format("Preamble %.*s FREQ ERR %s Hz Errors %d", static_cast<int>(modeText.size()),
-                  modeText.data(), error.c_str(), 127 - agreement);
+    return Format("Preamble %.*s FREQ ERR %s Hz Errors %d", static_cast<int>(modeText.size()), modeText.data(), error.c_str(),
+                  127 - agreement);
 }
 
 std::string FormatBurstSlot(int mode, int slot) {

@@ -13,8 +13,7 @@ namespace kavrik::protocol {
 // Not delegating: the system clock member may only be named once the object's construction has
 // begun.
 Decoder::Decoder(WindowPort& window, LogPort& log, FeedPort& feed)
-    : wallClock_(systemClock_), window_(window), log_(log), feed_(feed), sink_(window, log, options_),
-      aircraft_(window, feed) {
+    : wallClock_(systemClock_), window_(window), log_(log), feed_(feed), sink_(window, log, options_), aircraft_(window, feed) {
     burst_.reserve(modem::kMaxBurstBytes);
 }
 
@@ -158,11 +157,10 @@ void Decoder::DecodeUplinkMpdu() {
 }
 
 void Decoder::DecodeLpdu(LinkContext& context, const LpduSlice& slice) {
-    constexpr std::size_t kShortestLpdu = 3;   // type byte and CRC
+    constexpr std::size_t kShortestLpdu = 3;  // type byte and CRC
     // No room for type and CRC: dropped, whether or not it would also reach past the burst.
     if (slice.length < kShortestLpdu) return;
-    const Lpdu lpdu = slice.truncated ? Lpdu{}
-                                      : ParseLpdu(std::span(burst_).subspan(slice.offset, slice.length));
+    const Lpdu lpdu = slice.truncated ? Lpdu{} : ParseLpdu(std::span(burst_).subspan(slice.offset, slice.length));
     inLpdu_ = false;
     if (Recording()) {
         LpduUnit unit;
@@ -216,12 +214,8 @@ void Decoder::DecodeLpdu(LinkContext& context, const LpduSlice& slice) {
             printHeader();
             break;
         case LpduType::LogonDenied:
-        case LpduType::LogoffRequest:
-            printHeader();
-            break;
-        case LpduType::Unknown:
-            sink_.Print(FormatLpduHeader(lpdu, context, ""));
-            break;
+        case LpduType::LogoffRequest: printHeader(); break;
+        case LpduType::Unknown: sink_.Print(FormatLpduHeader(lpdu, context, "")); break;
     }
 }
 
@@ -237,9 +231,7 @@ void Decoder::DecodeHfnpdu(LinkContext& context, std::span<const std::uint8_t> b
                    type != HfnpduType::PerformanceData && type != HfnpduType::FrequencyData;
     }
     switch (type) {
-        case HfnpduType::SystemTable:
-            DecodeSystemTablePacket(content);
-            break;
+        case HfnpduType::SystemTable: DecodeSystemTablePacket(content); break;
         case HfnpduType::PerformanceData:
             if (const auto data = ParsePerformanceData(content)) {
                 if (unit != nullptr) {

@@ -133,13 +133,13 @@ private:
     int lastFrameOffset_ = 0;
     AircraftTable aircraft_;
     StationData stations_;
-    std::vector<std::uint8_t> burst_;            // the burst being decoded, a copy
-    std::vector<std::uint8_t> scratch_;          // a unit decoded from outside the burst
-    const std::uint8_t* dispatched_ = nullptr;   // where the modem's bytes were
+    std::vector<std::uint8_t> burst_;           // the burst being decoded, a copy
+    std::vector<std::uint8_t> scratch_;         // a unit decoded from outside the burst
+    const std::uint8_t* dispatched_ = nullptr;  // where the modem's bytes were
     bool squitterReceived_ = false;
     RecordPort* recordPort_ = nullptr;
     BurstRecords records_;
-    std::size_t lpduRecord_ = 0;         // index of the LPDU being decoded in records_.units
+    std::size_t lpduRecord_ = 0;  // index of the LPDU being decoded in records_.units
     bool inLpdu_ = false;
 };
 

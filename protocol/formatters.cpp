@@ -23,13 +23,13 @@ std::string FormatLatitudeNS(std::uint32_t code) { return FormatAngle(code, "S",
 
 std::string FormatTwoSecondTime(std::uint32_t units) {
     const std::int64_t s = 2 * static_cast<std::int64_t>(units);
-    return Format("%.2lld:%.2lld:%.2lld ", static_cast<long long>(s / 3600),
-                  static_cast<long long>(s % 3600 / 60), static_cast<long long>(s % 60));
+    return Format("%.2lld:%.2lld:%.2lld ", static_cast<long long>(s / 3600), static_cast<long long>(s % 3600 / 60),
+                  static_cast<long long>(s % 60));
 }
 
 std::string FormatClock(std::int64_t seconds) {
-    return Format("%.2lld:%.2lld:%.2lld", static_cast<long long>(seconds / 3600),
-                  static_cast<long long>(seconds % 3600 / 60), static_cast<long long>(seconds % 60));
+    return Format("%.2lld:%.2lld:%.2lld", static_cast<long long>(seconds / 3600), static_cast<long long>(seconds % 3600 / 60),
+                  static_cast<long long>(seconds % 60));
 }
 
 }  // namespace kavrik::protocol

@@ -9,11 +9,9 @@ namespace kavrik::protocol {
 namespace {
 
 constexpr std::size_t kFlightIdBytes = 6;
-constexpr std::size_t kPositionEnd = 13;   // latitude, longitude and time end here
+constexpr std::size_t kPositionEnd = 13;  // latitude, longitude and time end here
 
-std::uint32_t Le16(std::span<const std::uint8_t> c, std::size_t at) {
-    return c[at] | static_cast<std::uint32_t>(c[at + 1]) << 8;
-}
+std::uint32_t Le16(std::span<const std::uint8_t> c, std::size_t at) { return c[at] | static_cast<std::uint32_t>(c[at + 1]) << 8; }
 
 std::uint32_t Le24(std::span<const std::uint8_t> c, std::size_t at) {
     return Le16(c, at) | static_cast<std::uint32_t>(c[at + 2]) << 16;
@@ -31,20 +29,16 @@ std::string FlightId(std::span<const std::uint8_t> c) {
 }
 
 // Latitude, longitude and time at offsets 6..12.
-void ReadPosition(std::span<const std::uint8_t> c, std::uint32_t& latitude, std::uint32_t& longitude,
-                  std::uint32_t& time) {
+void ReadPosition(std::span<const std::uint8_t> c, std::uint32_t& latitude, std::uint32_t& longitude, std::uint32_t& time) {
     latitude = Le24(c, 6) & kCodedAngleMask;
     longitude = Le24(c, 8) >> 4;
     time = Le16(c, 11);
 }
 
-RateCounts ReadCounts(std::span<const std::uint8_t> c, std::size_t at) {
-    return {c[at], c[at + 1], c[at + 2], c[at + 3]};
-}
+RateCounts ReadCounts(std::span<const std::uint8_t> c, std::size_t at) { return {c[at], c[at + 1], c[at + 2], c[at + 3]}; }
 
 std::string FormatCounts(const char* heading, const RateCounts& n) {
-    return Format("%s\r\n1800 bps = %d\r\n1200 bps = %d\r\n600  bps = %d\r\n300  bps = %d\r\n", heading, n[0], n[1],
-                  n[2], n[3]);
+    return Format("%s\r\n1800 bps = %d\r\n1200 bps = %d\r\n600  bps = %d\r\n300  bps = %d\r\n", heading, n[0], n[1], n[2], n[3]);
 }
 
 }  // namespace

@@ -37,15 +37,15 @@ HfnpduType ClassifyHfnpdu(std::uint8_t first, std::uint8_t second);
 using RateCounts = std::array<std::uint8_t, 4>;
 
 struct PerformanceData {
-    std::string flightId;              // 7-bit characters, up to 6, ends at a zero byte
-    std::uint32_t latitude = 0;        // coded angle
-    std::uint32_t longitude = 0;       // coded angle
-    std::uint32_t time = 0;            // two-second units since 00:00 UTC
+    std::string flightId;         // 7-bit characters, up to 6, ends at a zero byte
+    std::uint32_t latitude = 0;   // coded angle
+    std::uint32_t longitude = 0;  // coded angle
+    std::uint32_t time = 0;       // two-second units since 00:00 UTC
     int version = 0;
     int flightLeg = 0;
-    int stationId = 0;                 // 0..127
+    int stationId = 0;  // 0..127
     bool utcSync = false;
-    int frequency = 0;                 // the station's frequency number counted from 0
+    int frequency = 0;  // the station's frequency number counted from 0
     std::uint16_t previousLegLost = 0;
     std::uint16_t currentLegLost = 0;
     std::uint16_t previousLegSecondsDisabled = 0;
@@ -56,16 +56,16 @@ struct PerformanceData {
     std::uint8_t squittersReceivedInError = 0;
     RateCounts mpdusTransmitted{};
     RateCounts mpdusReceivedFirstTime{};
-    int reason = 0;                    // reason for the last frequency change
+    int reason = 0;  // reason for the last frequency change
 
     PerformanceReport Report() const { return {flightId, longitude, latitude, time}; }
 };
 
 struct FrequencyEntry {
-    int stationId = 0;                 // 0..127
+    int stationId = 0;  // 0..127
     bool utcSync = false;
-    std::uint32_t propagating = 0;     // 20-bit bitmap of the station's frequencies
-    std::uint32_t tuned = 0;           // 20-bit bitmap
+    std::uint32_t propagating = 0;  // 20-bit bitmap of the station's frequencies
+    std::uint32_t tuned = 0;        // 20-bit bitmap
 };
 
 struct FrequencyData {
@@ -74,7 +74,7 @@ struct FrequencyData {
     std::uint32_t latitude = 0;
     std::uint32_t longitude = 0;
     std::uint32_t time = 0;
-    int entryCount = 0;                // 0..6
+    int entryCount = 0;  // 0..6
     std::array<FrequencyEntry, kMaxFrequencyEntries> entries{};
 
     FrequencyReport Report() const { return {flightId, hasPosition, longitude, latitude, time}; }

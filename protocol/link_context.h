@@ -7,10 +7,10 @@
 namespace kavrik::protocol {
 
 struct LinkContext {
-    std::int32_t direction = 0;         // 1: downlink (sent by an aircraft), 0: uplink
-    std::uint8_t groundStationId = 0;   // 0..127
+    std::int32_t direction = 0;        // 1: downlink (sent by an aircraft), 0: uplink
+    std::uint8_t groundStationId = 0;  // 0..127
     std::uint8_t aircraftId = 0;
-    std::uint32_t icaoAddress = 0;      // 24 bits; set by the log-on LPDUs
+    std::uint32_t icaoAddress = 0;  // 24 bits; set by the log-on LPDUs
 };
 
 }  // namespace kavrik::protocol

@@ -30,7 +30,6 @@ std::uint32_t Icao(std::span<const std::uint8_t> c) {
     return c[0] | static_cast<std::uint32_t>(c[1]) << 8 | static_cast<std::uint32_t>(c[2]) << 16;
 }
 
-
 }  // namespace
 
 LpduType ClassifyLpdu(std::uint8_t t) {
@@ -64,9 +63,7 @@ Lpdu ParseLpdu(std::span<const std::uint8_t> b) {
             l.payload = c.subspan(1);
             break;
         case LpduType::UnnumberedData:
-        case LpduType::UnnumberedAckedData:
-            l.payload = c;
-            break;
+        case LpduType::UnnumberedAckedData: l.payload = c; break;
         case LpduType::LogonRequest:
         case LpduType::LogonDlsRequest:
         case LpduType::LogonResume:
@@ -86,8 +83,7 @@ Lpdu ParseLpdu(std::span<const std::uint8_t> b) {
             l.icaoAddress = Icao(c);
             l.reason = c[3];
             break;
-        case LpduType::Unknown:
-            break;
+        case LpduType::Unknown: break;
     }
     return l;
 }
@@ -124,8 +120,7 @@ std::string FormatLpduHeader(const Lpdu& l, const LinkContext& context, const st
                         : Format("[LPDU %s FM GND TO AIR %s]\r\n", kind, label);
     };
     switch (l.type) {
-        case LpduType::NumberedData:
-            return dataHeader("NUMBERED DATA") + Format("RN = %d  U(S)/D(S) = %d\r\n", l.rn, l.sequence);
+        case LpduType::NumberedData: return dataHeader("NUMBERED DATA") + Format("RN = %d  U(S)/D(S) = %d\r\n", l.rn, l.sequence);
         case LpduType::UnnumberedData: return dataHeader("UNNUMBERED DATA");
         case LpduType::UnnumberedAckedData: return dataHeader("UNNUMBERED ACKED DATA");
         case LpduType::LogonDenied:
@@ -142,8 +137,7 @@ std::string FormatLpduHeader(const Lpdu& l, const LinkContext& context, const st
         case LpduType::LogonConfirm:
             return Format("[LPDU LOG ON CONFIRM]\r\nICAO %.6X ID %.2X ", l.icaoAddress, l.assignedId) +
                    Format("TXW = %d D(R) = %d D(R)vect = %d\r\n", l.txw, l.dr, l.drVector);
-        case LpduType::LogonDlsRequest:
-            return Format("[LPDU LOG ON DLS REQUEST]\r\nICAO %.6X\r\n", l.icaoAddress);
+        case LpduType::LogonDlsRequest: return Format("[LPDU LOG ON DLS REQUEST]\r\nICAO %.6X\r\n", l.icaoAddress);
         case LpduType::Unknown: return "[LPDU UNKNOWN REQUEST]\r\n";
     }
     return "";

@@ -8,7 +8,7 @@
 namespace kavrik::protocol {
 namespace {
 
-constexpr std::size_t kDownlinkFixedBytes = 6;   // bytes before the LPDU length bytes
+constexpr std::size_t kDownlinkFixedBytes = 6;  // bytes before the LPDU length bytes
 constexpr std::size_t kCrcBytes = 2;
 
 // Lays the slices out back to back from the first LPDU byte.
@@ -89,13 +89,11 @@ std::string FormatAircraftId(int aircraftId) {
 }
 
 std::string FormatMaxBitRate(int code) {
-    static constexpr std::array<const char*, 8> kRates{"Reserved ", "300 bps ", "600 bps ", "1200 bps ",
-                                                       "1800 bps ", "", "", ""};
+    static constexpr std::array<const char*, 8> kRates{"Reserved ", "300 bps ", "600 bps ", "1200 bps ", "1800 bps ", "", "", ""};
     return std::string("Max Bit rate ") + kRates[static_cast<std::size_t>(code & 7)];
 }
 
-std::string FormatDownlinkMpdu(const DownlinkMpdu& m, bool verbose, const std::string& slotLabel,
-                               const TextLookups& lookups) {
+std::string FormatDownlinkMpdu(const DownlinkMpdu& m, bool verbose, const std::string& slotLabel, const TextLookups& lookups) {
     if (!m.valid) return "[CRC FAIL]\r\n";
     std::string text = Format("\r\n[MPDU %s AIR %s SLOT %s]\r\n", lookups.ClockText().c_str(),
                               lookups.AircraftLabel(m.aircraftId).c_str(), slotLabel.c_str());
@@ -118,8 +116,7 @@ std::string FormatDownlinkMpdu(const DownlinkMpdu& m, bool verbose, const std::s
     return text;
 }
 
-std::string FormatUplinkMpdu(const UplinkMpdu& m, bool verbose, const std::string& slotLabel,
-                             const TextLookups& lookups) {
+std::string FormatUplinkMpdu(const UplinkMpdu& m, bool verbose, const std::string& slotLabel, const TextLookups& lookups) {
     if (!m.valid) return "[CRC FAIL]\r\n";
     std::string text = Format("\r\n[MPDU %s GND SLOT %s]\r\n", lookups.ClockText().c_str(), slotLabel.c_str());
     if (!verbose) return text;

@@ -14,32 +14,32 @@
 
 namespace kavrik::protocol {
 
-inline constexpr int kMaxDownlinkLpdus = 8;   // more announced LPDUs are not decoded
+inline constexpr int kMaxDownlinkLpdus = 8;  // more announced LPDUs are not decoded
 
 // Where an LPDU lies in the burst: its offset and length (CRC included, 1..256).
 struct LpduSlice {
     std::size_t offset = 0;
     std::size_t length = 0;
-    bool truncated = false;   // it would end beyond the burst; nothing of it is read
+    bool truncated = false;  // it would end beyond the burst; nothing of it is read
 };
 
 struct DownlinkMpdu {
     bool valid = false;
-    int lpduCount = 0;            // L, as announced
+    int lpduCount = 0;  // L, as announced
     int groundStationId = 0;
     int utcSync = 0;
     int aircraftId = 0;
-    std::uint8_t slotRequest = 0; // byte 3
-    int maxBitRate = 0;           // code 0..7
-    int ur = 0;                   // U(R)
-    int urVector = 0;             // UR(R) vector
+    std::uint8_t slotRequest = 0;  // byte 3
+    int maxBitRate = 0;            // code 0..7
+    int ur = 0;                    // U(R)
+    int urVector = 0;              // UR(R) vector
     std::vector<LpduSlice> slices;
 };
 
 struct UplinkAircraftCall {
     int aircraftId = 0;
     int maxBitRate = 0;
-    int lpduCount = 0;            // K
+    int lpduCount = 0;  // K
     std::vector<LpduSlice> slices;
 };
 
@@ -47,7 +47,7 @@ struct UplinkMpdu {
     bool valid = false;
     int groundStationId = 0;
     int utcSync = 0;
-    std::vector<UplinkAircraftCall> calls;   // 1..8 when valid
+    std::vector<UplinkAircraftCall> calls;  // 1..8 when valid
 };
 
 DownlinkMpdu ParseDownlinkMpdu(std::span<const std::uint8_t> bytes);
@@ -59,9 +59,7 @@ std::string FormatAircraftId(int aircraftId);
 std::string FormatMaxBitRate(int code);
 
 // The header texts printed with "MPDU" on; slotLabel is the burst's slot label.
-std::string FormatDownlinkMpdu(const DownlinkMpdu& mpdu, bool verbose, const std::string& slotLabel,
-                               const TextLookups& lookups);
-std::string FormatUplinkMpdu(const UplinkMpdu& mpdu, bool verbose, const std::string& slotLabel,
-                             const TextLookups& lookups);
+std::string FormatDownlinkMpdu(const DownlinkMpdu& mpdu, bool verbose, const std::string& slotLabel, const TextLookups& lookups);
+std::string FormatUplinkMpdu(const UplinkMpdu& mpdu, bool verbose, const std::string& slotLabel, const TextLookups& lookups);
 
 }  // namespace kavrik::protocol

@@ -15,20 +15,27 @@ struct SlotName {
 };
 
 constexpr std::array<SlotName, kAckCodes> kAckSlots{{
-    {11, "N-3"}, {12, "N-3"}, {1, "N-2"},  {2, "N-2"},  {3, "N-2"}, {4, "N-2"},
-    {5, "N-2"},  {6, "N-2"},  {7, "N-2"},  {8, "N-2"},  {9, "N-2"}, {10, "N-2"},
-    {11, "N-2"}, {12, "N-2"}, {1, "N-1"},  {2, "N-1"},  {3, "N-1"}, {4, "N-1"},
-    {5, "N-1"},  {6, "N-1"},  {7, "N-1"},  {8, "N-1"},  {9, "N-1"}, {10, "N-1"},
+    {11, "N-3"}, {12, "N-3"}, {1, "N-2"}, {2, "N-2"},  {3, "N-2"},  {4, "N-2"},  {5, "N-2"}, {6, "N-2"},
+    {7, "N-2"},  {8, "N-2"},  {9, "N-2"}, {10, "N-2"}, {11, "N-2"}, {12, "N-2"}, {1, "N-1"}, {2, "N-1"},
+    {3, "N-1"},  {4, "N-1"},  {5, "N-1"}, {6, "N-1"},  {7, "N-1"},  {8, "N-1"},  {9, "N-1"}, {10, "N-1"},
 }};
 
 constexpr std::array<SlotName, kSlotAssignments> kAssignmentSlots{{
-    {3, "N+0"}, {4, "N+0"}, {5, "N+0"},  {6, "N+0"},  {7, "N+0"}, {8, "N+0"},
-    {9, "N+0"}, {10, "N+0"}, {11, "N+0"}, {12, "N+0"}, {1, "N+1"}, {2, "N+1"},
+    {3, "N+0"},
+    {4, "N+0"},
+    {5, "N+0"},
+    {6, "N+0"},
+    {7, "N+0"},
+    {8, "N+0"},
+    {9, "N+0"},
+    {10, "N+0"},
+    {11, "N+0"},
+    {12, "N+0"},
+    {1, "N+1"},
+    {2, "N+1"},
 }};
 
-std::uint32_t Bits20(unsigned low, unsigned mid, unsigned high) {
-    return (low + mid * 16u + high * 4096u) & 0xFFFFF;
-}
+std::uint32_t Bits20(unsigned low, unsigned mid, unsigned high) { return (low + mid * 16u + high * 4096u) & 0xFFFFF; }
 
 }  // namespace
 
@@ -62,10 +69,9 @@ bool DecodeSquitterFields(std::span<const std::uint8_t> b, SquitterRecord& r) {
 
 std::string FormatAckCode(std::int32_t code, const TextLookups& lookups) {
     const bool any = (code & 0xF00) != 0;
-    return Format("ID %.2X %s %s%s%s%s%s%s", code & 255,
-                  lookups.AircraftShortLabel(code & 255).c_str(), any ? "ACK(" : "",
-                  (code & 0x100) ? "1" : "", (code & 0x200) ? "2" : "", (code & 0x400) ? "3" : "",
-                  (code & 0x800) ? "4" : "", any ? ")" : "");
+    return Format("ID %.2X %s %s%s%s%s%s%s", code & 255, lookups.AircraftShortLabel(code & 255).c_str(), any ? "ACK(" : "",
+                  (code & 0x100) ? "1" : "", (code & 0x200) ? "2" : "", (code & 0x400) ? "3" : "", (code & 0x800) ? "4" : "",
+                  any ? ")" : "");
 }
 
 std::string FormatSlotAssignment(std::uint8_t value, const TextLookups& lookups) {
@@ -73,19 +79,15 @@ std::string FormatSlotAssignment(std::uint8_t value, const TextLookups& lookups)
         case 0: return "Uplink or not assigned";
         case 254: return "Random Access";
         case 255: return "Reserved";
-        default:
-            return Format("AIR ID %.2X %s", value, lookups.AircraftShortLabel(value).c_str());
+        default: return Format("AIR ID %.2X %s", value, lookups.AircraftShortLabel(value).c_str());
     }
 }
 
 std::string SquitterSummary(const SquitterRecord& r, const TextLookups& lookups) {
-    std::string text = Format(" %s %s %s  DB = %d  SV = %d  ", lookups.ClockText().c_str(),
-                              r.utcSync == 1 ? "UTC" : "",
-                              lookups.StationName(r.groundStationId).c_str(), r.tableVersion,
-                              r.squitterVersion);
+    std::string text = Format(" %s %s %s  DB = %d  SV = %d  ", lookups.ClockText().c_str(), r.utcSync == 1 ? "UTC" : "",
+                              lookups.StationName(r.groundStationId).c_str(), r.tableVersion, r.squitterVersion);
     text += kChangeNotes[static_cast<std::size_t>(r.changeNote & 3)];
-    text += Format(" %s %s OFFSET %d", r.loadFlag == 1 ? "HEAVY" : "LIGHT",
-                   r.iso8208 == 1 ? "ISO 8208" : "", r.frameOffset);
+    text += Format(" %s %s OFFSET %d", r.loadFlag == 1 ? "HEAVY" : "LIGHT", r.iso8208 == 1 ? "ISO 8208" : "", r.frameOffset);
     return text;
 }
 
@@ -93,16 +95,15 @@ std::string FormatSquitter(const SquitterRecord& r, bool verbose, const TextLook
     if (r.valid == 0) return "[CRC FAIL]\r\n";
     std::string text = Format("%s\r\n", SquitterSummary(r, lookups).c_str());
     for (const SquitterStation& s : r.stations) {
-        text += Format("%s UTC %s ", lookups.StationName(s.id).c_str(),
-                       s.utcSync == 1 ? "LOCKED" : "UNLOCKED");
+        text += Format("%s UTC %s ", lookups.StationName(s.id).c_str(), s.utcSync == 1 ? "LOCKED" : "UNLOCKED");
         text += Format("Active freqs (Hz) %s\r\n", lookups.FrequencyList(s.id, s.frequencies).c_str());
     }
     text += "\r\n";
     if (!verbose) return text;
     text += "LPDU ACK codes\r\n";
     for (int i = 0; i < kAckCodes; ++i) {
-        text += Format("ACK S%.2d(%s) %s\r\n", kAckSlots[i].slot, kAckSlots[i].frame,
-                       FormatAckCode(r.ackCodes[i], lookups).c_str());
+        text +=
+            Format("ACK S%.2d(%s) %s\r\n", kAckSlots[i].slot, kAckSlots[i].frame, FormatAckCode(r.ackCodes[i], lookups).c_str());
     }
     text += "Slot assignment codes\r\n";
     for (int i = 0; i < kSlotAssignments; ++i) {
@@ -114,14 +115,14 @@ std::string FormatSquitter(const SquitterRecord& r, bool verbose, const TextLook
     return text;
 }
 
-SquittersWindowTexts UpdateSquittersWindow(const SquitterRecord& r, bool smartDisplay,
-                                           SquittersWindowState& state, const TextLookups& lookups) {
+SquittersWindowTexts UpdateSquittersWindow(const SquitterRecord& r, bool smartDisplay, SquittersWindowState& state,
+                                           const TextLookups& lookups) {
     SquittersWindowTexts texts;
     std::string& ack = texts.acknowledgements;
     for (int i = 0; i < kAckCodes; ++i) {
         if (i == 0 || i == 2 || i == 14) ack += "\r\n";
-        ack += Format(" ACK S%.2d(%s) %s\r\n", kAckSlots[i].slot, kAckSlots[i].frame,
-                      FormatAckCode(r.ackCodes[i], lookups).c_str());
+        ack +=
+            Format(" ACK S%.2d(%s) %s\r\n", kAckSlots[i].slot, kAckSlots[i].frame, FormatAckCode(r.ackCodes[i], lookups).c_str());
     }
 
     std::string& asn = texts.assignments;

@@ -44,21 +44,21 @@ std::string FormatSquitter(const SquitterRecord& record, bool verbose, const Tex
 // The Squitters window's memory: the last status of every station seen and the squitter
 // shown before. Owned by the window, used on the window thread only.
 struct SquittersWindowState {
-    static constexpr int kStations = 100;   // ids 100..127 are not kept
+    static constexpr int kStations = 100;  // ids 100..127 are not kept
     std::array<SquitterStation, kStations> stationStatus{};
     SquitterRecord previousSquitter{};
 };
 
 // The texts of the Squitters window's four panes.
 struct SquittersWindowTexts {
-    std::string acknowledgements;       // control 1026
-    std::string assignments;            // control 1027
-    std::string groundStationStatus;    // control 1028
-    std::string stations;               // control 1030
+    std::string acknowledgements;     // control 1026
+    std::string assignments;          // control 1027
+    std::string groundStationStatus;  // control 1028
+    std::string stations;             // control 1030
 };
 
 // Builds the panes for a new squitter and updates the window's state; window thread.
-SquittersWindowTexts UpdateSquittersWindow(const SquitterRecord& record, bool smartDisplay,
-                                           SquittersWindowState& state, const TextLookups& lookups);
+SquittersWindowTexts UpdateSquittersWindow(const SquitterRecord& record, bool smartDisplay, SquittersWindowState& state,
+                                           const TextLookups& lookups);
 
 }  // namespace kavrik::protocol

@@ -21,8 +21,8 @@ constexpr std::size_t kRecordBytes = 184;
 constexpr std::size_t kTableHeaderBytes = 16;
 
 std::int32_t ReadInt32(std::span<const std::uint8_t> bytes, std::size_t at) {
-    const std::uint32_t v = bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
-                            static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+    const std::uint32_t v =
+        bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
     return static_cast<std::int32_t>(v);
 }
 
@@ -39,13 +39,11 @@ constexpr std::size_t kTextFileLimit = 1 << 20;
 std::optional<std::string> ReadFile(const std::filesystem::path& path, std::size_t limit, std::vector<std::string>& notices) {
     platform::ConfigFileRead read = platform::ReadConfigFile(path, limit);
     switch (read.outcome) {
-    case platform::ConfigFileRead::Outcome::Read:
-        return std::move(read.bytes);
-    case platform::ConfigFileRead::Outcome::Ignored:
-        notices.push_back("Ignored " + path.string() + ": " + read.reason);
-        return std::nullopt;
-    case platform::ConfigFileRead::Outcome::Missing:
-        break;
+        case platform::ConfigFileRead::Outcome::Read: return std::move(read.bytes);
+        case platform::ConfigFileRead::Outcome::Ignored:
+            notices.push_back("Ignored " + path.string() + ": " + read.reason);
+            return std::nullopt;
+        case platform::ConfigFileRead::Outcome::Missing: break;
     }
     return std::nullopt;
 }
@@ -161,9 +159,7 @@ Settings ParseSettings(std::string_view text) {
         pos = end;
         return line;
     };
-    const auto value = [](std::string_view line) {
-        return std::string(line.substr(0, line.find_first_of("\r\n")));
-    };
+    const auto value = [](std::string_view line) { return std::string(line.substr(0, line.find_first_of("\r\n"))); };
     while (auto line = readLine()) {
         if (line->starts_with("[A")) {
             line = readLine();
@@ -180,14 +176,14 @@ Settings ParseSettings(std::string_view text) {
 }
 
 StationFrequency DecodeFrequencyEntry(std::span<const std::uint8_t, 4> e) {
-    const std::int32_t hz = (e[0] & 15) * 100 + (e[0] >> 4) * 1000 + (e[1] & 15) * 10000 +
-                            (e[1] >> 4) * 100000 + (e[2] & 15) * 1000000 + ((e[2] >> 4) & 3) * 10000000;
+    const std::int32_t hz = (e[0] & 15) * 100 + (e[0] >> 4) * 1000 + (e[1] & 15) * 10000 + (e[1] >> 4) * 100000 +
+                            (e[2] & 15) * 1000000 + ((e[2] >> 4) & 3) * 10000000;
     return {hz, e[3] & 15};
 }
 
 std::string FormatSystemTablePacketHeader(const SystemTablePacket& p) {
-    return Format("[SYSTEM TABLE]\r\nNumber of Packets in Table %d\r\nSequence number %d\r\nVersion %.3X\r\n\r\n",
-                  p.packets, p.sequence, p.version);
+    return Format("[SYSTEM TABLE]\r\nNumber of Packets in Table %d\r\nSequence number %d\r\nVersion %.3X\r\n\r\n", p.packets,
+                  p.sequence, p.version);
 }
 
 std::string StationNameOf(const StationNameTable& names, int id) {
@@ -197,15 +193,13 @@ std::string StationNameOf(const StationNameTable& names, int id) {
 
 std::string FormatSystemTable(const ReceivedSystemTable& received, const StationNameTable& names) {
     const SystemTable& t = received.table;
-    std::string text = Format("[SYSTEM TABLE]\r\nNumber of Packets in Table %d\r\nVersion %.3X\r\n",
-                              t.packets, t.version);
+    std::string text = Format("[SYSTEM TABLE]\r\nNumber of Packets in Table %d\r\nVersion %.3X\r\n", t.packets, t.version);
     for (int r = 0; r < t.RecordsInUse(); ++r) {
         const StationRecord& rec = t.records[static_cast<std::size_t>(r)];
         text += "\r\n";
         text += Format("Ground Station ID %d %s ", rec.id, StationNameOf(names, rec.id).c_str());
         text += Format("UTC %s\r\n", rec.utcSync == 1 ? "LOCKED" : "UNLOCKED");
-        text += Format("Longitude %s Latitude %s\r\n",
-                       FormatLongitudeEW(static_cast<std::uint32_t>(rec.longitude)).c_str(),
+        text += Format("Longitude %s Latitude %s\r\n", FormatLongitudeEW(static_cast<std::uint32_t>(rec.longitude)).c_str(),
                        FormatLatitudeNS(static_cast<std::uint32_t>(rec.latitude)).c_str());
         text += Format("Squitter Version %d\r\n", rec.squitterVersion);
         text += Format("Number of frequencies %d\r\n", rec.frequencyCount);
@@ -219,9 +213,7 @@ std::string FormatSystemTable(const ReceivedSystemTable& received, const Station
     return text;
 }
 
-StationData::StationData() : names_(DefaultStationNames()) {
-    accumulation_.reserve(kSystemTableAccumulation);
-}
+StationData::StationData() : names_(DefaultStationNames()) { accumulation_.reserve(kSystemTableAccumulation); }
 
 std::vector<std::string> StationData::Load(const std::filesystem::path& folder) {
     const std::filesystem::path configs = folder / "configs";
@@ -305,7 +297,8 @@ std::optional<SystemTablePacket> StationData::AcceptSystemTablePacket(std::span<
     if (packet.sequence == expectedSequence_) {
         const std::span<const std::uint8_t> data = c.subspan(3);
         const std::size_t room = kSystemTableAccumulation - accumulation_.size();
-        accumulation_.insert(accumulation_.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(std::min(room, data.size())));
+        accumulation_.insert(accumulation_.end(), data.begin(),
+                             data.begin() + static_cast<std::ptrdiff_t>(std::min(room, data.size())));
         ++expectedSequence_;
     }
     if (expectedSequence_ < packet.packets) return packet;

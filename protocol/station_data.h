@@ -23,7 +23,7 @@
 
 namespace kavrik::protocol {
 
-inline constexpr int kNamedStations = 17;            // ids 0..16 have names
+inline constexpr int kNamedStations = 17;  // ids 0..16 have names
 inline constexpr int kSystemTableStations = 128;
 inline constexpr int kStationFrequencies = 20;
 inline constexpr std::size_t kSystemTableFileBytes = 23568;
@@ -33,26 +33,26 @@ using StationNameTable = std::array<std::string, kNamedStations>;
 
 struct StationFrequency {
     std::int32_t hz = 0;
-    std::int32_t masterFrameSlot = 0;   // 0..15
+    std::int32_t masterFrameSlot = 0;  // 0..15
 };
 
 // One station of the system table: 46 little-endian 32-bit integers in the file.
 struct StationRecord {
     std::int32_t id = 0;
     std::int32_t utcSync = 0;
-    std::int32_t longitude = 0;          // coded angle
-    std::int32_t latitude = 0;           // coded angle
-    std::int32_t frequencyCount = 0;     // as announced, 0..31
+    std::int32_t longitude = 0;       // coded angle
+    std::int32_t latitude = 0;        // coded angle
+    std::int32_t frequencyCount = 0;  // as announced, 0..31
     std::int32_t squitterVersion = 0;
     std::array<StationFrequency, kStationFrequencies> frequencies{};
 };
 
 // The system table as kept in memory and, byte for byte, in "configs/kavrik.dat".
 struct SystemTable {
-    std::int32_t packets = 0;            // packets the table was sent in
-    std::int32_t sequence = 0;           // sequence number of the completing packet
-    std::int32_t version = 0;            // 12 bits; -1 in a file means "do not write back"
-    std::int32_t recordCount = 0;        // records in use; untrusted when read from a file
+    std::int32_t packets = 0;      // packets the table was sent in
+    std::int32_t sequence = 0;     // sequence number of the completing packet
+    std::int32_t version = 0;      // 12 bits; -1 in a file means "do not write back"
+    std::int32_t recordCount = 0;  // records in use; untrusted when read from a file
     std::array<StationRecord, kSystemTableStations> records{};
 
     // recordCount limited to 0..128.

@@ -25,30 +25,30 @@
 namespace kavrik::setup {
 
 class FileHandler final : public RecordHandler {
- public:
-  // Opens the package; throws FileException("setup.zip", 1) when it cannot.
-  FileHandler(const std::string& packagePath, InstallRecord& record, platform::Registry& registry,
-              platform::LibraryCaller& libraries, Progress& progress);
+public:
+    // Opens the package; throws FileException("setup.zip", 1) when it cannot.
+    FileHandler(const std::string& packagePath, InstallRecord& record, platform::Registry& registry,
+                platform::LibraryCaller& libraries, Progress& progress);
 
-  void Apply(std::string_view record) override;
+    void Apply(std::string_view record) override;
 
-  // Set when a replacement had to wait for the next restart (never on Linux).
-  bool restartNeeded() const { return restartNeeded_; }
+    // Set when a replacement had to wait for the next restart (never on Linux).
+    bool restartNeeded() const { return restartNeeded_; }
 
-  static constexpr unsigned kFlagRegister = 2;
-  static constexpr unsigned kFlagSharedCount = 4;
-  static constexpr unsigned kFlagNotRecorded = 8;
+    static constexpr unsigned kFlagRegister = 2;
+    static constexpr unsigned kFlagSharedCount = 4;
+    static constexpr unsigned kFlagNotRecorded = 8;
 
- private:
-  bool ExtractOver(const std::string& entry, const std::string& path);
-  bool ReplaceConditionally(const std::string& entry, const std::string& destination, unsigned mode);
+private:
+    bool ExtractOver(const std::string& entry, const std::string& path);
+    bool ReplaceConditionally(const std::string& entry, const std::string& destination, unsigned mode);
 
-  PackageArchive package_;
-  InstallRecord& record_;
-  platform::Registry& registry_;
-  platform::LibraryCaller& libraries_;
-  Progress& progress_;
-  bool restartNeeded_ = false;
+    PackageArchive package_;
+    InstallRecord& record_;
+    platform::Registry& registry_;
+    platform::LibraryCaller& libraries_;
+    Progress& progress_;
+    bool restartNeeded_ = false;
 };
 
 }  // namespace kavrik::setup

@@ -17,15 +17,15 @@
 namespace kavrik::setup {
 
 class FileTypeHandler final : public RecordHandler {
- public:
-  FileTypeHandler(platform::Registry& registry, InstallRecord& record) : registry_(registry), record_(record) {}
-  void Apply(std::string_view record) override;
+public:
+    FileTypeHandler(platform::Registry& registry, InstallRecord& record) : registry_(registry), record_(record) {}
+    void Apply(std::string_view record) override;
 
- private:
-  bool MakeKey(const std::string& path, std::string_view defaultValue);
+private:
+    bool MakeKey(const std::string& path, std::string_view defaultValue);
 
-  platform::Registry& registry_;
-  InstallRecord& record_;
+    platform::Registry& registry_;
+    InstallRecord& record_;
 };
 
 }  // namespace kavrik::setup

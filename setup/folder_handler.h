@@ -24,12 +24,12 @@ MakeFolderResult CreateFolderPath(std::string_view path);
 // The folder's first field is its path (one trailing "/" is dropped); every folder this record
 // makes is recorded as a folder of the current category.
 class FolderHandler final : public RecordHandler {
- public:
-  explicit FolderHandler(InstallRecord& record) : record_(record) {}
-  void Apply(std::string_view record) override;
+public:
+    explicit FolderHandler(InstallRecord& record) : record_(record) {}
+    void Apply(std::string_view record) override;
 
- private:
-  InstallRecord& record_;
+private:
+    InstallRecord& record_;
 };
 
 }  // namespace kavrik::setup

@@ -10,8 +10,8 @@
 #include "platform/sqlite_registry.h"
 #include "setup/console_progress.h"
 #include "setup/headless_window.h"
-#include "setup/setup_sequence.h"
 #include "setup/package_archive.h"
+#include "setup/setup_sequence.h"
 #include "setupsupport/file_exception.h"
 #include "setupsupport/paths.h"
 #include "setupsupport/win_exception.h"
@@ -27,58 +27,58 @@ constexpr const char* kRegistryStore = "Can't open the registry store";
 constexpr const char* kStopped = "Installation stopped; what was installed is recorded in";
 
 int Install(const HeadlessRun& run, std::span<const std::string> arguments) {
-  SetupHost host{run.setupDir, platform::ResolveSpecialFolders(run.env), setupsupport::OsVersion()};
-  SetupDescription description = SetupDescription::Build(host);
-  if (!setupsupport::FileExists(PackageArchive::kFileName)) {
-    throw FileException(PackageArchive::kFileName, FileException::kFileNotFound);
-  }
-  if (!arguments.empty() && strcasecmp(arguments[0].c_str(), "-i") == 0) description.variables.Set("Imitation", "Y");
-  const bool imitation = description.variables.GetBool("Imitation");
+    SetupHost host{run.setupDir, platform::ResolveSpecialFolders(run.env), setupsupport::OsVersion()};
+    SetupDescription description = SetupDescription::Build(host);
+    if (!setupsupport::FileExists(PackageArchive::kFileName)) {
+        throw FileException(PackageArchive::kFileName, FileException::kFileNotFound);
+    }
+    if (!arguments.empty() && strcasecmp(arguments[0].c_str(), "-i") == 0) description.variables.Set("Imitation", "Y");
+    const bool imitation = description.variables.GetBool("Imitation");
 
-  // A trial run reaches no store at all, so it cannot even create one.
-  std::unique_ptr<platform::Registry> registry;
-  try {
-    registry = imitation ? platform::SqliteRegistry::OpenInMemory()
-                         : platform::SqliteRegistry::Open(platform::RegistryStorePath(run.env));
-  } catch (const platform::RegistryOpenError&) {
-    throw WinException(kRegistryStore);
-  }
-  ConsoleProgress progress(run.progress);
-  platform::ChildProcessLibraryCaller libraries;
-  platform::SpawnLauncher launcher;
+    // A trial run reaches no store at all, so it cannot even create one.
+    std::unique_ptr<platform::Registry> registry;
+    try {
+        registry = imitation ? platform::SqliteRegistry::OpenInMemory()
+                             : platform::SqliteRegistry::Open(platform::RegistryStorePath(run.env));
+    } catch (const platform::RegistryOpenError&) {
+        throw WinException(kRegistryStore);
+    }
+    ConsoleProgress progress(run.progress);
+    platform::ChildProcessLibraryCaller libraries;
+    platform::SpawnLauncher launcher;
 
-  // The wizard's command sequence with the pages of a run without a display. There is no
-  // splash to wait for, so the start comes at once.
-  HeadlessWindow window(description, {*registry, libraries, progress}, run.progress, run.errors);
-  const int exitCode = [&] {
-    SetupSequence sequence(description, {window, launcher, host.os});
-    sequence.Post(kSetupStart);
-    return sequence.Run();
-  }();
+    // The wizard's command sequence with the pages of a run without a display. There is no
+    // splash to wait for, so the start comes at once.
+    HeadlessWindow window(description, {*registry, libraries, progress}, run.progress, run.errors);
+    const int exitCode = [&] {
+        SetupSequence sequence(description, {window, launcher, host.os});
+        sequence.Post(kSetupStart);
+        return sequence.Run();
+    }();
 
-  description.WriteRecord();
-  if (window.stopped()) {
-    std::fprintf(run.errors, "%s: \"%s\"\n", kStopped, description.record->path().c_str());
-    return -1;
-  }
-  return exitCode;
+    description.WriteRecord();
+    if (window.stopped()) {
+        std::fprintf(run.errors, "%s: \"%s\"\n", kStopped, description.record->path().c_str());
+        return -1;
+    }
+    return exitCode;
 }
 
 }  // namespace
 
 int RunHeadless(const HeadlessRun& run, std::span<const std::string> arguments) {
-  try {
-    return Install(run, arguments);
-  } catch (const WinException& e) {
-    std::fprintf(run.errors, "%s\n", e.ReportText().c_str());
-  } catch (const FileException& e) {
-    std::fprintf(run.errors, "%s\n", e.ReportText().c_str());
-  } catch (const std::bad_alloc&) {
-    std::fprintf(run.errors, "%s\n", WinException(setupsupport::win_message::kOutOfMemory).ReportText().c_str());
-  } catch (...) {
-    std::fprintf(run.errors, "Unknown\n");
-  }
-  return -1;
+    try {
+        return Install(run, arguments);
+    } catch (const WinException& e) {
+        std::fprintf(run.errors, "%s\n", e.ReportText().c_str());
+    } catch (const FileException& e) {
+        std::fprintf(run.errors, "%s\n", e.ReportText().c_str());
+    } catch (const std::bad_alloc&) {
+        std::fprintf(run.errors, "%s\n", WinException(setupsupport::win_message::kOutOfMemory).ReportText().c_str());
+    } catch (...) {
+        std::fprintf(run.errors, "Unknown\n");
+    }
+    return -1;
 }
 
 }  // namespace kavrik::setup

@@ -23,10 +23,10 @@
 namespace kavrik::setup {
 
 struct HeadlessRun {
-  std::string setupDir;         // folder of Setup.ini and the language file
-  platform::Environment env;    // HOME, XDG folders, SETUP_REGISTRY
-  std::FILE* progress = stdout;
-  std::FILE* errors = stderr;
+    std::string setupDir;       // folder of Setup.ini and the language file
+    platform::Environment env;  // HOME, XDG folders, SETUP_REGISTRY
+    std::FILE* progress = stdout;
+    std::FILE* errors = stderr;
 };
 
 // The command line's first argument "-i" (any case) makes the run a trial that changes nothing.

@@ -14,60 +14,65 @@ namespace kavrik::setup {
 namespace {
 
 constexpr const char* kPageNames[] = {
-    "Select Language",        "Welcome",     "Software License Agreement", "Readme Information",
-    "User Information",       "Choose Destination Directory", "Select Program Folder", "Start Copying Files",
-    "progress",               "Setup Complete",
+    "Select Language",
+    "Welcome",
+    "Software License Agreement",
+    "Readme Information",
+    "User Information",
+    "Choose Destination Directory",
+    "Select Program Folder",
+    "Start Copying Files",
+    "progress",
+    "Setup Complete",
 };
 constexpr int kFinishPage = 9;
 
 }  // namespace
 
 void HeadlessWindow::ShowMessage(const std::string& text, const std::string& caption, MessageIcon) {
-  std::fprintf(errors_, "%s: %s\n", caption.c_str(), text.c_str());
+    std::fprintf(errors_, "%s: %s\n", caption.c_str(), text.c_str());
 }
 
-int HeadlessWindow::ShowPage(int page) {
-  return page == kCopyingPage ? RunCopyingJob() : TakeDefaults(page);
-}
+int HeadlessWindow::ShowPage(int page) { return page == kCopyingPage ? RunCopyingJob() : TakeDefaults(page); }
 
 int HeadlessWindow::TakeDefaults(int page) {
-  if (page == kFinishPage) {
-    description_.viewReadme = false;
-    description_.runApplication = false;
-  }
-  if (page >= 0 && page < static_cast<int>(std::size(kPageNames))) {
-    std::fprintf(notes_, "No display: the %s page takes its defaults\n", kPageNames[page]);
-  }
-  return kPageNext;
+    if (page == kFinishPage) {
+        description_.viewReadme = false;
+        description_.runApplication = false;
+    }
+    if (page >= 0 && page < static_cast<int>(std::size(kPageNames))) {
+        std::fprintf(notes_, "No display: the %s page takes its defaults\n", kPageNames[page]);
+    }
+    return kPageNext;
 }
 
 int HeadlessWindow::RunCopyingJob() {
-  // Interrupting setup asks the job to stop at the next record boundary and waits for it, so
-  // the record of what was made is still written. The worker inherits the blocked signals.
-  sigset_t stopSignals, previous;
-  sigemptyset(&stopSignals);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stopSignals, signal);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
-  std::atomic<bool> finished{false};  // InstallDone
-  bool packageUnreadable = false;
-  {
-    InstallJob job(description_, services_, {}, [&] { finished = true; });
-    job.Start();
-    const timespec tick{0, 100'000'000};
-    while (!finished) {
-      if (sigtimedwait(&stopSignals, nullptr, &tick) > 0) job.RequestStop();
+    // Interrupting setup asks the job to stop at the next record boundary and waits for it, so
+    // the record of what was made is still written. The worker inherits the blocked signals.
+    sigset_t stopSignals, previous;
+    sigemptyset(&stopSignals);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stopSignals, signal);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
+    std::atomic<bool> finished{false};  // InstallDone
+    bool packageUnreadable = false;
+    {
+        InstallJob job(description_, services_, {}, [&] { finished = true; });
+        job.Start();
+        const timespec tick{0, 100'000'000};
+        while (!finished) {
+            if (sigtimedwait(&stopSignals, nullptr, &tick) > 0) job.RequestStop();
+        }
+        job.Wait();
+        stopped_ = job.stopped();
+        packageUnreadable = job.packageUnreadable();
+        description_.rebootNeeded = job.rebootNeeded();
     }
-    job.Wait();
-    stopped_ = job.stopped();
-    packageUnreadable = job.packageUnreadable();
-    description_.rebootNeeded = job.rebootNeeded();
-  }
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  // Nothing was made, and there is no installation folder to hold a record.
-  if (packageUnreadable) {
-    throw setupsupport::FileException(PackageArchive::kFileName, setupsupport::FileException::kFileNotFound);
-  }
-  return stopped_ ? kSetupEnd : kPageNext;
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    // Nothing was made, and there is no installation folder to hold a record.
+    if (packageUnreadable) {
+        throw setupsupport::FileException(PackageArchive::kFileName, setupsupport::FileException::kFileNotFound);
+    }
+    return stopped_ ? kSetupEnd : kPageNext;
 }
 
 }  // namespace kavrik::setup

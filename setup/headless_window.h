@@ -24,29 +24,29 @@
 namespace kavrik::setup {
 
 class HeadlessWindow final : public MainWindow {
- public:
-  HeadlessWindow(SetupDescription& description, JobServices services, std::FILE* notes, std::FILE* errors)
-      : description_(description), services_(services), notes_(notes), errors_(errors) {}
+public:
+    HeadlessWindow(SetupDescription& description, JobServices services, std::FILE* notes, std::FILE* errors)
+        : description_(description), services_(services), notes_(notes), errors_(errors) {}
 
-  void ShowBackground() override {}
-  void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override;
-  bool AskYesNo(const std::string&, const std::string&) override { return false; }
-  int ShowPage(int page) override;
-  void RestartSystem() override {}
-  void Close() override {}
+    void ShowBackground() override {}
+    void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override;
+    bool AskYesNo(const std::string&, const std::string&) override { return false; }
+    int ShowPage(int page) override;
+    void RestartSystem() override {}
+    void Close() override {}
 
-  // The copying job was stopped before its end.
-  bool stopped() const { return stopped_; }
+    // The copying job was stopped before its end.
+    bool stopped() const { return stopped_; }
 
- private:
-  int RunCopyingJob();
-  int TakeDefaults(int page);
+private:
+    int RunCopyingJob();
+    int TakeDefaults(int page);
 
-  SetupDescription& description_;
-  JobServices services_;
-  std::FILE* notes_;
-  std::FILE* errors_;
-  bool stopped_ = false;
+    SetupDescription& description_;
+    JobServices services_;
+    std::FILE* notes_;
+    std::FILE* errors_;
+    bool stopped_ = false;
 };
 
 }  // namespace kavrik::setup

@@ -21,32 +21,31 @@
 namespace kavrik::setup {
 
 class IniText {
- public:
-  IniText() = default;
-  explicit IniText(std::string bytes) : text_(std::move(bytes)) {}
+public:
+    IniText() = default;
+    explicit IniText(std::string bytes) : text_(std::move(bytes)) {}
 
-  // The report of a file that has line feeds but not a single carriage return.
-  static constexpr const char* kNeedsCrLf = "The file must have CR LF line ends (it has LF only)";
+    // The report of a file that has line feeds but not a single carriage return.
+    static constexpr const char* kNeedsCrLf = "The file must have CR LF line ends (it has LF only)";
 
-  // Reads folder + "/" + fileName (no "/" added when the folder is empty or ends with one).
-  // Throws FileException(fileName, 2) when the file cannot be opened, and FileException with
-  // kNeedsCrLf when it has line feeds but no carriage return at all.
-  static IniText Load(std::string_view folder, std::string_view fileName);
+    // Reads folder + "/" + fileName (no "/" added when the folder is empty or ends with one).
+    // Throws FileException(fileName, 2) when the file cannot be opened, and FileException with
+    // kNeedsCrLf when it has line feeds but no carriage return at all.
+    static IniText Load(std::string_view folder, std::string_view fileName);
 
-  std::string GetString(std::string_view section, std::string_view key,
-                        std::string_view defaultValue) const;
-  // Empty value: the default; "yes" or "true" in any case, or a value starting with "1": true.
-  bool GetBool(std::string_view section, std::string_view key, bool defaultValue) const;
+    std::string GetString(std::string_view section, std::string_view key, std::string_view defaultValue) const;
+    // Empty value: the default; "yes" or "true" in any case, or a value starting with "1": true.
+    bool GetBool(std::string_view section, std::string_view key, bool defaultValue) const;
 
-  std::size_t CountRecords(std::string_view section) const;
-  // Record `index` counted from 0; nothing when there is none.
-  std::optional<std::string> GetRecord(std::string_view section, std::size_t index) const;
-  std::vector<std::string_view> Records(std::string_view section) const;
+    std::size_t CountRecords(std::string_view section) const;
+    // Record `index` counted from 0; nothing when there is none.
+    std::optional<std::string> GetRecord(std::string_view section, std::size_t index) const;
+    std::vector<std::string_view> Records(std::string_view section) const;
 
-  const std::string& text() const { return text_; }
+    const std::string& text() const { return text_; }
 
- private:
-  std::string text_;
+private:
+    std::string text_;
 };
 
 }  // namespace kavrik::setup

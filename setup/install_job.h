@@ -32,47 +32,46 @@
 namespace kavrik::setup {
 
 struct JobServices {
-  platform::Registry& registry;
-  platform::LibraryCaller& libraries;
-  Progress& progress;
+    platform::Registry& registry;
+    platform::LibraryCaller& libraries;
+    Progress& progress;
 };
 
 struct JobOptions {
-  std::string packagePath = "setup.zip";  // relative to the current folder
-  std::chrono::milliseconds recordDelay{50};
+    std::string packagePath = "setup.zip";  // relative to the current folder
+    std::chrono::milliseconds recordDelay{50};
 };
 
 class InstallJob final : public setupsupport::thread::Thread {
- public:
-  // onDone is called on the job's thread when it has finished (InstallDone).
-  InstallJob(SetupDescription& description, JobServices services, JobOptions options,
-             std::function<void()> onDone = {});
+public:
+    // onDone is called on the job's thread when it has finished (InstallDone).
+    InstallJob(SetupDescription& description, JobServices services, JobOptions options, std::function<void()> onDone = {});
 
-  void Execute();
-  void RequestStop() { stopRequested_ = true; }
+    void Execute();
+    void RequestStop() { stopRequested_ = true; }
 
-  // A replacement waits for the next restart (never on Linux). Read after the job ended.
-  bool rebootNeeded() const { return rebootNeeded_; }
-  // The job ended early on a stop request. Read after the job ended.
-  bool stopped() const { return stopped_; }
-  // The job ended at once because the package could not be opened. Read after the job ended.
-  bool packageUnreadable() const { return packageUnreadable_; }
+    // A replacement waits for the next restart (never on Linux). Read after the job ended.
+    bool rebootNeeded() const { return rebootNeeded_; }
+    // The job ended early on a stop request. Read after the job ended.
+    bool stopped() const { return stopped_; }
+    // The job ended at once because the package could not be opened. Read after the job ended.
+    bool packageUnreadable() const { return packageUnreadable_; }
 
- protected:
-  void Run() override { Execute(); }
+protected:
+    void Run() override { Execute(); }
 
- private:
-  void Body();
-  void RunSection(const char* section, RecordHandler& handler, bool imitation);
+private:
+    void Body();
+    void RunSection(const char* section, RecordHandler& handler, bool imitation);
 
-  SetupDescription& description_;
-  JobServices services_;
-  JobOptions options_;
-  std::function<void()> onDone_;
-  std::atomic<bool> stopRequested_{false};
-  bool rebootNeeded_ = false;
-  bool stopped_ = false;
-  bool packageUnreadable_ = false;
+    SetupDescription& description_;
+    JobServices services_;
+    JobOptions options_;
+    std::function<void()> onDone_;
+    std::atomic<bool> stopRequested_{false};
+    bool rebootNeeded_ = false;
+    bool stopped_ = false;
+    bool packageUnreadable_ = false;
 };
 
 }  // namespace kavrik::setup

@@ -25,43 +25,42 @@ enum class InstallCategory { Application = 0, System = 1, Shared = 2 };
 enum class EntryKind { File, Folder, RegisteredDll, RegistryKey };
 
 class InstallRecord {
- public:
-  static constexpr std::size_t kUninstallTextCount = 13;
-  static constexpr const char* kFileName = "setup.log";
+public:
+    static constexpr std::size_t kUninstallTextCount = 13;
+    static constexpr const char* kFileName = "setup.log";
 
-  // path = appDir + "/" (unless it already ends with one) + "setup.log". A disabled record (imitation
-  // mode) ignores every addition and never writes. The record's own path is its first file.
-  InstallRecord(std::string_view appDir, bool enabled, std::string_view productName,
-                const IniText& languageFile);
+    // path = appDir + "/" (unless it already ends with one) + "setup.log". A disabled record (imitation
+    // mode) ignores every addition and never writes. The record's own path is its first file.
+    InstallRecord(std::string_view appDir, bool enabled, std::string_view productName, const IniText& languageFile);
 
-  void SetCategory(InstallCategory category) { category_ = category; }
-  InstallCategory category() const { return category_; }
-  void Add(EntryKind kind, std::string_view text);
-  // Enters the text as of the given category, whatever the current one (shortcut files are
-  // always application files).
-  void Add(EntryKind kind, std::string_view text, InstallCategory category);
+    void SetCategory(InstallCategory category) { category_ = category; }
+    InstallCategory category() const { return category_; }
+    void Add(EntryKind kind, std::string_view text);
+    // Enters the text as of the given category, whatever the current one (shortcut files are
+    // always application files).
+    void Add(EntryKind kind, std::string_view text, InstallCategory category);
 
-  // Writes setup.log (nothing when disabled). Throws FileException(path, 5) when the file
-  // cannot be written completely.
-  void Write() const;
-  // The file's bytes as Write() puts them.
-  std::string Text() const;
+    // Writes setup.log (nothing when disabled). Throws FileException(path, 5) when the file
+    // cannot be written completely.
+    void Write() const;
+    // The file's bytes as Write() puts them.
+    std::string Text() const;
 
-  const std::string& path() const { return path_; }
-  bool enabled() const { return enabled_; }
+    const std::string& path() const { return path_; }
+    bool enabled() const { return enabled_; }
 
- private:
-  enum Section { kSharedFiles, kStdFiles, kAppFiles, kAppFolders, kAppDir, kRegEntry, kRegDlls, kSectionCount };
-  struct List {
-    std::vector<std::string> entries;
-    std::set<std::string, std::less<>> seen;
-  };
+private:
+    enum Section { kSharedFiles, kStdFiles, kAppFiles, kAppFolders, kAppDir, kRegEntry, kRegDlls, kSectionCount };
+    struct List {
+        std::vector<std::string> entries;
+        std::set<std::string, std::less<>> seen;
+    };
 
-  std::string path_;
-  bool enabled_;
-  InstallCategory category_ = InstallCategory::Application;
-  std::vector<std::string> common_;
-  std::array<List, kSectionCount> lists_;
+    std::string path_;
+    bool enabled_;
+    InstallCategory category_ = InstallCategory::Application;
+    std::vector<std::string> common_;
+    std::array<List, kSectionCount> lists_;
 };
 
 }  // namespace kavrik::setup

@@ -7,13 +7,13 @@
 namespace kavrik::setup {
 
 struct TextKey {
-  std::string_view key;       // key in the language file's section
-  std::string_view variable;  // variable it fills
+    std::string_view key;       // key in the language file's section
+    std::string_view variable;  // variable it fills
 };
 
 struct LanguageSection {
-  std::string_view section;
-  std::span<const TextKey> keys;
+    std::string_view section;
+    std::span<const TextKey> keys;
 };
 
 // The page texts of the language file, by section: LANGUAGE_DIALOG, WELCOME_DIALOG,

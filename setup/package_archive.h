@@ -17,22 +17,22 @@
 namespace kavrik::setup {
 
 class PackageArchive {
- public:
-  static constexpr std::size_t kBlockSize = 16384;
-  static constexpr const char* kFileName = "setup.zip";
+public:
+    static constexpr std::size_t kBlockSize = 16384;
+    static constexpr const char* kFileName = "setup.zip";
 
-  // Throws FileException(kFileName, 1) when the file is missing or no readable zip archive.
-  explicit PackageArchive(const std::string& path);
+    // Throws FileException(kFileName, 1) when the file is missing or no readable zip archive.
+    explicit PackageArchive(const std::string& path);
 
-  bool Locate(const std::string& entryName);
-  // Extracts the current entry to `path`; true only when it was written completely (as many
-  // bytes as the zip directory gives) and its CRC matched.
-  bool Extract(const std::string& path);
+    bool Locate(const std::string& entryName);
+    // Extracts the current entry to `path`; true only when it was written completely (as many
+    // bytes as the zip directory gives) and its CRC matched.
+    bool Extract(const std::string& path);
 
- private:
-  std::unique_ptr<platform::ZipReader> zip_;
-  std::vector<char> buffer_;
-  bool located_ = false;
+private:
+    std::unique_ptr<platform::ZipReader> zip_;
+    std::vector<char> buffer_;
+    bool located_ = false;
 };
 
 }  // namespace kavrik::setup

@@ -13,21 +13,21 @@
 namespace kavrik::setup {
 
 class ReadmeWatcher final : public setupsupport::thread::Thread {
- public:
-  // onClosed is called on the watcher's thread once the process has ended.
-  ReadmeWatcher(std::unique_ptr<platform::StartedProcess> process, std::function<void()> onClosed)
-      : process_(std::move(process)), onClosed_(std::move(onClosed)) {}
+public:
+    // onClosed is called on the watcher's thread once the process has ended.
+    ReadmeWatcher(std::unique_ptr<platform::StartedProcess> process, std::function<void()> onClosed)
+        : process_(std::move(process)), onClosed_(std::move(onClosed)) {}
 
- protected:
-  void Run() override {
-    process_->Wait();
-    process_.reset();
-    onClosed_();
-  }
+protected:
+    void Run() override {
+        process_->Wait();
+        process_.reset();
+        onClosed_();
+    }
 
- private:
-  std::unique_ptr<platform::StartedProcess> process_;
-  std::function<void()> onClosed_;
+private:
+    std::unique_ptr<platform::StartedProcess> process_;
+    std::function<void()> onClosed_;
 };
 
 }  // namespace kavrik::setup

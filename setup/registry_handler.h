@@ -31,27 +31,27 @@ inline constexpr const char* kInstallerVersion = "1.3.1";
 extern const char* const kUninstallRecords[3];
 
 class RegistryHandler final : public RecordHandler {
- public:
-  RegistryHandler(platform::Registry& registry, InstallRecord& record, ErrorList& errors)
-      : registry_(registry), record_(record), errors_(errors) {}
+public:
+    RegistryHandler(platform::Registry& registry, InstallRecord& record, ErrorList& errors)
+        : registry_(registry), record_(record), errors_(errors) {}
 
-  void Apply(std::string_view record) override;
-  void SetMode(KeyRecording mode) { mode_ = mode; }
+    void Apply(std::string_view record) override;
+    void SetMode(KeyRecording mode) { mode_ = mode; }
 
-  // HKLM kProductRecordKey + company, + "\" + product, + "\" + version, each created when
-  // missing and recorded whatever happened; the last one gets the text values AppDir,
-  // AppShortcutFolder, InstallSource and InstallerVersion (empty texts are left out).
-  void WriteProductRecord(const VariableTable& variables);
+    // HKLM kProductRecordKey + company, + "\" + product, + "\" + version, each created when
+    // missing and recorded whatever happened; the last one gets the text values AppDir,
+    // AppShortcutFolder, InstallSource and InstallerVersion (empty texts are left out).
+    void WriteProductRecord(const VariableTable& variables);
 
- private:
-  void ApplyKey(platform::RegistryRoot root, std::string_view rootName, std::string_view path);
-  bool SetValue(platform::RegistryRoot root, std::string_view path, std::string_view name,
-                std::string_view type, std::string_view data);
+private:
+    void ApplyKey(platform::RegistryRoot root, std::string_view rootName, std::string_view path);
+    bool SetValue(platform::RegistryRoot root, std::string_view path, std::string_view name, std::string_view type,
+                  std::string_view data);
 
-  platform::Registry& registry_;
-  InstallRecord& record_;
-  ErrorList& errors_;
-  KeyRecording mode_ = KeyRecording::CreatedKeysOnly;
+    platform::Registry& registry_;
+    InstallRecord& record_;
+    ErrorList& errors_;
+    KeyRecording mode_ = KeyRecording::CreatedKeysOnly;
 };
 
 }  // namespace kavrik::setup

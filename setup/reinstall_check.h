@@ -20,10 +20,10 @@ namespace kavrik::setup {
 enum class ReinstallOutcome { ContinueSetup, EndSetup };
 
 struct ReinstallPorts {
-  platform::Registry& registry;
-  platform::ProcessLauncher& launcher;
-  std::function<int()> ask;                          // shows the Reinstall dialog
-  std::function<void(std::string_view)> showError;   // message box "Setup", warning icon
+    platform::Registry& registry;
+    platform::ProcessLauncher& launcher;
+    std::function<int()> ask;                         // shows the Reinstall dialog
+    std::function<void(std::string_view)> showError;  // message box "Setup", warning icon
 };
 
 // Registry texts are read into buffers of this size, terminating zero included; a longer text

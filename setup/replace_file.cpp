@@ -5,7 +5,7 @@
 namespace kavrik::setup {
 
 ReplaceResult ReplaceFile(const std::string& source, const std::string& target) {
-  return platform::CopyFileOver(source, target) ? ReplaceResult::Copied : ReplaceResult::Failed;
+    return platform::CopyFileOver(source, target) ? ReplaceResult::Copied : ReplaceResult::Failed;
 }
 
 }  // namespace kavrik::setup

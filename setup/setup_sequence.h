@@ -45,52 +45,52 @@
 namespace kavrik::setup {
 
 struct SequenceServices {
-  MainWindow& window;
-  platform::ProcessLauncher& launcher;  // the readme's opener and the application
-  const setupsupport::OsVersion& os;    // for the system requirements
+    MainWindow& window;
+    platform::ProcessLauncher& launcher;  // the readme's opener and the application
+    const setupsupport::OsVersion& os;    // for the system requirements
 };
 
 class SetupSequence {
- public:
-  SetupSequence(SetupDescription& description, SequenceServices services);
-  // Waits for a readme watcher that is still running.
-  ~SetupSequence();
-  SetupSequence(const SetupSequence&) = delete;
-  SetupSequence& operator=(const SetupSequence&) = delete;
+public:
+    SetupSequence(SetupDescription& description, SequenceServices services);
+    // Waits for a readme watcher that is still running.
+    ~SetupSequence();
+    SetupSequence(const SetupSequence&) = delete;
+    SetupSequence& operator=(const SetupSequence&) = delete;
 
-  // Queues `code`; any thread may post.
-  void Post(int code) {
-    queue_.Post(code);
-    if (posted_) posted_();
-  }
-  // Called on the posting thread after each Post, so that a window system's event loop can
-  // come back for the code (HandlePosted). Set before anything is posted.
-  void OnPosted(std::function<void()> posted) { posted_ = std::move(posted); }
-  // Handles `code` at once, on the calling (main) thread.
-  void Send(int code);
-  // The message loop: handles posted codes, waiting for them, until the main window is closed.
-  // Returns the exit code, 0.
-  int Run();
-  // The same without waiting, for a window system that runs its own event loop: handles the
-  // codes posted so far and those they post. The exit code once the main window was closed.
-  std::optional<int> HandlePosted();
+    // Queues `code`; any thread may post.
+    void Post(int code) {
+        queue_.Post(code);
+        if (posted_) posted_();
+    }
+    // Called on the posting thread after each Post, so that a window system's event loop can
+    // come back for the code (HandlePosted). Set before anything is posted.
+    void OnPosted(std::function<void()> posted) { posted_ = std::move(posted); }
+    // Handles `code` at once, on the calling (main) thread.
+    void Send(int code);
+    // The message loop: handles posted codes, waiting for them, until the main window is closed.
+    // Returns the exit code, 0.
+    int Run();
+    // The same without waiting, for a window system that runs its own event loop: handles the
+    // codes posted so far and those they post. The exit code once the main window was closed.
+    std::optional<int> HandlePosted();
 
- private:
-  void OnSetupStart();
-  void SearchPage(int from, int step);
-  void OnShowPage(int page);
-  void OnAfterFinish();
-  void OnReadmeClosed();
-  void OnSetupEnd();
+private:
+    void OnSetupStart();
+    void SearchPage(int from, int step);
+    void OnShowPage(int page);
+    void OnAfterFinish();
+    void OnReadmeClosed();
+    void OnSetupEnd();
 
-  // The window's own close message in the queue, never a command code.
-  static constexpr int kCloseWindow = 0x0010;
+    // The window's own close message in the queue, never a command code.
+    static constexpr int kCloseWindow = 0x0010;
 
-  SetupDescription& description_;
-  SequenceServices services_;
-  CommandQueue queue_;
-  std::function<void()> posted_;
-  std::vector<std::unique_ptr<ReadmeWatcher>> watchers_;
+    SetupDescription& description_;
+    SequenceServices services_;
+    CommandQueue queue_;
+    std::function<void()> posted_;
+    std::vector<std::unique_ptr<ReadmeWatcher>> watchers_;
 };
 
 }  // namespace kavrik::setup

@@ -22,25 +22,25 @@
 namespace kavrik::setup {
 
 class ShortcutHandler final : public RecordHandler {
- public:
-  // Shows "Create shortcuts" while it lives.
-  ShortcutHandler(const VariableTable& variables, InstallRecord& record, ErrorList& errors, Progress& progress);
-  ~ShortcutHandler() override;
-  ShortcutHandler(const ShortcutHandler&) = delete;
-  ShortcutHandler& operator=(const ShortcutHandler&) = delete;
+public:
+    // Shows "Create shortcuts" while it lives.
+    ShortcutHandler(const VariableTable& variables, InstallRecord& record, ErrorList& errors, Progress& progress);
+    ~ShortcutHandler() override;
+    ShortcutHandler(const ShortcutHandler&) = delete;
+    ShortcutHandler& operator=(const ShortcutHandler&) = delete;
 
-  void Apply(std::string_view record) override;
+    void Apply(std::string_view record) override;
 
-  static constexpr const char* kExtension = ".desktop";
+    static constexpr const char* kExtension = ".desktop";
 
- private:
-  bool MakeFolder(const std::string& folder);
-  void Save(const std::string& fileName, const std::string& text);
+private:
+    bool MakeFolder(const std::string& folder);
+    void Save(const std::string& fileName, const std::string& text);
 
-  const VariableTable& variables_;
-  InstallRecord& record_;
-  ErrorList& errors_;
-  Progress& progress_;
+    const VariableTable& variables_;
+    InstallRecord& record_;
+    ErrorList& errors_;
+    Progress& progress_;
 };
 
 }  // namespace kavrik::setup

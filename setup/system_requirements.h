@@ -18,9 +18,9 @@
 namespace kavrik::setup {
 
 struct RequirementMessage {
-  std::string text;
-  std::string caption;
-  bool abort = false;  // an error that ends setup (the last message), else a warning
+    std::string text;
+    std::string caption;
+    bool abort = false;  // an error that ends setup (the last message), else a warning
 };
 
 // The messages to show, in order; empty when the running system is supported.

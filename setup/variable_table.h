@@ -10,18 +10,18 @@
 namespace kavrik::setup {
 
 class VariableTable {
- public:
-  void Set(std::string_view name, std::string_view text);
-  bool Has(std::string_view name) const;
-  // The stored text (empty for a missing name), expanded when asked.
-  std::string Get(std::string_view name, bool expand = false) const;
-  // True when the expanded text begins with "Y", "y" or "1".
-  bool GetBool(std::string_view name) const;
-  // The expanded text read as an unsigned number in `base` (2 to 36); 0 when it is none.
-  std::uint32_t GetNumber(std::string_view name, int base) const;
+public:
+    void Set(std::string_view name, std::string_view text);
+    bool Has(std::string_view name) const;
+    // The stored text (empty for a missing name), expanded when asked.
+    std::string Get(std::string_view name, bool expand = false) const;
+    // True when the expanded text begins with "Y", "y" or "1".
+    bool GetBool(std::string_view name) const;
+    // The expanded text read as an unsigned number in `base` (2 to 36); 0 when it is none.
+    std::uint32_t GetNumber(std::string_view name, int base) const;
 
- private:
-  std::map<std::string, std::string, std::less<>> texts_;
+private:
+    std::map<std::string, std::string, std::less<>> texts_;
 };
 
 // Replaces every %Name% in the text by the variable's text (nothing for a missing one); the

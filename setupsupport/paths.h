@@ -11,8 +11,8 @@ namespace kavrik::setupsupport {
 std::string ModuleFolder();
 
 struct SplitResult {
-  std::string folder;  // before the last "/"; empty when there is none
-  std::string name;    // after it; the whole path when there is none
+    std::string folder;  // before the last "/"; empty when there is none
+    std::string name;    // after it; the whole path when there is none
 };
 SplitResult SplitPath(std::string_view path);
 

@@ -2,8 +2,6 @@
 
 namespace kavrik::setupsupport {
 
-bool AddWinInitRename(const std::optional<std::string>& /*target*/, const std::string& /*source*/) {
-  return false;
-}
+bool AddWinInitRename(const std::optional<std::string>& /*target*/, const std::string& /*source*/) { return false; }
 
 }  // namespace kavrik::setupsupport

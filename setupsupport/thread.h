@@ -13,46 +13,46 @@
 namespace kavrik::setupsupport::thread {
 
 class GenericError {
- public:
-  GenericError(const char* classText, const char* message) : classText_(classText), message_(message) {}
-  virtual ~GenericError() = default;
-  const char* classText() const { return classText_; }
-  const char* message() const { return message_; }
+public:
+    GenericError(const char* classText, const char* message) : classText_(classText), message_(message) {}
+    virtual ~GenericError() = default;
+    const char* classText() const { return classText_; }
+    const char* message() const { return message_; }
 
- private:
-  const char* classText_;
-  const char* message_;
+private:
+    const char* classText_;
+    const char* message_;
 };
 
 class Thread {
- public:
-  class Error : public GenericError {
-   public:
-    explicit Error(const char* message) : GenericError("class Thread", message) {}
-  };
+public:
+    class Error : public GenericError {
+    public:
+        explicit Error(const char* message) : GenericError("class Thread", message) {}
+    };
 
-  // Throws Error "Can't create thread." when the system has no thread to give.
-  Thread();
-  virtual ~Thread();
-  Thread(const Thread&) = delete;
-  Thread& operator=(const Thread&) = delete;
+    // Throws Error "Can't create thread." when the system has no thread to give.
+    Thread();
+    virtual ~Thread();
+    Thread(const Thread&) = delete;
+    Thread& operator=(const Thread&) = delete;
 
-  // Throws Error "Thread can be started only once." on a second call (resuming nothing).
-  void Start();
-  // Waits until Run() has returned (or, for a thread never started, returns at once).
-  void Wait();
-  bool started() const { return started_; }
+    // Throws Error "Thread can be started only once." on a second call (resuming nothing).
+    void Start();
+    // Waits until Run() has returned (or, for a thread never started, returns at once).
+    void Wait();
+    bool started() const { return started_; }
 
- protected:
-  virtual void Run() = 0;
+protected:
+    virtual void Run() = 0;
 
- private:
-  struct Gate;
-  static void Body(std::shared_ptr<Gate> gate, Thread* self);
+private:
+    struct Gate;
+    static void Body(std::shared_ptr<Gate> gate, Thread* self);
 
-  bool started_ = false;
-  std::shared_ptr<Gate> gate_;
-  std::thread handle_;
+    bool started_ = false;
+    std::shared_ptr<Gate> gate_;
+    std::thread handle_;
 };
 
 }  // namespace kavrik::setupsupport::thread

@@ -20,22 +20,22 @@ inline constexpr const char* kShellMalloc = "Couldn't obtain Shell Malloc";
 }  // namespace win_message
 
 class WinException : public std::exception {
- public:
-  // Takes the calling thread's last error (errno) now.
-  explicit WinException(const char* message);
-  WinException(const char* message, std::uint32_t code);
+public:
+    // Takes the calling thread's last error (errno) now.
+    explicit WinException(const char* message);
+    WinException(const char* message, std::uint32_t code);
 
-  std::uint32_t code() const { return code_; }
-  const char* message() const { return message_; }
-  // "%s, Error %d"
-  std::string ReportText() const;
-  const char* what() const noexcept override { return message_; }
+    std::uint32_t code() const { return code_; }
+    const char* message() const { return message_; }
+    // "%s, Error %d"
+    std::string ReportText() const;
+    const char* what() const noexcept override { return message_; }
 
-  static constexpr const char* kCaption = "Exception";
+    static constexpr const char* kCaption = "Exception";
 
- private:
-  std::uint32_t code_;
-  const char* message_;  // a constant text
+private:
+    std::uint32_t code_;
+    const char* message_;  // a constant text
 };
 
 }  // namespace kavrik::setupsupport

@@ -11,7 +11,7 @@ namespace kavrik::ui {
 std::string ToDiskLineEnds(std::string_view text, LoneCarriageReturns lone) {
     std::string out;
     out.reserve(text.size() + text.size() / 16);
-    std::size_t pendingCr = 0;   // carriage returns not yet written: they may precede a line feed
+    std::size_t pendingCr = 0;  // carriage returns not yet written: they may precede a line feed
     for (const char c : text) {
         if (c == '\r') {
             ++pendingCr;

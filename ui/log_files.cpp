@@ -13,9 +13,7 @@ LogFiles::LogFiles(std::filesystem::path folder, const protocol::WallClock& cloc
 
 std::filesystem::path LogFiles::DailyLogPath() const { return folder_ / DailyLogName(clock_.Utc()); }
 
-std::filesystem::path LogFiles::AirmasterLogPath() const {
-    return folder_ / AirmasterLogName(airmasterLogPath_, clock_.Utc());
-}
+std::filesystem::path LogFiles::AirmasterLogPath() const { return folder_ / AirmasterLogName(airmasterLogPath_, clock_.Utc()); }
 
 void LogFiles::WriteDailyLog(std::string_view text) {
     // The copy holds at most kDailyEntryCharacters characters once carriage returns are left out.

@@ -16,8 +16,7 @@ std::string MonthDay(const protocol::CalendarTime& utc) {
 
 std::string_view MonthName(int month) {
     static constexpr std::array<std::string_view, 12> kMonths = {
-        "January", "February", "March", "April", "May", "June", "July", "August", "September", "October",
-        "November", "December"};
+        "January", "February", "March", "April", "May", "June", "July", "August", "September", "October", "November", "December"};
     if (month < 1 || month > 12) return {};
     return kMonths[static_cast<std::size_t>(month - 1)];
 }

@@ -6,17 +6,17 @@
 namespace kavrik::uninstall {
 
 enum Command : int {
-  kConfirmRemoval = 1030,  // ask the user (posted to the main window at start)
-  kStartRemoval = 1031,    // the user agreed: the progress box starts the job
-  kEndUninstall = 1032,    // close the main window; the worker ends
-  kSharedFilesDone = 1034,
-  kSystemFilesDone = 1035,
-  kApplicationFilesDone = 1036,
-  kProgramFoldersDone = 1037,
-  kApplicationFoldersDone = 1038,
-  kRegistryKeysDone = 1039,
-  kRemovalDone = 1040,
-  kMenuExit = 32775,  // "E&xit" of the main window's menu: as kEndUninstall
+    kConfirmRemoval = 1030,  // ask the user (posted to the main window at start)
+    kStartRemoval = 1031,    // the user agreed: the progress box starts the job
+    kEndUninstall = 1032,    // close the main window; the worker ends
+    kSharedFilesDone = 1034,
+    kSystemFilesDone = 1035,
+    kApplicationFilesDone = 1036,
+    kProgramFoldersDone = 1037,
+    kApplicationFoldersDone = 1038,
+    kRegistryKeysDone = 1039,
+    kRemovalDone = 1040,
+    kMenuExit = 32775,  // "E&xit" of the main window's menu: as kEndUninstall
 };
 
 inline constexpr int kFirstSectionDone = kSharedFilesDone;

@@ -4,8 +4,6 @@
 
 namespace kavrik::uninstall {
 
-void ConsoleMessageBoxes::Show(const std::string& text, const std::string&, Icon) {
-  std::fprintf(stderr, "%s\n", text.c_str());
-}
+void ConsoleMessageBoxes::Show(const std::string& text, const std::string&, Icon) { std::fprintf(stderr, "%s\n", text.c_str()); }
 
 }  // namespace kavrik::uninstall

@@ -20,106 +20,106 @@ namespace {
 constexpr const char* kUnregisterFunction = "DllUnregisterServer";
 
 bool CopyFileContent(int from, int to) {
-  char block[65536];
-  while (true) {
-    const ssize_t n = read(from, block, sizeof block);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
-    for (ssize_t done = 0; done < n;) {
-      const ssize_t w = write(to, block + done, static_cast<std::size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) return false;
-      done += w;
+    char block[65536];
+    while (true) {
+        const ssize_t n = read(from, block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = write(to, block + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return false;
+            done += w;
+        }
     }
-  }
 }
 
 // A new file "Del" + six characters in the folder holding a copy of `source`; empty on failure.
 std::string CopyToTemporaryFile(const std::string& source, const std::string& folder) {
-  std::string path = setupsupport::JoinPath(folder, "DelXXXXXX");
-  const int to = mkostemp(path.data(), O_CLOEXEC);
-  if (to < 0) return {};
-  const int from = open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  bool ok = from >= 0 && CopyFileContent(from, to) && fchmod(to, 0700) == 0;
-  if (from >= 0) close(from);
-  // Closed before it is started: a file open for writing cannot be executed.
-  ok = close(to) == 0 && ok;
-  if (!ok) {
-    unlink(path.c_str());
-    return {};
-  }
-  return path;
+    std::string path = setupsupport::JoinPath(folder, "DelXXXXXX");
+    const int to = mkostemp(path.data(), O_CLOEXEC);
+    if (to < 0) return {};
+    const int from = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    bool ok = from >= 0 && CopyFileContent(from, to) && fchmod(to, 0700) == 0;
+    if (from >= 0) close(from);
+    // Closed before it is started: a file open for writing cannot be executed.
+    ok = close(to) == 0 && ok;
+    if (!ok) {
+        unlink(path.c_str());
+        return {};
+    }
+    return path;
 }
 
 }  // namespace
 
 ProcessMode ModeForArgumentCount(int argc) {
-  if (argc == 2) return ProcessMode::Unregistration;
-  if (argc >= 4) return ProcessMode::Worker;
-  return ProcessMode::Launcher;
+    if (argc == 2) return ProcessMode::Unregistration;
+    if (argc >= 4) return ProcessMode::Worker;
+    return ProcessMode::Launcher;
 }
 
 std::vector<std::string> WorkerCommandLine(const WorkerArguments& arguments) {
-  return {arguments.copyPath, std::to_string(arguments.launcher), arguments.programPath, arguments.appFolder};
+    return {arguments.copyPath, std::to_string(arguments.launcher), arguments.programPath, arguments.appFolder};
 }
 
 std::optional<WorkerArguments> ParseWorkerArguments(std::span<const std::string> argv) {
-  if (argv.size() < 4) return std::nullopt;
-  WorkerArguments arguments;
-  arguments.copyPath = argv[0];
-  const std::string& pid = argv[1];
-  const auto [end, error] = std::from_chars(pid.data(), pid.data() + pid.size(), arguments.launcher);
-  if (error != std::errc() || end != pid.data() + pid.size() || arguments.launcher <= 0) return std::nullopt;
-  arguments.programPath = argv[2];
-  arguments.appFolder = CutAfterLastSlash(argv[3]);
-  return arguments;
+    if (argv.size() < 4) return std::nullopt;
+    WorkerArguments arguments;
+    arguments.copyPath = argv[0];
+    const std::string& pid = argv[1];
+    const auto [end, error] = std::from_chars(pid.data(), pid.data() + pid.size(), arguments.launcher);
+    if (error != std::errc() || end != pid.data() + pid.size() || arguments.launcher <= 0) return std::nullopt;
+    arguments.programPath = argv[2];
+    arguments.appFolder = CutAfterLastSlash(argv[3]);
+    return arguments;
 }
 
 std::vector<std::string> UnregistrationCommandLine(const std::string& program, const std::string& appFolder) {
-  return {program, appFolder};
+    return {program, appFolder};
 }
 
 std::string TemporaryFolder(const platform::Environment& env) {
-  const std::string tmp = env.Get("TMPDIR");
-  struct stat info {};
-  if (!tmp.empty() && stat(tmp.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return tmp;
-  return "/tmp";
+    const std::string tmp = env.Get("TMPDIR");
+    struct stat info {};
+    if (!tmp.empty() && stat(tmp.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return tmp;
+    return "/tmp";
 }
 
 bool LaunchWorker(const std::string& ownPath, const std::string& tempFolder) {
-  const std::string copy = CopyToTemporaryFile(ownPath, tempFolder);
-  if (copy.empty()) return false;
-  WorkerArguments arguments{copy, getpid(), ownPath, setupsupport::SplitPath(ownPath).folder + "/"};
-  platform::SpawnLauncher launcher;
-  if (launcher.Start(copy, WorkerCommandLine(arguments), "")) return true;
-  unlink(copy.c_str());
-  return false;
+    const std::string copy = CopyToTemporaryFile(ownPath, tempFolder);
+    if (copy.empty()) return false;
+    WorkerArguments arguments{copy, getpid(), ownPath, setupsupport::SplitPath(ownPath).folder + "/"};
+    platform::SpawnLauncher launcher;
+    if (launcher.Start(copy, WorkerCommandLine(arguments), "")) return true;
+    unlink(copy.c_str());
+    return false;
 }
 
 bool UnregisterDll(platform::LibraryCaller& libraries, const std::string& path) {
-  // First only as data: a file that cannot even be read is passed over.
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  close(fd);
-  return libraries.CallExport(path, kUnregisterFunction);
+    // First only as data: a file that cannot even be read is passed over.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    close(fd);
+    return libraries.CallExport(path, kUnregisterFunction);
 }
 
 int RunUnregistration(const std::string& argument, platform::LibraryCaller& libraries) {
-  const std::string appFolder = CutAfterLastSlash(argument);
-  const auto bytes = setupsupport::ReadWholeFile(setupsupport::JoinPath(appFolder, kRecordFileName));
-  if (!bytes) return -1;
-  const RecordText record(*bytes);
-  for (const auto line : record.Lines("REGDLLS")) UnregisterDll(libraries, std::string(line));
-  return 0;
+    const std::string appFolder = CutAfterLastSlash(argument);
+    const auto bytes = setupsupport::ReadWholeFile(setupsupport::JoinPath(appFolder, kRecordFileName));
+    if (!bytes) return -1;
+    const RecordText record(*bytes);
+    for (const auto line : record.Lines("REGDLLS")) UnregisterDll(libraries, std::string(line));
+    return 0;
 }
 
 bool UnregistrationProcess::RunAndWait() {
-  platform::SpawnLauncher launcher;
-  auto process = launcher.StartWatched(program_, UnregistrationCommandLine(program_, appFolder_), "");
-  if (!process) return false;
-  process->Wait();
-  return true;
+    platform::SpawnLauncher launcher;
+    auto process = launcher.StartWatched(program_, UnregistrationCommandLine(program_, appFolder_), "");
+    if (!process) return false;
+    process->Wait();
+    return true;
 }
 
 }  // namespace kavrik::uninstall

@@ -28,10 +28,10 @@ enum class ProcessMode { Launcher, Unregistration, Worker };
 ProcessMode ModeForArgumentCount(int argc);
 
 struct WorkerArguments {
-  std::string copyPath;     // the temporary copy that runs as the worker
-  pid_t launcher = 0;       // the process to wait for
-  std::string programPath;  // the installed uninstaller
-  std::string appFolder;    // its folder, ending with "/"
+    std::string copyPath;     // the temporary copy that runs as the worker
+    pid_t launcher = 0;       // the process to wait for
+    std::string programPath;  // the installed uninstaller
+    std::string appFolder;    // its folder, ending with "/"
 };
 
 std::vector<std::string> WorkerCommandLine(const WorkerArguments& arguments);
@@ -59,14 +59,14 @@ int RunUnregistration(const std::string& argument, platform::LibraryCaller& libr
 
 // Starts this program's copy in the unregistration mode and waits for it.
 class UnregistrationProcess final : public Unregistration {
- public:
-  UnregistrationProcess(std::string program, std::string appFolder)
-      : program_(std::move(program)), appFolder_(std::move(appFolder)) {}
-  bool RunAndWait() override;
+public:
+    UnregistrationProcess(std::string program, std::string appFolder)
+        : program_(std::move(program)), appFolder_(std::move(appFolder)) {}
+    bool RunAndWait() override;
 
- private:
-  std::string program_;
-  std::string appFolder_;
+private:
+    std::string program_;
+    std::string appFolder_;
 };
 
 }  // namespace kavrik::uninstall

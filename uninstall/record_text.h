@@ -19,24 +19,24 @@
 namespace kavrik::uninstall {
 
 class RecordText {
- public:
-  RecordText() = default;
-  // Applies the reading rules to the bytes of a record file.
-  explicit RecordText(std::string_view fileBytes);
+public:
+    RecordText() = default;
+    // Applies the reading rules to the bytes of a record file.
+    explicit RecordText(std::string_view fileBytes);
 
-  // Reads the file; throws FileException(path, 2) when it cannot be opened.
-  static RecordText Load(const std::string& path);
+    // Reads the file; throws FileException(path, 2) when it cannot be opened.
+    static RecordText Load(const std::string& path);
 
-  std::size_t Count(std::string_view section) const;
-  // Line `index` counted from 0, without its line end; empty when there is none.
-  std::string Line(std::string_view section, std::size_t index) const;
-  std::vector<std::string_view> Lines(std::string_view section) const;
-  std::string Lookup(std::string_view section, std::string_view key, std::string_view defaultValue) const;
+    std::size_t Count(std::string_view section) const;
+    // Line `index` counted from 0, without its line end; empty when there is none.
+    std::string Line(std::string_view section, std::size_t index) const;
+    std::vector<std::string_view> Lines(std::string_view section) const;
+    std::string Lookup(std::string_view section, std::string_view key, std::string_view defaultValue) const;
 
-  const std::string& text() const { return text_; }
+    const std::string& text() const { return text_; }
 
- private:
-  std::string text_;
+private:
+    std::string text_;
 };
 
 // "\r" becomes LF CR and "\t" a tab.

@@ -27,39 +27,39 @@
 namespace kavrik::uninstall {
 
 struct JobPorts {
-  platform::Registry& registry;
-  RemovalView& view;
-  Unregistration& unregistration;
+    platform::Registry& registry;
+    RemovalView& view;
+    Unregistration& unregistration;
 };
 
 class UninstallJob final : public setupsupport::thread::Thread {
- public:
-  UninstallJob(UninstallModel& model, JobPorts ports, std::chrono::milliseconds pause = std::chrono::milliseconds(200))
-      : model_(model), ports_(ports), pause_(pause) {}
-  ~UninstallJob() override { Wait(); }
+public:
+    UninstallJob(UninstallModel& model, JobPorts ports, std::chrono::milliseconds pause = std::chrono::milliseconds(200))
+        : model_(model), ports_(ports), pause_(pause) {}
+    ~UninstallJob() override { Wait(); }
 
-  // Run() has returned: nothing more will reach the view.
-  bool finished() const { return finished_.load(); }
+    // Run() has returned: nothing more will reach the view.
+    bool finished() const { return finished_.load(); }
 
-  // The number of record lines the progress bar counts.
-  static int TotalSteps(const RecordText& record);
+    // The number of record lines the progress bar counts.
+    static int TotalSteps(const RecordText& record);
 
- protected:
-  void Run() override;
+protected:
+    void Run() override;
 
- private:
-  void Remove(const RecordText& record);
-  void RemoveSharedFiles(const RecordText& record, const char* section);
-  void RemoveFolders(const RecordText& record, const char* section);
-  void Pause() const;
+private:
+    void Remove(const RecordText& record);
+    void RemoveSharedFiles(const RecordText& record, const char* section);
+    void RemoveFolders(const RecordText& record, const char* section);
+    void Pause() const;
 
-  UninstallModel& model_;
-  JobPorts ports_;
-  std::chrono::milliseconds pause_;
-  // The user's last answer for a shared file, and whether it holds for every further one.
-  bool removeShared_ = false;
-  bool forAll_ = false;
-  std::atomic<bool> finished_{false};
+    UninstallModel& model_;
+    JobPorts ports_;
+    std::chrono::milliseconds pause_;
+    // The user's last answer for a shared file, and whether it holds for every further one.
+    bool removeShared_ = false;
+    bool forAll_ = false;
+    std::atomic<bool> finished_{false};
 };
 
 }  // namespace kavrik::uninstall

@@ -40,37 +40,35 @@ constexpr const char* kRegistryStore = "Can't open the registry store";
 constexpr const char* kErrorCaption = "Error";
 
 bool HasDisplay(const platform::Environment& env) {
-  return !env.Get("DISPLAY").empty() || !env.Get("WAYLAND_DISPLAY").empty() || !env.Get("QT_QPA_PLATFORM").empty();
+    return !env.Get("DISPLAY").empty() || !env.Get("WAYLAND_DISPLAY").empty() || !env.Get("QT_QPA_PLATFORM").empty();
 }
 
-bool Unattended(const platform::Environment& env) {
-  return strcasecmp(env.Get(kAnswerVariable).c_str(), "yes") == 0;
-}
+bool Unattended(const platform::Environment& env) { return strcasecmp(env.Get(kAnswerVariable).c_str(), "yes") == 0; }
 
 std::string OwnPath() {
-  std::string buffer(4096, '\0');
-  const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
-  if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size()) return {};
-  buffer.resize(static_cast<std::size_t>(n));
-  return buffer;
+    std::string buffer(4096, '\0');
+    const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size()) return {};
+    buffer.resize(static_cast<std::size_t>(n));
+    return buffer;
 }
 
 int RunLauncher(int argc, char** argv, const platform::Environment& env) {
-  const std::string own = OwnPath();
-  if (!own.empty() && LaunchWorker(own, TemporaryFolder(env))) return -1;
-  if (HasDisplay(env) && !Unattended(env)) {
-    QApplication app(argc, argv);
-    QtMessageBoxes().Show(kCannotStartWorker, kErrorCaption, MessageBoxes::Icon::None);
-  } else {
-    ConsoleMessageBoxes().Show(kCannotStartWorker, kErrorCaption, MessageBoxes::Icon::None);
-  }
-  return -1;
+    const std::string own = OwnPath();
+    if (!own.empty() && LaunchWorker(own, TemporaryFolder(env))) return -1;
+    if (HasDisplay(env) && !Unattended(env)) {
+        QApplication app(argc, argv);
+        QtMessageBoxes().Show(kCannotStartWorker, kErrorCaption, MessageBoxes::Icon::None);
+    } else {
+        ConsoleMessageBoxes().Show(kCannotStartWorker, kErrorCaption, MessageBoxes::Icon::None);
+    }
+    return -1;
 }
 
 // The worker deletes the copy it runs from; a command line naming any other file is not
 // allowed to take that file with it.
 void DeleteTemporaryCopy(const std::string& copyPath) {
-  if (setupsupport::SplitPath(copyPath).name.starts_with("Del")) ScheduleDelete(copyPath);
+    if (setupsupport::SplitPath(copyPath).name.starts_with("Del")) ScheduleDelete(copyPath);
 }
 
 // Qt ends the process on a fatal error (a display that cannot be reached, say) without
@@ -80,101 +78,99 @@ std::string fatalCopyPath;
 QtMessageHandler previousHandler = nullptr;
 
 void DeleteCopyOnFatal(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  if (type == QtFatalMsg && !fatalCopyPath.empty()) DeleteTemporaryCopy(fatalCopyPath);
-  if (previousHandler != nullptr) previousHandler(type, context, message);
+    if (type == QtFatalMsg && !fatalCopyPath.empty()) DeleteTemporaryCopy(fatalCopyPath);
+    if (previousHandler != nullptr) previousHandler(type, context, message);
 }
 
 std::unique_ptr<platform::Registry> OpenRegistry(const platform::Environment& env) {
-  try {
-    return platform::SqliteRegistry::Open(platform::RegistryStorePath(env));
-  } catch (const platform::RegistryOpenError&) {
-    throw setupsupport::WinException(kRegistryStore);
-  }
+    try {
+        return platform::SqliteRegistry::Open(platform::RegistryStorePath(env));
+    } catch (const platform::RegistryOpenError&) {
+        throw setupsupport::WinException(kRegistryStore);
+    }
 }
 
 // Reads the record; a record that cannot be opened is reported here and ends the worker.
 std::unique_ptr<UninstallModel> OpenModel(const std::string& appFolder, MessageBoxes& boxes) {
-  try {
-    return std::make_unique<UninstallModel>(appFolder);
-  } catch (const setupsupport::FileException&) {
-    boxes.Show(kCannotOpenRecord, kErrorCaption, MessageBoxes::Icon::None);
-    throw;
-  }
+    try {
+        return std::make_unique<UninstallModel>(appFolder);
+    } catch (const setupsupport::FileException&) {
+        boxes.Show(kCannotOpenRecord, kErrorCaption, MessageBoxes::Icon::None);
+        throw;
+    }
 }
 
 // The removal, with windows or without; `boxes` matches the choice.
 int Work(const WorkerArguments& arguments, const platform::Environment& env, bool unattended, MessageBoxes& boxes) {
-  UnregistrationProcess unregistration(arguments.copyPath, arguments.appFolder);
-  auto model = OpenModel(arguments.appFolder, boxes);
-  auto registry = OpenRegistry(env);
-  if (unattended) return RunUnattended(*model, *registry, unregistration, stdout, stderr);
-  HiddenMainWindow window(*model, {*registry, unregistration, boxes});
-  window.PostCommand(kConfirmRemoval);
-  return QApplication::exec();
+    UnregistrationProcess unregistration(arguments.copyPath, arguments.appFolder);
+    auto model = OpenModel(arguments.appFolder, boxes);
+    auto registry = OpenRegistry(env);
+    if (unattended) return RunUnattended(*model, *registry, unregistration, stdout, stderr);
+    HiddenMainWindow window(*model, {*registry, unregistration, boxes});
+    window.PostCommand(kConfirmRemoval);
+    return QApplication::exec();
 }
 
 int RunWorker(int& argc, char** argv, const std::vector<std::string>& args, const platform::Environment& env) {
-  const auto arguments = ParseWorkerArguments(args);
-  if (!arguments) {
-    std::fprintf(stderr, "Unknown\n");
-    return -1;
-  }
-  // The launcher must be gone before its file, the installed uninstaller, can be deleted.
-  WaitForProcessEnd(arguments->launcher);
-  const std::string copyFolder = setupsupport::SplitPath(arguments->copyPath).folder;
-  if (!copyFolder.empty() && chdir(copyFolder.c_str()) != 0) {
-    // The current folder only matters to relative paths, which the record does not hold.
-  }
+    const auto arguments = ParseWorkerArguments(args);
+    if (!arguments) {
+        std::fprintf(stderr, "Unknown\n");
+        return -1;
+    }
+    // The launcher must be gone before its file, the installed uninstaller, can be deleted.
+    WaitForProcessEnd(arguments->launcher);
+    const std::string copyFolder = setupsupport::SplitPath(arguments->copyPath).folder;
+    if (!copyFolder.empty() && chdir(copyFolder.c_str()) != 0) {
+        // The current folder only matters to relative paths, which the record does not hold.
+    }
 
-  const bool unattended = Unattended(env);
-  if (!unattended && !HasDisplay(env)) {
-    std::fprintf(stderr, "%s\n", kNoDisplay);
+    const bool unattended = Unattended(env);
+    if (!unattended && !HasDisplay(env)) {
+        std::fprintf(stderr, "%s\n", kNoDisplay);
+        DeleteTemporaryCopy(arguments->copyPath);
+        return -1;
+    }
+    fatalCopyPath = arguments->copyPath;
+    previousHandler = qInstallMessageHandler(DeleteCopyOnFatal);
+    // The application outlives everything that may show a box, the reports below included.
+    std::optional<QApplication> app;
+    std::unique_ptr<MessageBoxes> boxes;
+    if (unattended) {
+        boxes = std::make_unique<ConsoleMessageBoxes>();
+    } else {
+        app.emplace(argc, argv);
+        QApplication::setWindowIcon(ProgramIcon());
+        boxes = std::make_unique<QtMessageBoxes>();
+    }
+    int code = -1;
+    try {
+        code = Work(*arguments, env, unattended, *boxes);
+    } catch (const setupsupport::WinException& e) {
+        boxes->Show(e.ReportText(), setupsupport::WinException::kCaption, MessageBoxes::Icon::Warning);
+    } catch (const setupsupport::FileException&) {
+        // Already reported.
+    } catch (const std::bad_alloc&) {
+        const std::string text = setupsupport::WinException(setupsupport::win_message::kOutOfMemory, ENOMEM).ReportText();
+        std::fprintf(stderr, "%s\n", text.c_str());
+    } catch (...) {
+        boxes->Show("Unknown", setupsupport::WinException::kCaption, MessageBoxes::Icon::Warning);
+    }
     DeleteTemporaryCopy(arguments->copyPath);
-    return -1;
-  }
-  fatalCopyPath = arguments->copyPath;
-  previousHandler = qInstallMessageHandler(DeleteCopyOnFatal);
-  // The application outlives everything that may show a box, the reports below included.
-  std::optional<QApplication> app;
-  std::unique_ptr<MessageBoxes> boxes;
-  if (unattended) {
-    boxes = std::make_unique<ConsoleMessageBoxes>();
-  } else {
-    app.emplace(argc, argv);
-    QApplication::setWindowIcon(ProgramIcon());
-    boxes = std::make_unique<QtMessageBoxes>();
-  }
-  int code = -1;
-  try {
-    code = Work(*arguments, env, unattended, *boxes);
-  } catch (const setupsupport::WinException& e) {
-    boxes->Show(e.ReportText(), setupsupport::WinException::kCaption, MessageBoxes::Icon::Warning);
-  } catch (const setupsupport::FileException&) {
-    // Already reported.
-  } catch (const std::bad_alloc&) {
-    const std::string text = setupsupport::WinException(setupsupport::win_message::kOutOfMemory, ENOMEM).ReportText();
-    std::fprintf(stderr, "%s\n", text.c_str());
-  } catch (...) {
-    boxes->Show("Unknown", setupsupport::WinException::kCaption, MessageBoxes::Icon::Warning);
-  }
-  DeleteTemporaryCopy(arguments->copyPath);
-  return code;
+    return code;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv, argv + argc);
-  const auto env = platform::Environment::FromProcess();
-  switch (ModeForArgumentCount(argc)) {
-    case ProcessMode::Launcher:
-      return RunLauncher(argc, argv, env);
-    case ProcessMode::Unregistration: {
-      platform::ChildProcessLibraryCaller libraries;
-      return RunUnregistration(args[1], libraries);
+    const std::vector<std::string> args(argv, argv + argc);
+    const auto env = platform::Environment::FromProcess();
+    switch (ModeForArgumentCount(argc)) {
+        case ProcessMode::Launcher: return RunLauncher(argc, argv, env);
+        case ProcessMode::Unregistration: {
+            platform::ChildProcessLibraryCaller libraries;
+            return RunUnregistration(args[1], libraries);
+        }
+        case ProcessMode::Worker: return RunWorker(argc, argv, args, env);
     }
-    case ProcessMode::Worker:
-      return RunWorker(argc, argv, args, env);
-  }
-  return -1;
+    return -1;
 }

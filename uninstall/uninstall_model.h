@@ -43,35 +43,35 @@ std::string CutAfterLastSlash(std::string_view argument);
 std::string ReplaceFirst(std::string_view text, std::string_view marker, std::string_view value);
 
 class UninstallModel {
- public:
-  // Reads appFolder + "setup.log" ("/" put between only when the folder does not end with
-  // one). Throws FileException when the record cannot be opened.
-  explicit UninstallModel(std::string appFolder);
+public:
+    // Reads appFolder + "setup.log" ("/" put between only when the folder does not end with
+    // one). Throws FileException when the record cannot be opened.
+    explicit UninstallModel(std::string appFolder);
 
-  const std::string& appFolder() const { return appFolder_; }
-  const std::string& recordPath() const { return recordPath_; }
-  const std::string& productName() const { return productName_; }
-  const RecordText& record() const { return record_; }
+    const std::string& appFolder() const { return appFolder_; }
+    const std::string& recordPath() const { return recordPath_; }
+    const std::string& productName() const { return productName_; }
+    const RecordText& record() const { return record_; }
 
-  // The [COMMON] text of the key, escapes replaced; empty when missing.
-  std::string Text(std::string_view key) const;
-  // The same with its first "%1" replaced by the product name.
-  std::string TextWithProduct(std::string_view key) const;
+    // The [COMMON] text of the key, escapes replaced; empty when missing.
+    std::string Text(std::string_view key) const;
+    // The same with its first "%1" replaced by the product name.
+    std::string TextWithProduct(std::string_view key) const;
 
-  // Adds text `key` + " \"" + path + "\"".
-  void AddError(std::string_view key, std::string_view path);
-  // Adds a line as it is (a failure that has no text of its own in the record).
-  void AddErrorLine(std::string line);
-  std::vector<std::string> Errors() const;
-  bool HasErrors() const;
+    // Adds text `key` + " \"" + path + "\"".
+    void AddError(std::string_view key, std::string_view path);
+    // Adds a line as it is (a failure that has no text of its own in the record).
+    void AddErrorLine(std::string line);
+    std::vector<std::string> Errors() const;
+    bool HasErrors() const;
 
- private:
-  std::string appFolder_;
-  std::string recordPath_;
-  RecordText record_;
-  std::string productName_;
-  mutable std::mutex errorsLock_;
-  std::vector<std::string> errors_;
+private:
+    std::string appFolder_;
+    std::string recordPath_;
+    RecordText record_;
+    std::string productName_;
+    mutable std::mutex errorsLock_;
+    std::vector<std::string> errors_;
 };
 
 }  // namespace kavrik::uninstall

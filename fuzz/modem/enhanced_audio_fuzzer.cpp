@@ -1,9 +1,9 @@
 // Arbitrary audio through the enhanced receiver: the input, as 16-bit samples, is repeated to
 // fill at least 400 blocks (so that acquisitions, bursts and their further passes run), blocks
 // of it scaled to clip.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstring>
 #include <memory>
 

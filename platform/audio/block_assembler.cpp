@@ -27,8 +27,7 @@ void BlockAssembler::Push(std::span<const std::int16_t> samples) {
 }
 
 void BlockAssembler::Reset() {
-    while (modem::QueueGet(pending_.get()) != nullptr) {
-    }
+    while (modem::QueueGet(pending_.get()) != nullptr) {}
     current_ = nullptr;
     fill_ = 0;
 }

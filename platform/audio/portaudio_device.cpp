@@ -26,7 +26,6 @@ PaError InitialisePortAudio() {
     return Pa_Initialize();
 }
 
-
 // The input device named by the user (an index, or part of its name; empty for the default),
 // or paNoDevice.
 PaDeviceIndex FindDevice(const std::string& wanted) {

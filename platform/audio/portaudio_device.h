@@ -51,8 +51,8 @@ public:
     double DeviceRate() const { return deviceRate_; }
 
 private:
-    static int Callback(const void* input, void* output, unsigned long frames, const void* timeInfo,
-                        unsigned long statusFlags, void* self);
+    static int Callback(const void* input, void* output, unsigned long frames, const void* timeInfo, unsigned long statusFlags,
+                        void* self);
     void OnInput(const void* input, unsigned long frames);
 
     std::string deviceSpec_;

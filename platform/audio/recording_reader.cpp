@@ -92,20 +92,21 @@ bool RecordingReader::Refill() {
         return got > 0;
     }
     const sf_count_t got = sf_readf_float(file_, floats_.data(), static_cast<sf_count_t>(kChunkFrames));
-    for (sf_count_t i = 0; i < got; ++i) mono_[static_cast<std::size_t>(i)] = floats_[static_cast<std::size_t>(i) * stride + pick];
+    for (sf_count_t i = 0; i < got; ++i)
+        mono_[static_cast<std::size_t>(i)] = floats_[static_cast<std::size_t>(i) * stride + pick];
     framesRead_ += got;
     ended_ = got < static_cast<sf_count_t>(kChunkFrames);
     if (ended_) NoteReadError();
     const std::size_t before = ready_.size();
-    converter_->Process(std::span<const float>(mono_.data(), static_cast<std::size_t>(got)), ended_, [&](std::span<const float> out) {
-        for (float x : out) ready_.push_back(FloatToPcm16(x));
-    });
+    converter_->Process(std::span<const float>(mono_.data(), static_cast<std::size_t>(got)), ended_,
+                        [&](std::span<const float> out) {
+                            for (float x : out) ready_.push_back(FloatToPcm16(x));
+                        });
     return ready_.size() > before || !ended_;
 }
 
 bool RecordingReader::NextBlock(std::array<std::int16_t, modem::kBlockSamples>& block) {
-    while (ready_.size() - readyAt_ < block.size() && Refill()) {
-    }
+    while (ready_.size() - readyAt_ < block.size() && Refill()) {}
     const std::size_t available = ready_.size() - readyAt_;
     if (available == 0) return false;
     const std::size_t n = std::min(available, block.size());

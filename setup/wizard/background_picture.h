@@ -24,12 +24,12 @@ QColor ColourFromText(std::string_view hex);
 // each taken only when another comma follows them; strike-out is the text after the fifth
 // comma. A negative height is the characters' height in pixels, a positive one the cell's.
 struct FontDescription {
-  std::string face = "Arial";
-  int height = -12;
-  int weight = 400;
-  bool italic = false;
-  bool underline = false;
-  bool strikeOut = false;
+    std::string face = "Arial";
+    int height = -12;
+    int weight = 400;
+    bool italic = false;
+    bool underline = false;
+    bool strikeOut = false;
 };
 FontDescription ParseFontDescription(std::string_view text);
 QFont ToQFont(const FontDescription& description);
@@ -37,23 +37,23 @@ QFont ToQFont(const FontDescription& description);
 enum class TextAlignment { Left, Centre, Right };  // "1" centre, "2" right, anything else left
 
 struct BackgroundLine {
-  std::string text;  // empty: nothing is drawn
-  FontDescription font;
-  QColor colour;
-  TextAlignment alignment = TextAlignment::Left;
-  bool shadow = false;
+    std::string text;  // empty: nothing is drawn
+    FontDescription font;
+    QColor colour;
+    TextAlignment alignment = TextAlignment::Left;
+    bool shadow = false;
 };
 
 struct BackgroundSettings {
-  bool gradient = false;
-  QColor from;
-  QColor to;
-  BackgroundLine heading;
-  BackgroundLine subheading;
-  BackgroundLine footer;
+    bool gradient = false;
+    QColor from;
+    QColor to;
+    BackgroundLine heading;
+    BackgroundLine subheading;
+    BackgroundLine footer;
 
-  // From the SW... variables, expanded.
-  static BackgroundSettings FromVariables(const VariableTable& variables);
+    // From the SW... variables, expanded.
+    static BackgroundSettings FromVariables(const VariableTable& variables);
 };
 
 // Fills the image with the gradient from `from` (top) to `to`, in integer arithmetic: the upper

@@ -1,7 +1,7 @@
 #include "setup/wizard/background_window.h"
 
-#include <QPainter>
 #include <QCloseEvent>
+#include <QPainter>
 #include <QResizeEvent>
 
 #include "setup/wizard/setup_art.h"
@@ -10,28 +10,28 @@ namespace kavrik::setup::wizard {
 
 BackgroundWindow::BackgroundWindow(BackgroundSettings settings, const QString& title)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), settings_(std::move(settings)) {
-  setWindowTitle(title);
-  setWindowIcon(SetupIcon());
-  // The picture covers every pixel; nothing needs erasing first.
-  setAttribute(Qt::WA_OpaquePaintEvent);
+    setWindowTitle(title);
+    setWindowIcon(SetupIcon());
+    // The picture covers every pixel; nothing needs erasing first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void BackgroundWindow::closeEvent(QCloseEvent* event) {
-  if (event->spontaneous()) {
-    event->ignore();
-    return;
-  }
-  QWidget::closeEvent(event);
+    if (event->spontaneous()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void BackgroundWindow::resizeEvent(QResizeEvent* event) {
-  picture_ = DrawBackground(settings_, event->size());
-  QWidget::resizeEvent(event);
+    picture_ = DrawBackground(settings_, event->size());
+    QWidget::resizeEvent(event);
 }
 
 void BackgroundWindow::paintEvent(QPaintEvent* event) {
-  QPainter painter(this);
-  painter.drawImage(event->rect(), picture_, event->rect());
+    QPainter painter(this);
+    painter.drawImage(event->rect(), picture_, event->rect());
 }
 
 }  // namespace kavrik::setup::wizard

@@ -12,19 +12,19 @@
 namespace kavrik::setup::wizard {
 
 class BackgroundWindow final : public QWidget {
- public:
-  BackgroundWindow(BackgroundSettings settings, const QString& title);
-  const QImage& picture() const { return picture_; }
+public:
+    BackgroundWindow(BackgroundSettings settings, const QString& title);
+    const QImage& picture() const { return picture_; }
 
- protected:
-  // The user cannot close it: it stands under the pages until setup ends.
-  void closeEvent(QCloseEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
+protected:
+    // The user cannot close it: it stands under the pages until setup ends.
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
- private:
-  BackgroundSettings settings_;
-  QImage picture_;
+private:
+    BackgroundSettings settings_;
+    QImage picture_;
 };
 
 }  // namespace kavrik::setup::wizard

@@ -11,15 +11,15 @@ namespace kavrik::setup::wizard {
 QFont DialogFont();
 
 class DialogUnits {
- public:
-  explicit DialogUnits(const QFont& font);
-  QRect ToPixels(int x, int y, int width, int height) const;
-  int X(int units) const;
-  int Y(int units) const;
+public:
+    explicit DialogUnits(const QFont& font);
+    QRect ToPixels(int x, int y, int width, int height) const;
+    int X(int units) const;
+    int Y(int units) const;
 
- private:
-  int baseX_;
-  int baseY_;
+private:
+    int baseX_;
+    int baseY_;
 };
 
 }  // namespace kavrik::setup::wizard

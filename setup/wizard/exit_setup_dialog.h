@@ -8,11 +8,11 @@
 namespace kavrik::setup::wizard {
 
 class ExitSetupDialog final : public TemplateDialog {
- public:
-  ExitSetupDialog(const VariableTable& variables, QWidget* owner);
+public:
+    ExitSetupDialog(const VariableTable& variables, QWidget* owner);
 
- protected:
-  void reject() override;
+protected:
+    void reject() override;
 };
 
 }  // namespace kavrik::setup::wizard

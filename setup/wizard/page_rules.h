@@ -25,8 +25,7 @@ std::string BrowsedFolder(std::string_view chosen, std::string_view directoryNam
 std::vector<std::string> ProgramFolders(const std::string& folder);
 
 // The Start Copying page's summary of the choices.
-std::string StartSummary(std::string_view text1, std::string_view appDir, std::string_view text2,
-                         std::string_view programGroup);
+std::string StartSummary(std::string_view text1, std::string_view appDir, std::string_view text2, std::string_view programGroup);
 
 // A disk-space figure in kilobytes as the destination page shows it: "1234 KB".
 std::string KilobyteText(std::uint32_t kilobytes);

@@ -9,11 +9,11 @@
 namespace kavrik::setup::wizard {
 
 class ReinstallDialog final : public TemplateDialog {
- public:
-  explicit ReinstallDialog(const VariableTable& variables, QWidget* owner = nullptr);
+public:
+    explicit ReinstallDialog(const VariableTable& variables, QWidget* owner = nullptr);
 
- protected:
-  void reject() override;
+protected:
+    void reject() override;
 };
 
 }  // namespace kavrik::setup::wizard

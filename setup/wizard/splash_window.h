@@ -11,16 +11,16 @@
 namespace kavrik::setup::wizard {
 
 class SplashWindow final : public QWidget {
- public:
-  // Null when the file cannot be read as a picture.
-  static std::unique_ptr<SplashWindow> Load(const std::string& path);
-  explicit SplashWindow(QPixmap bitmap);
+public:
+    // Null when the file cannot be read as a picture.
+    static std::unique_ptr<SplashWindow> Load(const std::string& path);
+    explicit SplashWindow(QPixmap bitmap);
 
- protected:
-  void paintEvent(QPaintEvent* event) override;
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
- private:
-  QPixmap bitmap_;
+private:
+    QPixmap bitmap_;
 };
 
 }  // namespace kavrik::setup::wizard

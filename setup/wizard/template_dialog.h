@@ -14,22 +14,22 @@ class QPushButton;
 namespace kavrik::setup::wizard {
 
 struct UnitRect {
-  int x, y, width, height;
+    int x, y, width, height;
 };
 
 class TemplateDialog : public QDialog {
- public:
-  TemplateDialog(QWidget* owner, int widthUnits, int heightUnits);
+public:
+    TemplateDialog(QWidget* owner, int widthUnits, int heightUnits);
 
- protected:
-  // A static text: word-wrapped, top left, as the template's text controls are.
-  QLabel* AddText(int id, UnitRect rect, const std::string& text);
-  QPushButton* AddButton(int id, UnitRect rect, const std::string& text);
-  void Place(QWidget* control, int id, UnitRect rect);
-  void CentreOnDesktop();
-  void showEvent(QShowEvent* event) override;
+protected:
+    // A static text: word-wrapped, top left, as the template's text controls are.
+    QLabel* AddText(int id, UnitRect rect, const std::string& text);
+    QPushButton* AddButton(int id, UnitRect rect, const std::string& text);
+    void Place(QWidget* control, int id, UnitRect rect);
+    void CentreOnDesktop();
+    void showEvent(QShowEvent* event) override;
 
-  DialogUnits units_;
+    DialogUnits units_;
 };
 
 }  // namespace kavrik::setup::wizard

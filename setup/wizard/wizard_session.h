@@ -20,12 +20,12 @@
 namespace kavrik::setup::wizard {
 
 struct WizardServices {
-  PageContext& pages;
-  MessageBoxes& boxes;
-  platform::ProcessLauncher& launcher;  // the earlier uninstaller, the readme, the application
-  const setupsupport::OsVersion& os;
-  std::function<void()> restart;        // asks the system to restart
-  std::chrono::milliseconds splashTime{2000};
+    PageContext& pages;
+    MessageBoxes& boxes;
+    platform::ProcessLauncher& launcher;  // the earlier uninstaller, the readme, the application
+    const setupsupport::OsVersion& os;
+    std::function<void()> restart;  // asks the system to restart
+    std::chrono::milliseconds splashTime{2000};
 };
 
 // The exit code: 0 after a normal end, also when the reinstall check ends setup.

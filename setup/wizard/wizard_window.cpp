@@ -17,26 +17,26 @@ WizardWindow::WizardWindow(PageContext& context, MessageBoxes& boxes, std::funct
                   FromSetupText(context.description.variables.Get("SWWindowTitle", true))) {}
 
 void WizardWindow::ShowBackground() {
-  // Without a window manager nobody would size a full-screen window: cover the screen ourselves.
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) background_.setGeometry(screen->geometry());
-  background_.showFullScreen();
+    // Without a window manager nobody would size a full-screen window: cover the screen ourselves.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) background_.setGeometry(screen->geometry());
+    background_.showFullScreen();
 }
 
 void WizardWindow::ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) {
-  boxes_.Show(nullptr, text, caption, icon);
+    boxes_.Show(nullptr, text, caption, icon);
 }
 
 bool WizardWindow::AskYesNo(const std::string& text, const std::string& caption) {
-  return boxes_.AskYesNo(&background_, text, caption);
+    return boxes_.AskYesNo(&background_, text, caption);
 }
 
 int WizardWindow::ShowPage(int page) {
-  const auto dialog = MakePage(page, context_, &background_);
-  return dialog ? dialog->Show() : kSetupEnd;
+    const auto dialog = MakePage(page, context_, &background_);
+    return dialog ? dialog->Show() : kSetupEnd;
 }
 
 void WizardWindow::RestartSystem() {
-  if (restart_) restart_();
+    if (restart_) restart_();
 }
 
 void WizardWindow::Close() { background_.close(); }

@@ -12,24 +12,24 @@
 namespace kavrik::setup::wizard {
 
 class WizardWindow final : public MainWindow {
- public:
-  // `restart` asks the system to restart.
-  WizardWindow(PageContext& context, MessageBoxes& boxes, std::function<void()> restart);
+public:
+    // `restart` asks the system to restart.
+    WizardWindow(PageContext& context, MessageBoxes& boxes, std::function<void()> restart);
 
-  void ShowBackground() override;
-  void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override;
-  bool AskYesNo(const std::string& text, const std::string& caption) override;
-  int ShowPage(int page) override;
-  void RestartSystem() override;
-  void Close() override;
+    void ShowBackground() override;
+    void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override;
+    bool AskYesNo(const std::string& text, const std::string& caption) override;
+    int ShowPage(int page) override;
+    void RestartSystem() override;
+    void Close() override;
 
-  BackgroundWindow& background() { return background_; }
+    BackgroundWindow& background() { return background_; }
 
- private:
-  PageContext& context_;
-  MessageBoxes& boxes_;
-  std::function<void()> restart_;
-  BackgroundWindow background_;
+private:
+    PageContext& context_;
+    MessageBoxes& boxes_;
+    std::function<void()> restart_;
+    BackgroundWindow background_;
 };
 
 }  // namespace kavrik::setup::wizard

@@ -2,6 +2,7 @@
 #include <portaudio.h>
 #include <sndfile.h>
 
+#include <unistd.h>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -11,11 +12,10 @@
 #include <mutex>
 #include <random>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
-#include "modem/capture.h"
 #include "fake_audio_device.h"
+#include "modem/capture.h"
 #include "modem/receiver.h"
 #include "platform/audio/block_assembler.h"
 #include "platform/audio/portaudio_device.h"
@@ -63,9 +63,10 @@ TEST(BlockAssembler, FillsBuffersInOrderAcrossChunksAndCountsWhatFindsNoBuffer) 
 }
 
 TEST(BlockAssembler, FloatToPcm16) {
-    const std::pair<float, std::int16_t> cases[] = {{0.0f, 0},         {0.5f, 16384},    {-0.5f, -16384},
-                                                    {1.0f, 32767},     {-1.0f, -32768},  {3.0f, 32767},
-                                                    {-3.0f, -32768},   {1e-6f, 0},       {std::numeric_limits<float>::quiet_NaN(), 0}};
+    const std::pair<float, std::int16_t> cases[] = {
+        {0.0f, 0},       {0.5f, 16384},   {-0.5f, -16384},
+        {1.0f, 32767},   {-1.0f, -32768}, {3.0f, 32767},
+        {-3.0f, -32768}, {1e-6f, 0},      {std::numeric_limits<float>::quiet_NaN(), 0}};
     for (const auto& [x, pcm] : cases) EXPECT_EQ(FloatToPcm16(x), pcm) << x;
 }
 
@@ -192,8 +193,8 @@ TEST(Capture, AfterAStallThatLostAudioTheNextBurstDecodes) {
     for (std::size_t i = 0; i < blocks.size() * modem::kBlockSamples; ++i)
         blocks[i / modem::kBlockSamples][i % modem::kBlockSamples] = FloatToPcm16(audio[i]);
 
-    constexpr std::size_t kStallAt = 60;    // 1 s into the first burst
-    constexpr std::size_t kStalled = 80;    // 2 s of audio while the thread is stuck
+    constexpr std::size_t kStallAt = 60;  // 1 s into the first burst
+    constexpr std::size_t kStalled = 80;  // 2 s of audio while the thread is stuck
     modem::testing::FakeAudioDevice device;
     RecordingEvents events;
     auto receiver = std::make_unique<modem::Receiver>(events);
@@ -201,16 +202,17 @@ TEST(Capture, AfterAStallThatLostAudioTheNextBurstDecodes) {
     std::condition_variable released;
     bool stuck = false, release = false;
     std::size_t taken = 0;
-    modem::Capture capture(device,
-                           [&](const modem::SampleBlock& b) {
-                               receiver->ProcessBlock(b);
-                               std::unique_lock guard(lock);
-                               if (++taken != kStallAt) return;
-                               stuck = true;
-                               released.notify_all();
-                               released.wait(guard, [&] { return release; });
-                           },
-                           nullptr);
+    modem::Capture capture(
+        device,
+        [&](const modem::SampleBlock& b) {
+            receiver->ProcessBlock(b);
+            std::unique_lock guard(lock);
+            if (++taken != kStallAt) return;
+            stuck = true;
+            released.notify_all();
+            released.wait(guard, [&] { return release; });
+        },
+        nullptr);
     ASSERT_TRUE(capture.CaptureStart());
     auto waitForBuffer = [&] {
         for (int i = 0; i < 10000 && device.Pending() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -235,7 +237,8 @@ TEST(Capture, AfterAStallThatLostAudioTheNextBurstDecodes) {
         waitForBuffer();
         ASSERT_TRUE(device.Deliver(blocks[next]));
     }
-    for (int i = 0; i < 10000 && capture.BlocksProcessed() < delivered; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 10000 && capture.BlocksProcessed() < delivered; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     capture.CaptureStop();
 
     EXPECT_EQ(capture.BlocksProcessed(), delivered);
@@ -266,7 +269,8 @@ TEST(PortAudioDevice, ErrorsMapOntoTheOpenFailuresUsersKnow) {
 TEST(PortAudioDevice, WithoutASoundCardCaptureRunsOnAndSaysWhy) {
     PortAudioDevice device("no such device on this machine");
     std::vector<std::string> warnings;
-    modem::Capture capture(device, [](const modem::SampleBlock&) {}, [&](const std::string& w) { warnings.push_back(w); });
+    modem::Capture capture(
+        device, [](const modem::SampleBlock&) {}, [&](const std::string& w) { warnings.push_back(w); });
     EXPECT_FALSE(capture.CaptureStart());
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0].rfind("Unable to Open Soundcard Input", 0), 0u) << warnings[0];

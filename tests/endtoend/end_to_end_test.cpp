@@ -44,8 +44,8 @@ struct ReceiverRun {
     }
 };
 
-std::vector<float> Synthesize(const std::vector<synth::BurstRequest>& bursts, std::optional<double> snrDb,
-                              std::uint64_t seed, std::optional<synth::WattersonProfile> fading = std::nullopt) {
+std::vector<float> Synthesize(const std::vector<synth::BurstRequest>& bursts, std::optional<double> snrDb, std::uint64_t seed,
+                              std::optional<synth::WattersonProfile> fading = std::nullopt) {
     synth::ChannelOptions channel;
     channel.snrDb = snrDb;
     channel.fading = fading;
@@ -89,8 +89,8 @@ TEST(EndToEnd, BurstIsReadAtItsPlaceInTheHistory) {
             const auto bytes = RandomPayload(mode, rng);
             const auto symbols = synth::BurstSymbols(mode, bytes);
             const int lead = p - kHistoryLength + 90 * 20;  // the preamble reaches p after 20 pushes
-            const auto stream = testing::SymbolStream(symbols, lead, lead + 2 * static_cast<int>(symbols.size()) + 2000,
-                                                      0.0, 10.0f, static_cast<unsigned>(rng()));
+            const auto stream = testing::SymbolStream(symbols, lead, lead + 2 * static_cast<int>(symbols.size()) + 2000, 0.0,
+                                                      10.0f, static_cast<unsigned>(rng()));
             RecordingEvents events;
             auto receiver = std::make_unique<Receiver>(events);
             FrontEndChannel& channel = receiver->MutableChannel(1);
@@ -187,7 +187,8 @@ TEST(EndToEnd, AcquisitionCorrectsTheWholeHistoryDecodingOnlyTheNewestSamples) {
             continue;
         }
         ++checked;
-        Derotate(expected, raw.history.data() + kHistoryNewest, expected.history.data() + kHistoryNewest, kSamplesPerBlockDecimated);
+        Derotate(expected, raw.history.data() + kHistoryNewest, expected.history.data() + kHistoryNewest,
+                 kSamplesPerBlockDecimated);
         const auto& previous = (*before)[static_cast<std::size_t>(active)].history;
         for (int n = 0; n < kHistoryNewest; ++n)
             ASSERT_EQ(channel.history[static_cast<std::size_t>(n)], previous[static_cast<std::size_t>(n + 90)]) << n;

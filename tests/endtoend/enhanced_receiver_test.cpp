@@ -154,7 +154,8 @@ TEST(EnhancedReceiver, OffAirRecordingsDecodeIdenticallyInBothModes) {
         for (std::size_t i = 0; i < exact.preambles.size(); ++i) {
             EXPECT_EQ(enhanced.preambles[i].mode, exact.preambles[i].mode);
             EXPECT_EQ(enhanced.preambles[i].block, exact.preambles[i].block);
-            EXPECT_NEAR(RecordingEvents::FrequencyError(enhanced.preambles[i]), RecordingEvents::FrequencyError(exact.preambles[i]), 0.5);
+            EXPECT_NEAR(RecordingEvents::FrequencyError(enhanced.preambles[i]),
+                        RecordingEvents::FrequencyError(exact.preambles[i]), 0.5);
         }
         EXPECT_EQ(enhanced.burstSlots, exact.burstSlots);
         EXPECT_EQ(enhanced.handOver, exact.handOver);
@@ -174,9 +175,9 @@ TEST(EnhancedReceiver, SurvivesRandomAndClippedAudio) {
         for (auto& x : block) {
             switch ((b / 250) % 4) {
                 case 0: x = uniform(rng); break;
-                case 1: x = std::clamp(normal(rng), -1.0f, 1.0f); break;  // clipped noise
+                case 1: x = std::clamp(normal(rng), -1.0f, 1.0f); break;                     // clipped noise
                 case 2: x = (b % 7 == 0) ? 0.0f : (uniform(rng) > 0 ? 1.0f : -1.0f); break;  // rails and silence
-                default: x = uniform(rng) * 1e-6f; break;  // almost silent
+                default: x = uniform(rng) * 1e-6f; break;                                    // almost silent
             }
         }
         blocks.push_back(block);

@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -40,12 +40,14 @@ struct Gdbus {
 
 Gdbus Call(const QString& service, const QString& path, const QString& method, const QStringList& args = {}) {
     QProcess gdbus;
-    gdbus.start(QStringLiteral(GDBUS), QStringList{"call", "--session", "--dest", service, "--object-path", path,
-                                                   "--method", "org.kavrik.Dde1." + method} + args);
+    gdbus.start(QStringLiteral(GDBUS), QStringList{"call", "--session", "--dest", service, "--object-path", path, "--method",
+                                                   "org.kavrik.Dde1." + method} +
+                                           args);
     bool finished = false;
     QObject::connect(&gdbus, &QProcess::finished, [&] { finished = true; });
     Spin([&] { return finished; });
-    return {gdbus.exitStatus() == QProcess::NormalExit ? gdbus.exitCode() : -1, gdbus.readAllStandardOutput().trimmed().toStdString()};
+    return {gdbus.exitStatus() == QProcess::NormalExit ? gdbus.exitCode() : -1,
+            gdbus.readAllStandardOutput().trimmed().toStdString()};
 }
 
 TEST(DbusFeed, ACommandLineClientConnectsAndRequests) {
@@ -65,7 +67,8 @@ TEST(DbusFeed, ACommandLineClientConnectsAndRequests) {
     // Ten texts wait at most: the eleventh is refused.
     const std::string digits = "0123456789X";
     for (char d : digits) server.PublishLiveData(std::string(1, 'T') + d);
-    for (char d : digits.substr(0, 10)) EXPECT_EQ(Call(service, "/ACARS", "Request", {"LiveData"}).out, std::string("('T") + d + "',)");
+    for (char d : digits.substr(0, 10))
+        EXPECT_EQ(Call(service, "/ACARS", "Request", {"LiveData"}).out, std::string("('T") + d + "',)");
     EXPECT_EQ(Call(service, "/ACARS", "Request", {"LiveData"}).out, "('',)");
 
     // Any item starting with "A" takes the next aircraft record, whichever object is asked.

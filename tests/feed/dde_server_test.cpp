@@ -20,8 +20,8 @@ TEST(FeedRecords, AngleTimeAndRecordFormats) {
     EXPECT_EQ(FormatLatitude(0), "0,0,0,N");
     EXPECT_EQ(FormatLatitude(0x7FFFF), "180,0,0,N");
     EXPECT_EQ(FormatLongitude(0xFFFFF), "0,0,0,W");
-    EXPECT_EQ(FormatDms(131072), "45,0,0");       // a quarter of the range, a little over 45 degrees cut
-    EXPECT_EQ(FormatDms(1000), "0,20,35");  // 0.3433 degrees: 20.599 minutes, 35.96 seconds, all cut
+    EXPECT_EQ(FormatDms(131072), "45,0,0");  // a quarter of the range, a little over 45 degrees cut
+    EXPECT_EQ(FormatDms(1000), "0,20,35");   // 0.3433 degrees: 20.599 minutes, 35.96 seconds, all cut
     EXPECT_EQ(FormatHhmmss(43200), "240000");
     EXPECT_EQ(FormatHhmmss(1), "000002");
     EXPECT_EQ(FormatHhmmss(18030), "100100");
@@ -70,7 +70,9 @@ TEST(DdeServer, QueueOfTenFirstLetterRuleAndCutTexts) {
 TEST(DdeServer, AdviseFlagsAreGlobalAndPostingNeedsTextsAndAdvice) {
     DdeServer server;
     std::vector<std::string> posted;
-    auto post = [&](Topic t, std::string_view item) { posted.push_back((t == Topic::Acars ? "ACARS " : "HFDL ") + std::string(item)); };
+    auto post = [&](Topic t, std::string_view item) {
+        posted.push_back((t == Topic::Acars ? "ACARS " : "HFDL ") + std::string(item));
+    };
     server.Connect(Topic::Acars);
     server.Connect(Topic::Hfdl);
     EXPECT_FALSE(server.AdviseStart("livedata"));
@@ -134,8 +136,10 @@ TEST(DdeServer, ADecodedAcarsMessageAndPositionAreWhatClientsGet) {
 }
 
 TEST(DbusFeed, ServiceNames) {
-    for (const char* good : {"KAVRIK", "Kavrik_2", "a-b", "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234"}) EXPECT_TRUE(ValidServiceName(good)) << good;
-    for (const char* bad : {"", "2KAVRIK", "KAV.RIK", "KAV RIK", "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345"}) EXPECT_FALSE(ValidServiceName(bad)) << bad;
+    for (const char* good : {"KAVRIK", "Kavrik_2", "a-b", "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234"})
+        EXPECT_TRUE(ValidServiceName(good)) << good;
+    for (const char* bad : {"", "2KAVRIK", "KAV.RIK", "KAV RIK", "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345"})
+        EXPECT_FALSE(ValidServiceName(bad)) << bad;
 }
 
 TEST(DbusFeed, WithoutASessionBusTheFeedDoesNotStartAndPublishingQueuesNothing) {

@@ -67,8 +67,8 @@ TEST(AngleToDegrees, CodedAnglesAsSignedDegrees) {
         {0x80000, -180.0},
         {0x40000, 90.00017166},
         {0x7FFFF, 180.0},
-        {0xFFFFF, -0.0},                      // magnitude ~0x7FFFF & 0x7FFFF = 0
-        {0xBFFFF, -90.00017166},              // magnitude ~0x3FFFF & 0x7FFFF = 0x40000
+        {0xFFFFF, -0.0},          // magnitude ~0x7FFFF & 0x7FFFF = 0
+        {0xBFFFF, -90.00017166},  // magnitude ~0x3FFFF & 0x7FFFF = 0x40000
         {0x00001, 180.0 / 524287.0},
     };
     for (const Case& c : cases) {
@@ -87,9 +87,9 @@ TEST_F(AtlasPlotterRules, StartPlacesAndShowsTheMapAndPlotSendsTheLayerInOrder) 
 
     Report(1, "BA0117", 0x40000, 0x20000);
     plotter.RefreshChangedAircraft();
-    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"BeginUpdate", "ClearLayers", "AddLayer", "LabelColour 0 0xFFFF00",
-                                                      "LabelFont 0 Arial upright", "PointColour 0 0x800000", "Points 0 1",
-                                                      "EndUpdate"}));
+    EXPECT_EQ(TakeCalls(),
+              (std::vector<std::string>{"BeginUpdate", "ClearLayers", "AddLayer", "LabelColour 0 0xFFFF00",
+                                        "LabelFont 0 Arial upright", "PointColour 0 0x800000", "Points 0 1", "EndUpdate"}));
     ASSERT_EQ(record.lastPoints.size(), 1u);
     EXPECT_EQ(record.lastPoints[0].label, "BA0117");
     EXPECT_EQ(record.lastPoints[0].longitude, static_cast<float>(AngleToDegrees(0x40000)));
@@ -124,11 +124,11 @@ TEST_F(AtlasPlotterRules, UncheckedBoxClearsTheChangedFlagsAndSendsNothingLater)
 
 TEST_F(AtlasPlotterRules, UnnamedAircraftAreLeftOutAndARegistrationLabelsWithoutAFlightId) {
     ASSERT_TRUE(plotter.AtlasStart());
-    Report(1, "", 0x1000, 0x2000);         // neither flight id nor registration
+    Report(1, "", 0x1000, 0x2000);  // neither flight id nor registration
     Report(2, "", 0x3000, 0x4000);
-    Registration(2, "N123AB");             // registration only
+    Registration(2, "N123AB");  // registration only
     Report(3, "AF0066", 0x5000, 0x6000);
-    Registration(3, "FGSQA");              // both: the flight id wins
+    Registration(3, "FGSQA");  // both: the flight id wins
     plotter.RefreshChangedAircraft();
     ASSERT_EQ(record.lastPoints.size(), 2u);
     EXPECT_EQ(record.lastPoints[0].label, "N123AB");
@@ -222,8 +222,8 @@ TEST_F(AtlasPlotterRules, ClosingTheMapDropsTheLinkAndReopeningShowsTheCurrentAi
 TEST_F(AtlasPlotterRules, StartingTwiceLetsGoOfTheFirstMap) {
     ASSERT_TRUE(plotter.AtlasStart());
     ASSERT_TRUE(plotter.AtlasStart());
-    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"Place 50,50 500x350", "Show", "Hide", "Release", "Place 50,50 500x350",
-                                                      "Show"}));
+    EXPECT_EQ(TakeCalls(),
+              (std::vector<std::string>{"Place 50,50 500x350", "Show", "Hide", "Release", "Place 50,50 500x350", "Show"}));
     EXPECT_EQ(record.made, 2);
 }
 

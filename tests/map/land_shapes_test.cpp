@@ -37,7 +37,8 @@ TEST(ReadLandShapes, WhatIsKeptAndWhatIsDropped) {
         std::size_t points;
     };
     const Case cases[] = {
-        {"polygon with a hole", R"({"type":"Polygon","coordinates":[[[0,0],[10,0],[10,10],[0,0]],[[1,1],[2,1],[2,2],[1,1]]]})", 1, 8},
+        {"polygon with a hole", R"({"type":"Polygon","coordinates":[[[0,0],[10,0],[10,10],[0,0]],[[1,1],[2,1],[2,2],[1,1]]]})", 1,
+         8},
         {"multipolygon", R"({"type":"MultiPolygon","coordinates":[[[[0,0],[1,0],[1,1]]],[[[5,5],[6,5],[6,6]]]]})", 2, 6},
         {"feature", R"({"type":"Feature","geometry":{"type":"Polygon","coordinates":[[[0,0],[1,0],[1,1]]]}})", 1, 3},
         {"points off the globe and not numbers dropped",
@@ -59,7 +60,8 @@ TEST(ReadLandShapes, WhatIsKeptAndWhatIsDropped) {
 }
 
 TEST(ReadLandShapes, TextThatIsNoGeoJsonIsAnError) {
-    for (const char* text : {"", "not json", "[1,2,3]", "{\"type\":\"Feature\",\"geometry\":", "{\"features\":[]}", "{\"type\":5}"}) {
+    for (const char* text :
+         {"", "not json", "[1,2,3]", "{\"type\":\"Feature\",\"geometry\":", "{\"features\":[]}", "{\"type\":5}"}) {
         SCOPED_TRACE(text);
         const LandReadResult result = ReadLandShapes(QByteArray(text));
         EXPECT_FALSE(result.shapes);

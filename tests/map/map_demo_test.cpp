@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "receiver_program.h"
 #include "ui/map/atlas_plotter.h"
@@ -31,7 +31,7 @@ public:
 
 struct Expected {
     const char* flightId;
-    double latitude;   // the demo transcript's last position, degrees
+    double latitude;  // the demo transcript's last position, degrees
     double longitude;
 };
 
@@ -69,7 +69,8 @@ TEST(MapAfterTheDemo, OnePointPerNamedAircraftAtItsPositionAndNavyInThePicture) 
         factory.SetStationSource([&] { return StationMarksOf(systemTable, names, -1); });
         factory.SetHeardStation(decoder.Squitter().groundStationId);
         factory.SetDetailsSource([&](const MapPoint& p) { return AircraftDetailsOf(entries, p); });
-        AtlasPlotter plotter(table, [&] { return factory.Make(); }, messages);
+        AtlasPlotter plotter(
+            table, [&] { return factory.Make(); }, messages);
         ASSERT_TRUE(plotter.AtlasStart());
         plotter.RefreshChangedAircraft();  // the demo's reports left their flags set
         MapWindow* map = factory.Current();

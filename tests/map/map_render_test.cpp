@@ -27,9 +27,14 @@ TEST(PlaceLabel, BesideItsMarkInsideThePictureAndClearOfOthersWhereThereIsRoom) 
         {"below next", mid, {QRectF(150, 80, 120, 18)}, belowRight},
         {"crowded: right all the same", mid, {QRectF(100, 50, 300, 100)}, right},
         {"at the right edge: left", QPointF(490, 100), {}, QRectF(490 - half - kLabelGap - 40, 94, 40, 12)},
-        {"at the right edge and crowded: still left", QPointF(490, 100), {QRectF(300, 50, 200, 100)},
+        {"at the right edge and crowded: still left",
+         QPointF(490, 100),
+         {QRectF(300, 50, 200, 100)},
          QRectF(490 - half - kLabelGap - 40, 94, 40, 12)},
-        {"too wide for either side: right, clipped", QPointF(20, 100), {}, QRectF(20 + half + kLabelGap, 94, 490, 12),
+        {"too wide for either side: right, clipped",
+         QPointF(20, 100),
+         {},
+         QRectF(20 + half + kLabelGap, 94, 490, 12),
          QSizeF(490, 12)},
     };
     for (const Case& c : cases) {

@@ -18,7 +18,7 @@ TEST(MapView, TheWholeWorldFitsAtZoomOne) {
     ExpectNear(view.ToScreen(0, 0), QPointF(500, 200), 1e-9);
     ExpectNear(view.ToScreen(-180, 90), QPointF(100, 0), 1e-9);
     ExpectNear(view.ToScreen(180, -90), QPointF(900, 400), 1e-9);
-    view.SetSize(QSizeF(500, 350));   // narrower: the width decides
+    view.SetSize(QSizeF(500, 350));  // narrower: the width decides
     ExpectNear(view.ToScreen(-180, 0), QPointF(0, 175), 1e-9);
     ExpectNear(view.ToScreen(180, 0), QPointF(500, 175), 1e-9);
     ExpectNear(view.ToWorld(view.ToScreen(-73.5, 40.7)), QPointF(-73.5, 40.7), 1e-9);

@@ -84,7 +84,8 @@ TEST(MapInTheWindow, TheDemoAircraftAreOnTheMapWhereTheyAre) {
         const QImage image = map->Render();
         for (const Expected& x : expected) {
             SCOPED_TRACE(x.flightId);
-            const auto p = std::find_if(points.begin(), points.end(), [&](const ui::MapPoint& m) { return m.label == x.flightId; });
+            const auto p =
+                std::find_if(points.begin(), points.end(), [&](const ui::MapPoint& m) { return m.label == x.flightId; });
             ASSERT_NE(p, points.end());
             EXPECT_NEAR(p->latitude, x.latitude, 1.0 / 1800);
             EXPECT_NEAR(p->longitude, x.longitude, 1.0 / 1800);
@@ -92,9 +93,9 @@ TEST(MapInTheWindow, TheDemoAircraftAreOnTheMapWhereTheyAre) {
             EXPECT_EQ(image.pixel(pixel) & 0xFFFFFF, qRgb(0, 0, 128) & 0xFFFFFF);
         }
         EXPECT_FALSE(map->Scene().stations.empty());
-        EXPECT_TRUE(std::any_of(map->Scene().stations.begin(), map->Scene().stations.end(),
-                                [](const ui::StationMark& s) { return s.heard; }))
-            << "the station of the last squitter stands out";
+        EXPECT_TRUE(std::any_of(map->Scene().stations.begin(), map->Scene().stations.end(), [](const ui::StationMark& s) {
+            return s.heard;
+        })) << "the station of the last squitter stands out";
         EXPECT_TRUE(boxes.warnings.empty());
 
         QTest::mouseClick(window.Control<QCheckBox>(id::kDxAtlas), Qt::LeftButton);

@@ -1,8 +1,8 @@
 #include "ui/map/map_window.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
-#include <QAbstractButton>
 #include <QFile>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -53,9 +53,7 @@ QPoint Pixel(const MapWindow& window, double longitude, double latitude) {
     return window.View().ToScreen(longitude, latitude).toPoint();
 }
 
-bool Cyanish(QRgb c) {
-    return qRed(c) < 120 && qGreen(c) > 160 && qBlue(c) > 160 && qAbs(qGreen(c) - qBlue(c)) < 40;
-}
+bool Cyanish(QRgb c) { return qRed(c) < 120 && qGreen(c) > 160 && qBlue(c) > 160 && qAbs(qGreen(c) - qBlue(c)) < 40; }
 
 // Columns of the image, in [x0, x1), on rows y-6..y+6, that hold label text.
 std::vector<int> CyanColumns(const QImage& image, int x0, int x1, int y) {
@@ -78,9 +76,7 @@ public:
     std::vector<std::string> warnings;
 };
 
-void DeleteReleasedWindows() {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+void DeleteReleasedWindows() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
 TEST(MapWindow, PlacedShownAndTitled) {
     MapWindow window(ShippedLand());
@@ -166,7 +162,8 @@ TEST(MapWindow, HoveringAPointShowsItsDetails) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     SendAircraft(window, {{10.0f, 20.0f, "BA0117"}, {-60.0f, -20.0f, "N123AB"}});
-    window.SetDetailsSource([](const MapPoint& p) { return p.label == "BA0117" ? std::string(" UTC 12:00:00 FLT BA0117") : std::string(); });
+    window.SetDetailsSource(
+        [](const MapPoint& p) { return p.label == "BA0117" ? std::string(" UTC 12:00:00 FLT BA0117") : std::string(); });
 
     QTest::mouseMove(&window, Pixel(window, 10.0, 20.0) + QPoint(2, 1));
     EXPECT_EQ(window.HoverText(), " UTC 12:00:00 FLT BA0117");
@@ -221,7 +218,7 @@ TEST_F(MapBehindPlotter, ClosingTheWindowUnchecksTheBoxAndReopeningShowsTheCurre
 
     Report(1, "BA0117", 0x1001, 0x2000);
     plotter.RefreshChangedAircraft();  // a timer tick: nothing to send to
-    plotter.AtlasStop();              // the box unchecked by the close
+    plotter.AtlasStop();               // the box unchecked by the close
     EXPECT_EQ(unchecked, 1);
 
     ASSERT_TRUE(plotter.AtlasStart());

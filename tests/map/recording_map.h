@@ -23,7 +23,8 @@ public:
     explicit RecordingMap(MapRecord& record) : record_(record) { ++record_.made; }
 
     void Place(int left, int top, int width, int height) override {
-        Log("Place " + std::to_string(left) + "," + std::to_string(top) + " " + std::to_string(width) + "x" + std::to_string(height));
+        Log("Place " + std::to_string(left) + "," + std::to_string(top) + " " + std::to_string(width) + "x" +
+            std::to_string(height));
     }
     void SetVisible(bool visible) override { Log(visible ? "Show" : "Hide"); }
     void BeginUpdate() override { Log("BeginUpdate"); }

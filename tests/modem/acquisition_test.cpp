@@ -30,7 +30,8 @@ TEST(Acquisition, CleanPreambleIsFoundAtItsPosition) {
 TEST(Acquisition, CorrelationSumsSixPiecesPowerwise) {
     // One sample per symbol equal to the reference gives a known partial-sum structure.
     std::array<Cf, 300> h{};
-    for (int k = 0; k < 127; ++k) h[static_cast<std::size_t>(2 * k)] = {kReferenceTables.RefA[static_cast<std::size_t>(k)].re, 0.0f};
+    for (int k = 0; k < 127; ++k)
+        h[static_cast<std::size_t>(2 * k)] = {kReferenceTables.RefA[static_cast<std::size_t>(k)].re, 0.0f};
     // Partial sums are 26, 25, 25, 25, 25 and 1 times 0.01.
     const float expected = 0.26f * 0.26f + 4 * 0.25f * 0.25f + 0.01f * 0.01f;
     EXPECT_NEAR(PreambleCorrelation(h.data(), 0), expected, 1e-6f);
@@ -153,7 +154,8 @@ TEST(Acquisition, AFailedAttemptLeavesWhatTheNextAttemptSees) {
     EqualiserReset(full);
     for (int k = 0; k < 2 * kSequenceLength; ++k)
         EqualiserTrain(full, noise.derotatedCopy.data(), 40 + 2 * k, kReferenceTables.RefA[static_cast<std::size_t>(k % 127)], 1);
-    for (int i = kFeedForwardTaps; i < kEqualiserTaps; ++i) EXPECT_EQ(early.input[static_cast<std::size_t>(i)], full.input[static_cast<std::size_t>(i)]);
+    for (int i = kFeedForwardTaps; i < kEqualiserTaps; ++i)
+        EXPECT_EQ(early.input[static_cast<std::size_t>(i)], full.input[static_cast<std::size_t>(i)]);
 
     // The next attempt, on a real preamble, trains to the same equaliser either way.
     FrontEndChannel good;

@@ -49,7 +49,8 @@ TEST(Capture, StartAndStopInOrderAndBlocksArriveInOrder) {
     capture.CaptureStop();
 
     ASSERT_EQ(firstSamples.size(), 300u);
-    for (int i = 0; i < 300; ++i) EXPECT_EQ(firstSamples[static_cast<std::size_t>(i)], ConvertSample(static_cast<std::int16_t>(i)));
+    for (int i = 0; i < 300; ++i)
+        EXPECT_EQ(firstSamples[static_cast<std::size_t>(i)], ConvertSample(static_cast<std::int16_t>(i)));
     // Stopping: the device stops and closes before the buffers it held are unprepared.
     const auto calls = device.Calls();
     const auto stop = std::find(calls.begin(), calls.end(), "Stop");
@@ -78,7 +79,8 @@ TEST(Capture, OpenFailuresAreReportedOnceAndCaptureRunsOnWithoutAudio) {
         device.openResult = {c.error, c.detail};
         std::vector<std::string> warnings;
         int blocks = 0;
-        Capture capture(device, [&](const SampleBlock&) { ++blocks; }, [&](const std::string& w) { warnings.push_back(w); });
+        Capture capture(
+            device, [&](const SampleBlock&) { ++blocks; }, [&](const std::string& w) { warnings.push_back(w); });
         EXPECT_FALSE(capture.CaptureStart());
         EXPECT_EQ(warnings, std::vector<std::string>{c.message});
         EXPECT_EQ(device.Pending(), 0);
@@ -110,15 +112,16 @@ TEST(Capture, StopWaitsForTheBlockInHandBeforeLettingGoOfTheBuffers) {
     bool inside = false, release = false;
     std::vector<std::string> log;
     LoggingDevice device(lock, log);
-    Capture capture(device,
-                    [&](const SampleBlock&) {
-                        std::unique_lock guard(lock);
-                        inside = true;
-                        released.notify_all();
-                        released.wait(guard, [&] { return release; });
-                        log.push_back("block done");
-                    },
-                    nullptr);
+    Capture capture(
+        device,
+        [&](const SampleBlock&) {
+            std::unique_lock guard(lock);
+            inside = true;
+            released.notify_all();
+            released.wait(guard, [&] { return release; });
+            log.push_back("block done");
+        },
+        nullptr);
     ASSERT_TRUE(capture.CaptureStart());
     ASSERT_TRUE(device.Deliver(7));
     {

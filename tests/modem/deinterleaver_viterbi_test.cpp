@@ -30,8 +30,8 @@ TEST(Deinterleaver, Mode4WritePositions) {
 }
 
 TEST(Deinterleaver, ReadOrderAndFullCoverageInEveryMode) {
-    const int rowOrder[] = {0, 9, 18, 27, 36, 5, 14, 23, 32, 1, 10, 19, 28, 37, 6, 15, 24, 33, 2, 11,
-                            20, 29, 38, 7, 16, 25, 34, 3, 12, 21, 30, 39, 8, 17, 26, 35, 4, 13, 22, 31};
+    const int rowOrder[] = {0,  9,  18, 27, 36, 5,  14, 23, 32, 1,  10, 19, 28, 37, 6,  15, 24, 33, 2,  11,
+                            20, 29, 38, 7,  16, 25, 34, 3,  12, 21, 30, 39, 8,  17, 26, 35, 4,  13, 22, 31};
     for (int mode = 0; mode < kModeCount; ++mode) {
         Deinterleaver d;
         DeinterleaverSetGeometry(d, mode);

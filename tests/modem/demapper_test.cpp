@@ -30,7 +30,11 @@ TEST(Demapper, DecisionsTiesAndSoftValues) {
         {"4-PSK exactly between 0 and 90 keeps the lower", Modulation::Psk4, {0.1f, 0.1f}, 0, 0, {m, m}},
         {"8-PSK at 90 degrees is k=3", Modulation::Psk8, {0.0f, 0.1f}, 0, 3, {m, -m, -m}},
         {"8-PSK at zero picks point 0", Modulation::Psk8, {0.0f, 0.0f}, 1, 0, {0.0f, 0.0f, 0.0f}},
-        {"8-PSK at -135 degrees with s=1 is k=1", Modulation::Psk8, {-kDiagonal, -kDiagonal}, 1, 1,
+        {"8-PSK at -135 degrees with s=1 is k=1",
+         Modulation::Psk8,
+         {-kDiagonal, -kDiagonal},
+         1,
+         1,
          {2 * kDiagonal * kDiagonal, 2 * kDiagonal * kDiagonal, -(2 * kDiagonal * kDiagonal)}},
     };
     for (const auto& c : cases) {

@@ -38,7 +38,8 @@ std::vector<Cf> ThroughChannel(const std::vector<Cf>& symbols) {
     std::vector<Cf> out(2 * symbols.size() + 40);
     for (std::size_t k = 0; k < symbols.size(); ++k)
         for (int m = 0; m < 3; ++m)
-            for (int h = 0; h < 2; ++h) out[2 * (k + static_cast<std::size_t>(m)) + static_cast<std::size_t>(h)] += taps[m] * symbols[k];
+            for (int h = 0; h < 2; ++h)
+                out[2 * (k + static_cast<std::size_t>(m)) + static_cast<std::size_t>(h)] += taps[m] * symbols[k];
     return out;
 }
 
@@ -64,8 +65,8 @@ TEST(Equaliser, LearnsAThreePathChannelAndDecidesWithoutError) {
     int errors = 0, remaining = 1 << 30;
     for (std::size_t k = training; k < sent.size(); ++k) {
         if (scratch.column >= scratch.columns) DeinterleaverRestart(scratch);
-        const Cf point = EqualiserDecide(eq, samples.data(), static_cast<int>(2 * k), scrambler[k - training],
-                                         Modulation::Psk8, scratch, remaining);
+        const Cf point = EqualiserDecide(eq, samples.data(), static_cast<int>(2 * k), scrambler[k - training], Modulation::Psk8,
+                                         scratch, remaining);
         if (!(point == sent[k])) ++errors;
     }
     EXPECT_EQ(errors, 0);

@@ -22,7 +22,10 @@ public:
         if (openResult.ok()) onFilled_ = std::move(onFilled);
         return openResult;
     }
-    void Prepare(CaptureHeader& h) override { h.prepared = true; ++prepares_; }
+    void Prepare(CaptureHeader& h) override {
+        h.prepared = true;
+        ++prepares_;
+    }
     void Unprepare(CaptureHeader& h) override {
         h.prepared = false;
         Log("Unprepare");

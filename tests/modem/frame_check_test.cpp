@@ -57,7 +57,8 @@ TEST(FrameCheck, SquittersUplinksAndShortBursts) {
     up[11] ^= 1;
     EXPECT_FALSE(BurstChecks(up));
 
-    for (const std::vector<std::uint8_t>& b : std::vector<std::vector<std::uint8_t>>{{}, {0x01}, {0x03}, {0x3F, 1, 2}, {0x71, 0, 0, 0xF0}})
+    for (const std::vector<std::uint8_t>& b :
+         std::vector<std::vector<std::uint8_t>>{{}, {0x01}, {0x03}, {0x3F, 1, 2}, {0x71, 0, 0, 0xF0}})
         EXPECT_FALSE(BurstChecks(b));
 }
 

@@ -18,7 +18,8 @@ std::array<FrontEndChannel, kChannelCount> FreshChannels() {
 void FeedTone(std::array<FrontEndChannel, kChannelCount>& channels, double hz, double amplitude, int blocks, long& n) {
     SampleBlock block;
     for (int b = 0; b < blocks; ++b) {
-        for (auto& x : block) x = static_cast<float>(amplitude * std::cos(2.0 * std::numbers::pi * hz * static_cast<double>(n++) / 7200.0));
+        for (auto& x : block)
+            x = static_cast<float>(amplitude * std::cos(2.0 * std::numbers::pi * hz * static_cast<double>(n++) / 7200.0));
         for (auto& c : channels) FrontEndProcess(c, block);
     }
 }
@@ -45,11 +46,10 @@ TEST(FrontEnd, MixerIncrementsAndFilterTaps) {
         EXPECT_EQ(channels[static_cast<std::size_t>(c)].levelPower, 1.0f);
     }
     // Taps 0..21 as designed; 22..42 mirror 20..0.
-    const float taps[22] = {0.00497188512f,  -0.00126661255f, -0.00312350458f,  -0.00364037184f, -0.00157300767f,
-                            0.00169473456f,  0.00288086478f,  -0.000161386677f, -0.00555715989f, -0.00781965535f,
-                            -0.00222841883f, 0.00970143173f,  0.0188374557f,    0.0139434021f,   -0.00848191231f,
-                            -0.0370519236f,  -0.0482413322f,  -0.0195024312f,   0.0544130839f,   0.153213233f,
-                            0.238102049f,    0.271554589f};
+    const float taps[22] = {0.00497188512f, -0.00126661255f,  -0.00312350458f, -0.00364037184f, -0.00157300767f, 0.00169473456f,
+                            0.00288086478f, -0.000161386677f, -0.00555715989f, -0.00781965535f, -0.00222841883f, 0.00970143173f,
+                            0.0188374557f,  0.0139434021f,    -0.00848191231f, -0.0370519236f,  -0.0482413322f,  -0.0195024312f,
+                            0.0544130839f,  0.153213233f,     0.238102049f,    0.271554589f};
     for (int t = 0; t < kDecimationTaps; ++t) {
         EXPECT_EQ(kDecimationFilter[static_cast<std::size_t>(t)], kDecimationFilter[static_cast<std::size_t>(42 - t)]);
         EXPECT_EQ(kDecimationFilter[static_cast<std::size_t>(t)], taps[t <= 21 ? t : 42 - t]) << t;
@@ -166,8 +166,8 @@ TEST(FrontEnd, DerotateRunsContinuouslyAndWraps) {
     const auto wrapped = [&](double phase) { return static_cast<float>(phase); };
     for (const Step& t : {Step{6.0f, 0.5f, wrapped(6.5 - twoPi)}, Step{-6.0f, -0.5f, wrapped(-6.5 + twoPi)},
                           Step{6.0f, kTwoPi - 6.0f, wrapped(static_cast<double>(kTwoPi) - twoPi)},
-                          Step{-6.0f, 6.0f - kTwoPi, wrapped(twoPi - static_cast<double>(kTwoPi))},
-                          Step{6.0f, 0.28f, 6.28f}, Step{-6.0f, -0.28f, -6.28f}}) {
+                          Step{-6.0f, 6.0f - kTwoPi, wrapped(twoPi - static_cast<double>(kTwoPi))}, Step{6.0f, 0.28f, 6.28f},
+                          Step{-6.0f, -0.28f, -6.28f}}) {
         FrontEndChannel w;
         w.derotPhase = t.from;
         SetDerotIncrement(w, t.increment);

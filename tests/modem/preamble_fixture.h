@@ -26,8 +26,8 @@ inline std::vector<Cf> PreambleSymbols(int mode) {
 
 // A 3600 samples/s stream: `lead` samples of weak noise, then the symbols (scaled by `gain`)
 // on every second sample, then noise again, all turned by `hz`.
-inline std::vector<Cf> SymbolStream(const std::vector<Cf>& symbols, int lead, int total, double hz = 0.0,
-                                    float gain = 10.0f, unsigned seed = 1) {
+inline std::vector<Cf> SymbolStream(const std::vector<Cf>& symbols, int lead, int total, double hz = 0.0, float gain = 10.0f,
+                                    unsigned seed = 1) {
     std::mt19937 rng(seed);
     std::normal_distribution<float> noise(0.0f, 0.01f);
     std::vector<Cf> out(static_cast<std::size_t>(total));
@@ -46,7 +46,8 @@ inline std::vector<Cf> SymbolStream(const std::vector<Cf>& symbols, int lead, in
 // Shifts the history by 90 and appends the next 90 stream samples from `next`.
 inline void PushHistory(FrontEndChannel& c, const std::vector<Cf>& stream, std::size_t& next) {
     std::copy(c.history.begin() + 90, c.history.end(), c.history.begin());
-    for (int k = 0; k < 90; ++k) c.history[static_cast<std::size_t>(kHistoryNewest + k)] = next < stream.size() ? stream[next++] : Cf{};
+    for (int k = 0; k < 90; ++k)
+        c.history[static_cast<std::size_t>(kHistoryNewest + k)] = next < stream.size() ? stream[next++] : Cf{};
 }
 
 // Streams until the stream sample `start` sits at history position `position`, scanning after

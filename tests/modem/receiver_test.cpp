@@ -34,15 +34,10 @@ TEST(Receiver, ChannelChoiceNeedsAStrictlyBestQuality) {
         int chosen;
     };
     const Case cases[] = {
-        {{0.0f, 0.0f, 0.0f}, 2, 2},   // silence keeps the last choice
-        {{5.0f, 5.0f, 5.0f}, 1, 1},
-        {{7.0f, 7.0f, 1.0f}, 2, 2},   // two best equal: no choice
-        {{1.0f, 7.0f, 7.0f}, 0, 0},
-        {{7.0f, 1.0f, 7.0f}, 1, 1},
-        {{7.0f, 6.0f, 6.0f}, 2, 0},
-        {{6.0f, 7.0f, 6.0f}, 0, 1},
-        {{1.0f, 2.0f, 3.0f}, 0, 2},
-        {{4.0f, 0.0f, 0.0f}, 1, 0},
+        {{0.0f, 0.0f, 0.0f}, 2, 2},                              // silence keeps the last choice
+        {{5.0f, 5.0f, 5.0f}, 1, 1}, {{7.0f, 7.0f, 1.0f}, 2, 2},  // two best equal: no choice
+        {{1.0f, 7.0f, 7.0f}, 0, 0}, {{7.0f, 1.0f, 7.0f}, 1, 1}, {{7.0f, 6.0f, 6.0f}, 2, 0},
+        {{6.0f, 7.0f, 6.0f}, 0, 1}, {{1.0f, 2.0f, 3.0f}, 0, 2}, {{4.0f, 0.0f, 0.0f}, 1, 0},
     };
     for (const Case& t : cases)
         EXPECT_EQ(ChooseActiveChannel(t.quality, t.previous), t.chosen)
@@ -79,11 +74,15 @@ TEST(Receiver, SlotOfTimeStaysWithinThirteenSlots) {
     const struct {
         float time;
         int slot;
-    } cases[] = {
-        {0.0f, 1}, {2.46f, 1}, {2.4616f, 2}, {29.5f, 12}, {29.6f, 13},
-        // The clock adds 0.025 s per block in float: left running for about 34 hours without a
-        // restart it reaches 31.9999943, a hair beyond 13 slot lengths (31.999994 s).
-        {31.9999943f, 13}, {std::nextafter(32.0f, 0.0f), 13}};
+    } cases[] = {{0.0f, 1},
+                 {2.46f, 1},
+                 {2.4616f, 2},
+                 {29.5f, 12},
+                 {29.6f, 13},
+                 // The clock adds 0.025 s per block in float: left running for about 34 hours without a
+                 // restart it reaches 31.9999943, a hair beyond 13 slot lengths (31.999994 s).
+                 {31.9999943f, 13},
+                 {std::nextafter(32.0f, 0.0f), 13}};
     for (const auto& c : cases) EXPECT_EQ(SlotOfTime(c.time), c.slot) << c.time;
 }
 
@@ -103,7 +102,7 @@ TEST(Receiver, FinishBurstDecodesPacksAndHandsOver) {
         std::uint8_t lastByte;  // first decoded bit in the least significant bit
     };
     const Case cases[] = {{0, 405, 0x03}, {1, 945, 0x03}, {2, 270, 0x03}, {3, 630, 0x03},
-                          {4, 135, 0x03}, {5, 315, 0x03}, {6, 67, 0x3F}, {7, 157, 0x3F}};
+                          {4, 135, 0x03}, {5, 315, 0x03}, {6, 67, 0x3F},  {7, 157, 0x3F}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "mode " << c.mode);
         RecordingEvents events;
@@ -191,7 +190,8 @@ TEST(Receiver, DecodesTheRealOffAirSquitter) {
     EXPECT_EQ(events.frameBlocks[0] - events.preambles[0].block, 72);
     EXPECT_EQ(events.listening, 1);
     EXPECT_EQ(events.burstSlots.size(), 1u);
-    EXPECT_NEAR(receiver->State().slotTime, static_cast<float>(blocks.size() - 1 - static_cast<std::size_t>(events.frameBlocks[0])) * 0.025f, 0.01f);
+    EXPECT_NEAR(receiver->State().slotTime,
+                static_cast<float>(blocks.size() - 1 - static_cast<std::size_t>(events.frameBlocks[0])) * 0.025f, 0.01f);
 }
 
 }  // namespace

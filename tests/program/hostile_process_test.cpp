@@ -3,8 +3,8 @@
 // should be, configuration files that are not files, a system table that must be saved where
 // its link points or not at all, and output that cannot be written. Each row says the exit
 // status, the exact error output and, where it matters, what became of configs/kavrik.dat.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -39,8 +39,8 @@ std::string Read(const fs::path& file) {
 void Write(const fs::path& file, const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
 
 struct WorkDir {
-    fs::path path = fs::temp_directory_path() / ("kavrik-hostile-" + std::to_string(::getpid()) + "-" +
-                                                 std::to_string(counter++));
+    fs::path path =
+        fs::temp_directory_path() / ("kavrik-hostile-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     WorkDir() {
         fs::remove_all(path);
         fs::create_directories(path / "configs");
@@ -55,9 +55,9 @@ struct WorkDir {
 };
 
 struct Outcome {
-    bool hung = false;         // killed after the time limit
+    bool hung = false;  // killed after the time limit
     bool exited = false;
-    int status = -1;           // exit status, or the signal that ended it
+    int status = -1;  // exit status, or the signal that ended it
     double secondsAfterSignal = 0;
 };
 
@@ -114,7 +114,8 @@ struct Launch {
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        if (signalled != Clock::time_point{}) o.secondsAfterSignal = std::chrono::duration<double>(Clock::now() - signalled).count();
+        if (signalled != Clock::time_point{})
+            o.secondsAfterSignal = std::chrono::duration<double>(Clock::now() - signalled).count();
         o.exited = WIFEXITED(status);
         o.status = o.exited ? WEXITSTATUS(status) : WTERMSIG(status);
         return o;
@@ -164,12 +165,12 @@ struct Case {
     std::vector<std::string> arguments = {};  // "@W@" stands for the working folder
     In in = In::Inherited;
     Out out = Out::File;
-    int signal = 0;                      // sent once the program is stuck (or after a moment)
+    int signal = 0;  // sent once the program is stuck (or after a moment)
     std::function<void(const fs::path& work)> prepare = [](const fs::path&) {};
     int status = 0;
     std::vector<std::string> errLines = {};  // the whole error output, "@W@" for the working folder
     std::function<void(const fs::path& work)> check = [](const fs::path&) {};
-    bool asOtherUser = false;            // run as nobody when the test runs as root
+    bool asOtherUser = false;  // run as nobody when the test runs as root
 };
 
 std::string Expand(std::string text, const fs::path& work) {
@@ -225,7 +226,8 @@ void RunCase(const Case& c) {
     }
 
     Launch run(argv, in, out, err);
-    for (const int fd : {in, err}) if (fd >= 0) ::close(fd);
+    for (const int fd : {in, err})
+        if (fd >= 0) ::close(fd);
     if (c.out == Out::File || c.out == Out::Full) ::close(out);
     outPipe.CloseWrite();
     inPipe.CloseRead();
@@ -329,10 +331,11 @@ TEST(KavrikHostile, SignalsEndTheProgramWhateverItsInputAndOutputAreDoing) {
          .arguments = {"--input", kDemo.string(), "--show", "all"},
          .out = Out::StalledPipe,
          .signal = SIGTERM,
-         .prepare = [](const fs::path& w) {
-             Write(w / "configs" / "kavrik.dat", std::string(kTableBytes, '\0'));
-             fs::permissions(w / "configs" / "kavrik.dat", fs::perms::owner_read);
-         },
+         .prepare =
+             [](const fs::path& w) {
+                 Write(w / "configs" / "kavrik.dat", std::string(kTableBytes, '\0'));
+                 fs::permissions(w / "configs" / "kavrik.dat", fs::perms::owner_read);
+             },
          .errLines = {"System table not saved to @W@/configs/kavrik.dat: the file is read-only"},
          .check = [](const fs::path& w) { EXPECT_EQ(Read(w / "configs" / "kavrik.dat"), std::string(kTableBytes, '\0')); }},
         {.name = "SIGPIPE, the reader of standard output is gone",
@@ -392,15 +395,14 @@ TEST(KavrikHostile, UnusableInputOutputAndFoldersGiveOneLineAndAStatus) {
          .check = kTableSaved},
         {.name = "daily log on a full disk",
          .arguments = {"--input", kDemo.string(), "--log-to-disk", "--fixed-clock", kClock},
-         .prepare = [](const fs::path& w) {
-             fs::create_directory(w / "logfiles");
-             fs::create_symlink("/dev/full", w / "logfiles" / "May05.txt");
-         },
+         .prepare =
+             [](const fs::path& w) {
+                 fs::create_directory(w / "logfiles");
+                 fs::create_symlink("/dev/full", w / "logfiles" / "May05.txt");
+             },
          .errLines = {"Daily log not written to @W@/logfiles/May05.txt: No space left on device"},
          .check = kTableSaved},
-        {.name = "no logfiles folder and no log asked for",
-         .arguments = {"--input", kDemo.string()},
-         .check = kTableSaved},
+        {.name = "no logfiles folder and no log asked for", .arguments = {"--input", kDemo.string()}, .check = kTableSaved},
     };
     for (const Case& c : cases) RunCase(c);
 }
@@ -418,36 +420,41 @@ TEST(KavrikHostile, ConfigFilesThatAreNotFilesAreIgnoredWithALine) {
          .check = [&](const fs::path& w) { EXPECT_TRUE(fs::is_directory(configs(w) / "kavrik.dat")); }},
         {.name = "kavrik.txt and kavrik.ini directories",
          .arguments = {"--input", kDemo.string()},
-         .prepare = [&](const fs::path& w) {
-             fs::create_directory(configs(w) / "kavrik.txt");
-             fs::create_directory(configs(w) / "kavrik.ini");
-         },
+         .prepare =
+             [&](const fs::path& w) {
+                 fs::create_directory(configs(w) / "kavrik.txt");
+                 fs::create_directory(configs(w) / "kavrik.ini");
+             },
          .errLines = {"Ignored @W@/configs/kavrik.txt: a directory, not a file",
                       "Ignored @W@/configs/kavrik.ini: a directory, not a file"},
          .check = kTableSaved},
         {.name = "kavrik.ini and kavrik.dat FIFOs",
          .arguments = {"--input", kDemo.string()},
-         .prepare = [&](const fs::path& w) {
-             ASSERT_EQ(::mkfifo((configs(w) / "kavrik.ini").c_str(), 0644), 0);
-             ASSERT_EQ(::mkfifo((configs(w) / "kavrik.dat").c_str(), 0644), 0);
-         },
+         .prepare =
+             [&](const fs::path& w) {
+                 ASSERT_EQ(::mkfifo((configs(w) / "kavrik.ini").c_str(), 0644), 0);
+                 ASSERT_EQ(::mkfifo((configs(w) / "kavrik.dat").c_str(), 0644), 0);
+             },
          .errLines = {"Ignored @W@/configs/kavrik.dat: a FIFO, not a file", "Ignored @W@/configs/kavrik.ini: a FIFO, not a file",
                       "System table not saved to @W@/configs/kavrik.dat: not a regular file"}},
         {.name = "kavrik.dat linked to /dev/zero, kavrik.txt to /dev/urandom",
          .arguments = {"--input", kDemo.string()},
-         .prepare = [&](const fs::path& w) {
-             fs::create_symlink("/dev/zero", configs(w) / "kavrik.dat");
-             fs::create_symlink("/dev/urandom", configs(w) / "kavrik.txt");
-         },
-         .errLines = {"Ignored @W@/configs/kavrik.txt: a device, not a file", "Ignored @W@/configs/kavrik.dat: a device, not a file",
+         .prepare =
+             [&](const fs::path& w) {
+                 fs::create_symlink("/dev/zero", configs(w) / "kavrik.dat");
+                 fs::create_symlink("/dev/urandom", configs(w) / "kavrik.txt");
+             },
+         .errLines = {"Ignored @W@/configs/kavrik.txt: a device, not a file",
+                      "Ignored @W@/configs/kavrik.dat: a device, not a file",
                       "System table not saved to @W@/configs/kavrik.dat: not a regular file"},
          .check = [&](const fs::path& w) { EXPECT_EQ(fs::read_symlink(configs(w) / "kavrik.dat"), "/dev/zero"); }},
         {.name = "kavrik.dat and kavrik.txt far larger than any real one",
          .arguments = {"--input", kDemo.string()},
-         .prepare = [&](const fs::path& w) {
-             Write(configs(w) / "kavrik.dat", DemoTable() + std::string(4 << 20, '\x7f'));
-             Write(configs(w) / "kavrik.txt", std::string(8 << 20, 'N'));
-         },
+         .prepare =
+             [&](const fs::path& w) {
+                 Write(configs(w) / "kavrik.dat", DemoTable() + std::string(4 << 20, '\x7f'));
+                 Write(configs(w) / "kavrik.txt", std::string(8 << 20, 'N'));
+             },
          .check = kTableSaved},
     };
     for (const Case& c : cases) RunCase(c);
@@ -460,50 +467,58 @@ TEST(KavrikHostile, TheSystemTableIsSavedWhereItBelongsOrNotAtAllAndSaysWhy) {
     const std::vector<Case> cases = {
         {.name = "kavrik.dat a link",
          .arguments = {"--input", kDemo.string()},
-         .prepare = [&](const fs::path& w) {
-             fs::create_directory(w / "keep");
-             Write(w / "keep" / "table.dat", std::string(kTableBytes, '\0'));
-             fs::create_symlink("../keep/table.dat", configs(w) / "kavrik.dat");
-         },
-         .check = [&](const fs::path& w) {
-             EXPECT_EQ(fs::read_symlink(configs(w) / "kavrik.dat"), "../keep/table.dat");
-             ExpectTable(w / "keep" / "table.dat");
-             EXPECT_FALSE(fs::exists(w / "keep" / "table.dat.new"));
-         }},
+         .prepare =
+             [&](const fs::path& w) {
+                 fs::create_directory(w / "keep");
+                 Write(w / "keep" / "table.dat", std::string(kTableBytes, '\0'));
+                 fs::create_symlink("../keep/table.dat", configs(w) / "kavrik.dat");
+             },
+         .check =
+             [&](const fs::path& w) {
+                 EXPECT_EQ(fs::read_symlink(configs(w) / "kavrik.dat"), "../keep/table.dat");
+                 ExpectTable(w / "keep" / "table.dat");
+                 EXPECT_FALSE(fs::exists(w / "keep" / "table.dat.new"));
+             }},
         {.name = "kavrik.dat read-only",
          .arguments = {"--input", kDemo.string()},
-         .prepare = [&](const fs::path& w) {
-             Write(configs(w) / "kavrik.dat", std::string(kTableBytes, '\0'));
-             fs::permissions(configs(w) / "kavrik.dat", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-         },
+         .prepare =
+             [&](const fs::path& w) {
+                 Write(configs(w) / "kavrik.dat", std::string(kTableBytes, '\0'));
+                 fs::permissions(configs(w) / "kavrik.dat",
+                                 fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+             },
          .errLines = {"System table not saved to @W@/configs/kavrik.dat: the file is read-only"},
-         .check = [&](const fs::path& w) {
-             EXPECT_EQ(Read(configs(w) / "kavrik.dat"), std::string(kTableBytes, '\0'));
-             EXPECT_EQ(fs::status(configs(w) / "kavrik.dat").permissions() & fs::perms::all,
-                       fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-         }},
+         .check =
+             [&](const fs::path& w) {
+                 EXPECT_EQ(Read(configs(w) / "kavrik.dat"), std::string(kTableBytes, '\0'));
+                 EXPECT_EQ(fs::status(configs(w) / "kavrik.dat").permissions() & fs::perms::all,
+                           fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+             }},
         {.name = "a stale kavrik.dat.new",
          .arguments = {"--input", kDemo.string()},
          .prepare = [&](const fs::path& w) { Write(configs(w) / "kavrik.dat.new", "torn"); },
-         .check = [&](const fs::path& w) {
-             ExpectTable(configs(w) / "kavrik.dat");
-             EXPECT_FALSE(fs::exists(configs(w) / "kavrik.dat.new"));
-         }},
+         .check =
+             [&](const fs::path& w) {
+                 ExpectTable(configs(w) / "kavrik.dat");
+                 EXPECT_FALSE(fs::exists(configs(w) / "kavrik.dat.new"));
+             }},
         {.name = "configs read-only, kavrik.dat writable",
          .arguments = {"--input", kDemo.string()},
-         .prepare = [&](const fs::path& w) {
-             Write(configs(w) / "kavrik.dat", std::string(kTableBytes, '\0'));
-             if (::geteuid() == 0) {
-                 // The run is as nobody: the file is theirs, the folders root's.
-                 ASSERT_EQ(::chown((configs(w) / "kavrik.dat").c_str(), 65534, 65534), 0);
-             } else {
-                 fs::permissions(configs(w), fs::perms::owner_read | fs::perms::owner_exec);
-             }
-         },
-         .check = [&](const fs::path& w) {
-             ExpectTable(configs(w) / "kavrik.dat");
-             EXPECT_FALSE(fs::exists(configs(w) / "kavrik.dat.new"));
-         },
+         .prepare =
+             [&](const fs::path& w) {
+                 Write(configs(w) / "kavrik.dat", std::string(kTableBytes, '\0'));
+                 if (::geteuid() == 0) {
+                     // The run is as nobody: the file is theirs, the folders root's.
+                     ASSERT_EQ(::chown((configs(w) / "kavrik.dat").c_str(), 65534, 65534), 0);
+                 } else {
+                     fs::permissions(configs(w), fs::perms::owner_read | fs::perms::owner_exec);
+                 }
+             },
+         .check =
+             [&](const fs::path& w) {
+                 ExpectTable(configs(w) / "kavrik.dat");
+                 EXPECT_FALSE(fs::exists(configs(w) / "kavrik.dat.new"));
+             },
          .asOtherUser = true},
     };
     for (const Case& c : cases) RunCase(c);

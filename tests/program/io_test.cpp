@@ -1,8 +1,8 @@
 // The program's dealings with a system that does not cooperate: configuration files that are
 // not files, saving over links and read-only files, reads and writes that would wait for ever,
 // stop signals, and progress lines for lengths nobody should believe.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,12 +19,12 @@
 #include <thread>
 #include <vector>
 
+#include "block_source.h"
 #include "platform/io/config_file.h"
 #include "platform/io/interruptible_io.h"
 #include "platform/io/safe_save.h"
 #include "platform/io/signal_stop.h"
 #include "platform/io/wake_pipe.h"
-#include "block_source.h"
 #include "progress_line.h"
 
 namespace kavrik {
@@ -77,7 +77,7 @@ TEST(ConfigFile, OnlyRegularFilesAreReadAndNeverMoreThanTheLimit) {
         {"missing", ConfigFileRead::Outcome::Missing, "", ""},
         {"dangling", ConfigFileRead::Outcome::Missing, "", ""},
         {"folder", ConfigFileRead::Outcome::Ignored, "", "a directory, not a file"},
-        {"fifo", ConfigFileRead::Outcome::Ignored, "", "a FIFO, not a file"},   // and no wait for a writer
+        {"fifo", ConfigFileRead::Outcome::Ignored, "", "a FIFO, not a file"},    // and no wait for a writer
         {"zero", ConfigFileRead::Outcome::Ignored, "", "a device, not a file"},  // and no endless read
         {"small/below", ConfigFileRead::Outcome::Ignored, "", "cannot be opened: Not a directory"},
     };
@@ -95,7 +95,7 @@ TEST(SafeSave, ReplacesWhereTheLinkPointsLeavesReadOnlyFilesAndNeverLosesTheOldF
     struct Case {
         std::string name;
         std::function<void(const Scratch&)> prepare;
-        std::string reason;                          // empty: saved
+        std::string reason;  // empty: saved
         std::function<void(const Scratch&)> check;
     };
     const std::vector<Case> cases = {
@@ -130,8 +130,7 @@ TEST(SafeSave, ReplacesWhereTheLinkPointsLeavesReadOnlyFilesAndNeverLosesTheOldF
              EXPECT_EQ(Read(d / "real" / "table"), "new");
              EXPECT_FALSE(fs::exists(d / "real" / "table.new"));
          }},
-        {"a link to a file not there yet",
-         [](const Scratch& d) { fs::create_symlink("made", d / "t.dat"); }, "",
+        {"a link to a file not there yet", [](const Scratch& d) { fs::create_symlink("made", d / "t.dat"); }, "",
          [](const Scratch& d) {
              EXPECT_TRUE(fs::is_symlink(d / "t.dat"));
              EXPECT_EQ(Read(d / "made"), "new");
@@ -151,7 +150,8 @@ TEST(SafeSave, ReplacesWhereTheLinkPointsLeavesReadOnlyFilesAndNeverLosesTheOldF
              Write(d / "t.dat", "old");
              Write(d / "t.dat.new", "half a tab");
          },
-         "", [](const Scratch& d) {
+         "",
+         [](const Scratch& d) {
              EXPECT_EQ(Read(d / "t.dat"), "new");
              EXPECT_FALSE(fs::exists(d / "t.dat.new"));
          }},
@@ -342,11 +342,11 @@ TEST(ProgressLine, UnknownAndUnbelievableLengthsShowTheElapsedTimeOnly) {
         {65.4, 150.0, false, "\rkavrik:  43%  1:05 of 2:30"},
         {150.0, 150.0, true, "\rkavrik: 100%  2:30 of 2:30\n"},
         {7200.0, 86400.0, false, "\rkavrik:   8%  120:00 of 1440:00"},
-        {10.0, 6.4e14, false, "\rkavrik: 0:10"},          // a stream's placeholder length
+        {10.0, 6.4e14, false, "\rkavrik: 0:10"},  // a stream's placeholder length
         {10.0, 6.4e14, true, "\rkavrik: 0:10\n"},
-        {10.0, 0.0, false, "\rkavrik: 0:10"},             // no length at all
-        {90.0, 60.0, false, "\rkavrik: 1:30"},            // already past the promised end
-        {118.0, 298261.0, true, "\rkavrik: 1:58\n"},      // ended days before its promised end
+        {10.0, 0.0, false, "\rkavrik: 0:10"},         // no length at all
+        {90.0, 60.0, false, "\rkavrik: 1:30"},        // already past the promised end
+        {118.0, 298261.0, true, "\rkavrik: 1:58\n"},  // ended days before its promised end
         {10.0, std::numeric_limits<double>::infinity(), false, "\rkavrik: 0:10"},
         {std::numeric_limits<double>::quiet_NaN(), 100.0, false, "\rkavrik:   0%  0:00 of 1:40"},
         {1e300, 1e300, false, "\rkavrik: 0:00"},

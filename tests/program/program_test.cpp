@@ -62,7 +62,8 @@ TEST(ProgramOptions, ParsesWhatUsersTypeAndRefusesTheRest) {
     EXPECT_TRUE(o.pream && o.lpdu);
     EXPECT_FALSE(o.mpdu || o.hex || o.spdu);
     EXPECT_EQ(r.options->receiver.kind, modem::ReceiverKind::Exact);
-    EXPECT_EQ(ParseCommandLine(std::vector<std::string>{"--receiver", "enhanced"}).options->receiver.kind, modem::ReceiverKind::Enhanced);
+    EXPECT_EQ(ParseCommandLine(std::vector<std::string>{"--receiver", "enhanced"}).options->receiver.kind,
+              modem::ReceiverKind::Enhanced);
 }
 
 TEST(AudioTimers, FireOnTheAudiosTime) {
@@ -137,7 +138,8 @@ TEST(ReceiverProgram, StartAndStopWithASoundCard) {
         program.ReceiverStart({});
         EXPECT_EQ(fake.Calls(), (std::vector<std::string>{"Open", "Reset", "Start"}));
         for (int i = 0; i < 20; ++i) fake.Deliver(0);
-        for (int i = 0; i < 2000 && program.BlocksProcessed() < 20; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (int i = 0; i < 2000 && program.BlocksProcessed() < 20; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         EXPECT_EQ(program.BlocksProcessed(), 20);
         program.ReceiverStop();
         program.ReceiverStop();  // once is enough; again does nothing
@@ -206,13 +208,14 @@ TEST(KavrikProcess, RecordingRawStreamAndResampledStreamGiveTheSameText) {
         std::vector<short> samples(static_cast<std::size_t>(info.frames));
         sf_read_short(f, samples.data(), info.frames);
         sf_close(f);
-        std::ofstream(to, std::ios::binary).write(reinterpret_cast<const char*>(samples.data()),
-                                                  static_cast<std::streamsize>(samples.size() * 2));
+        std::ofstream(to, std::ios::binary)
+            .write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size() * 2));
     };
     raw(wav, dir.path / "a.raw");
     raw(original, dir.path / "b.raw");
     std::string rawOut, resampledOut;
-    ASSERT_EQ(RunKavrik("--input - --show all --workdir " + dir.path.string(), rawOut, err, (dir.path / "a.raw").string()), 0) << err;
+    ASSERT_EQ(RunKavrik("--input - --show all --workdir " + dir.path.string(), rawOut, err, (dir.path / "a.raw").string()), 0)
+        << err;
     EXPECT_EQ(rawOut, out);
     ASSERT_EQ(RunKavrik("--input - --rate 12600 --show SPDU --workdir " + dir.path.string(), resampledOut, err,
                         (dir.path / "b.raw").string()),
@@ -241,8 +244,8 @@ std::vector<std::string> Content(const std::string& text) {
 TEST(KavrikProcess, TheDemoRecordingGivesItsTranscript) {
     TempDir dir;
     std::string out, err;
-    ASSERT_EQ(RunKavrik("--input " + (kSamples / "demo.wav").string() + kTranscriptOptions + " --workdir " + dir.path.string(), out,
-                        err),
+    ASSERT_EQ(RunKavrik("--input " + (kSamples / "demo.wav").string() + kTranscriptOptions + " --workdir " + dir.path.string(),
+                        out, err),
               0)
         << err;
     EXPECT_EQ(out, ReadFile(kSamples / "demo-transcript.txt"));
@@ -277,8 +280,8 @@ TEST(KavrikProcess, TheDemoGivesItsTranscriptWithAndWithoutASessionBus) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         const fs::path errFile = dir.path / "err";
-        const std::string command = c.prefix + KAVRIK_PROGRAM + " --input " + (kSamples / "demo.wav").string() + kTranscriptOptions +
-                                    " --workdir " + dir.path.string() + " 2>" + errFile.string();
+        const std::string command = c.prefix + KAVRIK_PROGRAM + " --input " + (kSamples / "demo.wav").string() +
+                                    kTranscriptOptions + " --workdir " + dir.path.string() + " 2>" + errFile.string();
         std::FILE* pipe = ::popen(command.c_str(), "r");
         ASSERT_NE(pipe, nullptr);
         std::string out;
@@ -307,7 +310,8 @@ TEST(KavrikProcess, TheDemoAtOtherSampleRatesDecodesTheSameBursts) {
         SCOPED_TRACE(rate);
         std::vector<float> converted;
         platform::RateConverter converter(7200, rate, platform::ConversionQuality::Best);
-        converter.Process(audio, true, [&](std::span<const float> piece) { converted.insert(converted.end(), piece.begin(), piece.end()); });
+        converter.Process(audio, true,
+                          [&](std::span<const float> piece) { converted.insert(converted.end(), piece.begin(), piece.end()); });
         const fs::path path = dir.path / ("demo-" + std::to_string(rate) + ".wav");
         SF_INFO out{};
         out.samplerate = rate;
@@ -322,7 +326,8 @@ TEST(KavrikProcess, TheDemoAtOtherSampleRatesDecodesTheSameBursts) {
         const fs::path workdir = dir.path / std::to_string(rate);
         fs::create_directories(workdir / "configs");
         std::string text, err;
-        ASSERT_EQ(RunKavrik("--input " + path.string() + kTranscriptOptions + " --workdir " + workdir.string(), text, err), 0) << err;
+        ASSERT_EQ(RunKavrik("--input " + path.string() + kTranscriptOptions + " --workdir " + workdir.string(), text, err), 0)
+            << err;
         EXPECT_EQ(Content(text), Content(expected));
     }
 }

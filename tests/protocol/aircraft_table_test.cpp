@@ -113,7 +113,7 @@ TEST(AircraftTable, DeleteRebuildsTheListInTableOrder) {
     f.table.DeleteAt(1);
     EXPECT_EQ(f.window.list, (std::vector<std::string>{"AAA1", "CCC3"}));
     EXPECT_EQ(f.table.Entries()[2].listIndex, 1);
-    f.Report(5, 4, "DDD4");   // takes the freed entry, listed at the end
+    f.Report(5, 4, "DDD4");  // takes the freed entry, listed at the end
     EXPECT_EQ(f.window.list, (std::vector<std::string>{"AAA1", "CCC3", "DDD4"}));
     EXPECT_EQ(f.window.calls.back(), "insert 2 DDD4");
     f.table.DeleteAt(7);
@@ -125,8 +125,7 @@ TEST(AircraftTable, DetailsLine) {
     EXPECT_EQ(f.table.ShowDetails(-1), "");
     f.table.RecordLogonConfirm({0, 5, 0x2A, 0xA1F3C});
     f.Report(5, 0x2A, "AFR123");
-    EXPECT_EQ(f.table.ShowDetails(0),
-              " UTC 23:59:58  FLT AFR123 ?????? ICAO 0A1F3C AID 2A LAT 179 59 53  S  LON 34 19 56  E ");
+    EXPECT_EQ(f.table.ShowDetails(0), " UTC 23:59:58  FLT AFR123 ?????? ICAO 0A1F3C AID 2A LAT 179 59 53  S  LON 34 19 56  E ");
     EXPECT_EQ(f.window.details, f.table.ShowDetails(0));
     f.table.RecordAcarsIdentity({5, 0x2A, "AFR123", "F-GSPA"});
     EXPECT_NE(f.table.ShowDetails(0).find("FLT AFR123 F-GSPA ICAO"), std::string::npos);
@@ -135,7 +134,7 @@ TEST(AircraftTable, DetailsLine) {
 TEST(AircraftTable, AcarsIdentityFindsByRegistrationAndTakesPendingAddress) {
     TableFixture f;
     f.table.RecordAcarsIdentity({5, 0x2A, "", "N123AB"});
-    EXPECT_TRUE(f.window.list.empty());   // no flight id yet: not listed
+    EXPECT_TRUE(f.window.list.empty());  // no flight id yet: not listed
     f.table.RecordLogonConfirm({0, 5, 0x2B, 0x777});
     f.table.RecordAcarsIdentity({5, 0x2B, "UAL9", "N123AB"});
     const auto entries = f.table.Entries();

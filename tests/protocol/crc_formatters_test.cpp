@@ -72,8 +72,8 @@ TEST(Formatters, CodedAngleDegreesMatchTheText) {
         EXPECT_DOUBLE_EQ(CodedAngleDegrees(c.code), c.degrees);
         const DegreesMinutesSeconds dms = MagnitudeDms(DecodeCodedAngle(c.code).magnitude);
         const std::string text = FormatDegrees(DecodeCodedAngle(c.code).magnitude);
-        EXPECT_EQ(text, std::to_string(dms.degrees) + " " + std::to_string(dms.minutes) + " " +
-                            std::to_string(dms.seconds) + " ");
+        EXPECT_EQ(text,
+                  std::to_string(dms.degrees) + " " + std::to_string(dms.minutes) + " " + std::to_string(dms.seconds) + " ");
     }
 }
 

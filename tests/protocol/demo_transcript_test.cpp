@@ -2,10 +2,10 @@
 // recording and its transcript are checked through the kavrik program, in tests/program.)
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
-#include <algorithm>
 
 #include "modem/receiver.h"
 #include "modem/sample_block.h"
@@ -35,7 +35,7 @@ std::string DecodeAudio(const std::vector<float>& audio) {
     auto& o = decoder.Options();
     o.spdu = o.pream = o.mpdu = o.lpdu = o.hfnpdu = o.bdu = o.verb = true;
     auto receiver = std::make_unique<modem::Receiver>(decoder);
-    const std::vector<std::int16_t> pcm = synth::ToPcm16(audio);   // as the WAV file stores it
+    const std::vector<std::int16_t> pcm = synth::ToPcm16(audio);  // as the WAV file stores it
     modem::SampleBlock block;
     for (std::size_t i = 0; i + modem::kBlockSamples <= pcm.size(); i += modem::kBlockSamples) {
         modem::ConvertBlock(std::span<const std::int16_t, modem::kBlockSamples>(pcm.data() + i, modem::kBlockSamples), block);
@@ -64,7 +64,7 @@ TEST(TrafficMode, SeedDecidesTheSessionAndCleanTrafficDecodesWhole) {
     const std::string text = DecodeAudio(traffic.audio);
     EXPECT_EQ(Count(text, "Preamble "), static_cast<int>(plan[0].bursts.size()));
     EXPECT_EQ(Count(text, "CRC FAIL"), 0) << text;
-    EXPECT_EQ(Count(text, "[SYSTEM TABLE]"), 3);   // two packets and the completed table
+    EXPECT_EQ(Count(text, "[SYSTEM TABLE]"), 3);  // two packets and the completed table
     EXPECT_EQ(Count(text, "[HFNPDU PERFORMANCE]"), 1);
     EXPECT_EQ(Count(text, "[HFNPDU ACARS FM AIR BA0117 TO GND]"), 1);
 }

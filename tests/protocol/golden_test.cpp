@@ -107,9 +107,7 @@ Bytes Downlink(const std::vector<Bytes>& hfnpdus) {
 }
 
 // An uplink burst from station 7 to aircraft 0x2A.
-Bytes Uplink(const Bytes& hfnpdu) {
-    return pdu::BuildUplinkMpdu(7, 1, {{0x2A, 2, {pdu::BuildLpdu(0x0D, hfnpdu)}}});
-}
+Bytes Uplink(const Bytes& hfnpdu) { return pdu::BuildUplinkMpdu(7, 1, {{0x2A, 2, {pdu::BuildLpdu(0x0D, hfnpdu)}}}); }
 
 pdu::PerformanceFields Performance(int frequency, int reason) {
     pdu::PerformanceFields p;
@@ -145,9 +143,7 @@ Bytes FrequencyData(std::size_t contentBytes) {
 }
 
 // 12 content bytes: no position, one station entry in bytes 6..11.
-Bytes FrequencyDataWithoutPosition() {
-    return pdu::BuildFrequencyHfnpdu("KLM7", nullptr, {{7, 1, 0x3, 0x2}});
-}
+Bytes FrequencyDataWithoutPosition() { return pdu::BuildFrequencyHfnpdu("KLM7", nullptr, {{7, 1, 0x3, 0x2}}); }
 
 pdu::AcarsFields UplinkAcars() {
     pdu::AcarsFields a;
@@ -160,7 +156,7 @@ pdu::AcarsFields UplinkAcars() {
 
 pdu::AcarsFields DownlinkAcars() {
     pdu::AcarsFields a;
-    a.registration = std::string("G-E\0UXA", 7);   // a zero byte inside the registration
+    a.registration = std::string("G-E\0UXA", 7);  // a zero byte inside the registration
     a.label = "5Z";
     a.blockId = '7';
     a.messageNumber = "M01A";
@@ -177,8 +173,9 @@ Bytes HighBitAcars() {
 }
 
 Bytes Reaction(int vendor, int code) {
-    return pdu::BuildHfnpdu(0xFF, 0xDE, Bytes{0, static_cast<std::uint8_t>(vendor), static_cast<std::uint8_t>(code), 4, 5, 6, 0x10,
-                                               0x01, 2, 1, 0xAA, 0xBB, 0xCC, 0xDD});
+    return pdu::BuildHfnpdu(0xFF, 0xDE,
+                            Bytes{0, static_cast<std::uint8_t>(vendor), static_cast<std::uint8_t>(code), 4, 5, 6, 0x10, 0x01, 2,
+                                  1, 0xAA, 0xBB, 0xCC, 0xDD});
 }
 
 struct GoldenCase {
@@ -243,25 +240,28 @@ const std::vector<GoldenCase>& Cases() {
          [] {
              return pdu::BuildUplinkMpdu(
                  7, 0,
-                 {{0x2A, 4,
+                 {{0x2A,
+                   4,
                    {pdu::BuildLogonConfirm(0x9F, 0xA1F3C, 0x2B, 9, 17, 0xC3),
                     pdu::BuildNumberedData(0x10, 0, 1, Content("BDU"))}},
-                  {255, 0,
+                  {255,
+                   0,
                    {pdu::BuildLogonDenied(0x2F, 0x123456, 2), pdu::BuildLogonDenied(0x2F, 0x123456, 1),
                     pdu::BuildLogonDenied(0x3F, 0x123456, 7), pdu::BuildLogonRequest(0x4F, 0xABCDEF),
-                    pdu::BuildLogonConfirm(0x5F, 0xABCDEF, 0x40, 15, 31, 0xFF),
-                    pdu::BuildLogonRequest(0xBF, 0x00C0DE), pdu::BuildLpdu(0x1D, Content("ack")),
-                    pdu::BuildLpdu(0x6F, Content("?")), Broken(pdu::BuildLpdu(0x0D, {}))}},
+                    pdu::BuildLogonConfirm(0x5F, 0xABCDEF, 0x40, 15, 31, 0xFF), pdu::BuildLogonRequest(0xBF, 0x00C0DE),
+                    pdu::BuildLpdu(0x1D, Content("ack")), pdu::BuildLpdu(0x6F, Content("?")), Broken(pdu::BuildLpdu(0x0D, {}))}},
                   {0, 5, {pdu::BuildLpdu(0x0D, Content("all"))}},
                   {254, 1, {}}});
          }},
         {"uplink_all_off", "", 2, nullptr,
          [] {
-             return pdu::BuildUplinkMpdu(
-                 7, 1, {{0x2A, 2, {pdu::BuildLogonRequest(0x8F, 0x1), pdu::BuildLpdu(0x6F, Content("q"))}}});
+             return pdu::BuildUplinkMpdu(7, 1,
+                                         {{0x2A, 2, {pdu::BuildLogonRequest(0x8F, 0x1), pdu::BuildLpdu(0x6F, Content("q"))}}});
          }},
         {"uplink_mpdu_only", "MPDU", 4, nullptr,
-         [] { return pdu::BuildUplinkMpdu(16, 1, {{0x2A, 2, {pdu::BuildLpdu(0x6F, Content("q"))}}}); }},
+         [] {
+             return pdu::BuildUplinkMpdu(16, 1, {{0x2A, 2, {pdu::BuildLpdu(0x6F, Content("q"))}}});
+         }},
         {"performance_table_match", "LPDU HFNPDU VERB", 2,
          [](DecoderFixture& f) {
              LoadTable(f.decoder);
@@ -270,14 +270,17 @@ const std::vector<GoldenCase>& Cases() {
          [] { return Downlink({pdu::BuildPerformanceHfnpdu(Performance(0, 9))}); }},
         {"performance_no_table", "HFNPDU VERB", 2, nullptr,
          [] { return Downlink({pdu::BuildPerformanceHfnpdu(Performance(0, 4))}); }},
-        {"performance_plain", "HFNPDU", 2, nullptr,
-         [] { return Downlink({pdu::BuildPerformanceHfnpdu(Performance(1, 0))}); }},
+        {"performance_plain", "HFNPDU", 2, nullptr, [] { return Downlink({pdu::BuildPerformanceHfnpdu(Performance(1, 0))}); }},
         {"performance_hfnpdu_off", "MPDU LPDU VERB", 2, nullptr,
          [] { return Downlink({pdu::BuildPerformanceHfnpdu(Performance(1, 0))}); }},
         {"frequency_12_13_49", "HFNPDU VERB", 6, nullptr,
-         [] { return Downlink({FrequencyDataWithoutPosition(), FrequencyData(13), FrequencyData(49)}); }},
+         [] {
+             return Downlink({FrequencyDataWithoutPosition(), FrequencyData(13), FrequencyData(49)});
+         }},
         {"frequency_plain", "HFNPDU", 6, nullptr,
-         [] { return Downlink({FrequencyDataWithoutPosition(), FrequencyData(49)}); }},
+         [] {
+             return Downlink({FrequencyDataWithoutPosition(), FrequencyData(49)});
+         }},
         {"request_and_unknown", "LPDU HFNPDU", 2, nullptr,
          [] {
              return Downlink({pdu::BuildHfnpdu(0xFF, 0xD2, Content("r")), pdu::BuildHfnpdu(0xFF, 0xD3, Content("ABC123")),
@@ -286,17 +289,16 @@ const std::vector<GoldenCase>& Cases() {
         {"acars_uplink", "MPDU LPDU HFNPDU", 2, nullptr,
          [] {
              Bytes b = pdu::BuildAcarsHfnpdu(UplinkAcars(), false);
-             b[2 + 13] = 'Q';   // the text before the first STX is not printed
+             b[2 + 13] = 'Q';  // the text before the first STX is not printed
              return Uplink(b);
          }},
-        {"acars_downlink", "HFNPDU", 6, nullptr,
-         [] { return Downlink({pdu::BuildAcarsHfnpdu(DownlinkAcars(), true)}); }},
+        {"acars_downlink", "HFNPDU", 6, nullptr, [] { return Downlink({pdu::BuildAcarsHfnpdu(DownlinkAcars(), true)}); }},
         {"acars_all_off", "", 6, nullptr, [] { return Downlink({pdu::BuildAcarsHfnpdu(DownlinkAcars(), true)}); }},
         {"acars_hex", "HFNPDU HEX", 6, nullptr, [] { return Downlink({HighBitAcars()}); }},
         {"acars_downlink_without_text", "HFNPDU", 6, nullptr,
          [] {
              Bytes b = pdu::BuildAcarsHfnpdu(DownlinkAcars(), true);
-             b[2 + 13] = 'X';   // no STX: no text part, no identities
+             b[2 + 13] = 'X';  // no STX: no text part, no identities
              return Downlink({b, pdu::BuildHfnpdu(0xFF, 0xFF, Content("\x01"))});
          }},
         {"bdu", "LPDU BDU", 2, nullptr,
@@ -310,12 +312,11 @@ const std::vector<GoldenCase>& Cases() {
              return pdu::BuildDownlinkMpdu({7, 1, 0x2A, 0x85, 3, 5, 0x81},
                                            {pdu::BuildNumberedData(0x00, 3, 15, Bytes{0xB5, 'H', 'I'})});
          }},
-        {"reaction", "HFNPDU", 2, nullptr,
-         [] { return Uplink(Reaction(2, 7)); }},
+        {"reaction", "HFNPDU", 2, nullptr, [] { return Uplink(Reaction(2, 7)); }},
         {"reaction_known_codes", "HFNPDU", 2, nullptr,
          [] {
              Bytes cut = Reaction(9, 130);
-             cut.resize(2 + 11);   // the data length says 3, the content holds 1 data byte
+             cut.resize(2 + 11);  // the data length says 3, the content holds 1 data byte
              return pdu::BuildUplinkMpdu(7, 1, {{0x2A, 2, {pdu::BuildLpdu(0x0D, Reaction(1, 0)), pdu::BuildLpdu(0x0D, cut)}}});
          }},
         {"uplink_crc_fail", "MPDU LPDU VERB", 5, nullptr,
@@ -361,8 +362,8 @@ TEST(GoldenBursts, AircraftDetailsLine) {
 }
 
 std::string Panes(const SquittersWindowTexts& t) {
-    return "[1026]" + t.acknowledgements + "[1027]" + t.assignments + "[1028]" + t.groundStationStatus +
-           "\r\n[1030]" + t.stations;
+    return "[1026]" + t.acknowledgements + "[1027]" + t.assignments + "[1028]" + t.groundStationStatus + "\r\n[1030]" +
+           t.stations;
 }
 
 TEST(GoldenBursts, SquittersWindowPanes) {
@@ -400,12 +401,12 @@ TEST(GoldenBursts, SystemTable) {
     b.longitude = 100000;
     b.squitterVersion = 7;
     b.frequencies = {{2998000, 15}};
-    b.announcedFrequencies = 0;   // announces none: its entry is read as the next station
+    b.announcedFrequencies = 0;  // announces none: its entry is read as the next station
     pdu::TableStation c;
-    c.id = 3;   // what is left of its header begins one more station, read on with zeros
+    c.id = 3;  // what is left of its header begins one more station, read on with zeros
     const Bytes data = pdu::BuildSystemTableData({a, b, c});
     f.decoder.Options().logToDisk = true;
-    std::string seed;   // the packets as the system-table fuzz target reads them
+    std::string seed;  // the packets as the system-table fuzz target reads them
     for (const Bytes& p : pdu::SplitSystemTable(0x9AB, data, 10)) {
         f.decoder.DecodeSystemTablePacket(p);
         seed += static_cast<char>(p.size());

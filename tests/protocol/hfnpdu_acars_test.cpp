@@ -69,7 +69,7 @@ TEST(Hfnpdu, ShortReportsAreIgnored) {
     DecoderFixture f;
     f.decoder.Options().hfnpdu = true;
     Bytes performance = pdu::BuildPerformanceHfnpdu(PerformanceOf("AFR123", 1));
-    performance.pop_back();   // 44 content bytes
+    performance.pop_back();  // 44 content bytes
     EXPECT_EQ(f.Burst(DownlinkFrom(0x2A, performance)), "");
     EXPECT_EQ(f.Burst(DownlinkFrom(0x2A, pdu::BuildHfnpdu(0xFF, 0xD5, Bytes{'A', 'B', 'C', 'D', 'E'}))), "");
     EXPECT_FALSE(Find(f, "AFR123").has_value());
@@ -89,7 +89,7 @@ TEST(Acars, DownlinkIdentitiesReachTheTable) {
     ASSERT_TRUE(e.has_value());
     EXPECT_EQ(e->registration, "..N123A");
     EXPECT_EQ(e->aircraftId, 0x2A);
-    EXPECT_TRUE(f.feed.published.empty());   // identities carry no position
+    EXPECT_TRUE(f.feed.published.empty());  // identities carry no position
 }
 
 TEST(Acars, LiveFeedAlwaysAndAirmasterLogOnlyWithItsOption) {
@@ -142,7 +142,7 @@ TEST(Acars, LongTextIsCutAtTheBuffer) {
     content.resize(5000, 'x');
     const AcarsMessage m = DecodeAcarsMessage(content, LinkContext{}, CalendarTime{});
     EXPECT_EQ(m.text.size(), kAcarsTextCapacity);
-    EXPECT_EQ(FormatCharacterLine(Bytes(3000, 0)).size(), 1999 * 5 + 2);   // whole items only
+    EXPECT_EQ(FormatCharacterLine(Bytes(3000, 0)).size(), 1999 * 5 + 2);  // whole items only
 }
 
 TEST(Reaction, DumpNeverPassesTheContent) {
@@ -150,9 +150,10 @@ TEST(Reaction, DumpNeverPassesTheContent) {
     const std::string text = FormatReaction(content);
     EXPECT_NE(text.find("Reaction Length 510\r\n"), std::string::npos);
     EXPECT_NE(text.find("Data Length 510\r\n41 "), std::string::npos);
-    EXPECT_EQ(FormatReaction(Bytes{0, 3}), "Vendor = Rockwell Collins\r\nReaction = Do Nothing\r\nFrame Delay 0\r\n"
-                                           "Slot Delay 0\r\nPriority 0\r\nReaction Length 0\r\nData Length 0\r\n"
-                                           "                   \r\n");
+    EXPECT_EQ(FormatReaction(Bytes{0, 3}),
+              "Vendor = Rockwell Collins\r\nReaction = Do Nothing\r\nFrame Delay 0\r\n"
+              "Slot Delay 0\r\nPriority 0\r\nReaction Length 0\r\nData Length 0\r\n"
+              "                   \r\n");
     EXPECT_EQ(FormatBdu({}), "");
 }
 

@@ -53,7 +53,7 @@ TEST(Mpdu, UplinkGeometry) {
     ASSERT_TRUE(m.valid);
     ASSERT_EQ(m.calls.size(), 1u);
     ASSERT_EQ(m.calls[0].slices.size(), 1u);
-    EXPECT_EQ(m.calls[0].slices[0].offset, 7u);   // header 5 bytes, CRC in 5 and 6
+    EXPECT_EQ(m.calls[0].slices[0].offset, 7u);  // header 5 bytes, CRC in 5 and 6
     EXPECT_EQ(m.calls[0].slices[0].length, 5u);
     EXPECT_TRUE(CheckFrameCrc(b, 5));
 }
@@ -102,8 +102,7 @@ TEST(Mpdu, SlotRequestAndBitRateTexts) {
         f.decoder.Options().mpdu = true;
         f.decoder.Options().verb = true;
         const std::string text = f.Burst(pdu::BuildDownlinkMpdu({0, 0, 0, c.slotRequest, c.rate, 0, 0}, {}));
-        EXPECT_EQ(text.substr(text.find("Aircraft ID ")),
-                  "Aircraft ID BROADCAST\r\n" + c.lines);
+        EXPECT_EQ(text.substr(text.find("Aircraft ID ")), "Aircraft ID BROADCAST\r\n" + c.lines);
         EXPECT_NE(text.find("AIR BRD SLOT"), std::string::npos);
     }
     const std::string ids[] = {FormatAircraftId(0), FormatAircraftId(254), FormatAircraftId(255), FormatAircraftId(0x0A)};
@@ -121,13 +120,13 @@ TEST(Lpdu, TypesAndFields) {
         LpduType expected;
     };
     const Case cases[] = {
-        {0x00, LpduType::NumberedData},        {0xFE, LpduType::NumberedData},
-        {0x0D, LpduType::UnnumberedData},      {0x1D, LpduType::UnnumberedAckedData},
-        {0x2F, LpduType::LogonDenied},         {0x3F, LpduType::LogoffRequest},
-        {0x4F, LpduType::LogonResume},         {0x5F, LpduType::LogonResumeConfirm},
-        {0x8F, LpduType::LogonRequest},        {0x9F, LpduType::LogonConfirm},
-        {0xBF, LpduType::LogonDlsRequest},     {0x6F, LpduType::Unknown},
-        {0x01, LpduType::Unknown},             {0xFF, LpduType::Unknown},
+        {0x00, LpduType::NumberedData},    {0xFE, LpduType::NumberedData},
+        {0x0D, LpduType::UnnumberedData},  {0x1D, LpduType::UnnumberedAckedData},
+        {0x2F, LpduType::LogonDenied},     {0x3F, LpduType::LogoffRequest},
+        {0x4F, LpduType::LogonResume},     {0x5F, LpduType::LogonResumeConfirm},
+        {0x8F, LpduType::LogonRequest},    {0x9F, LpduType::LogonConfirm},
+        {0xBF, LpduType::LogonDlsRequest}, {0x6F, LpduType::Unknown},
+        {0x01, LpduType::Unknown},         {0xFF, LpduType::Unknown},
     };
     for (const Case& c : cases) EXPECT_EQ(ClassifyLpdu(c.type), c.expected) << int(c.type);
 
@@ -155,8 +154,8 @@ TEST(Lpdu, TypesAndFields) {
 }
 
 TEST(Lpdu, ReasonTexts) {
-    const std::string denied[] = {"ILLEGAL REASON CODE ", "NO AID AVAILABLE ", "RLS MODE NOT SUPPORTED ",
-                                  "OTHER REASON ", "ILLEGAL REASON CODE "};
+    const std::string denied[] = {"ILLEGAL REASON CODE ", "NO AID AVAILABLE ", "RLS MODE NOT SUPPORTED ", "OTHER REASON ",
+                                  "ILLEGAL REASON CODE "};
     for (int code = 0; code < 5; ++code) EXPECT_EQ(LogonDeniedReason(code), denied[code]);
     EXPECT_EQ(LogonDeniedReason(255), "ILLEGAL REASON CODE ");
     const std::string logoff[] = {"ILLEGAL REASON CODE ",
@@ -183,8 +182,8 @@ TEST(Lpdu, LogonConfirmChangesTheAircraftIdForLaterLpdus) {
     DecoderFixture f;
     f.decoder.Options().lpdu = true;
     f.decoder.Aircraft().RecordPerformance({1, 5, 0x2A, 0}, {"AFR123", 0, 0, 0});
-    const std::string text = f.Burst(pdu::BuildDownlinkMpdu(
-        {5, 0, 0x11}, {pdu::BuildLogonConfirm(0x9F, 0xA1F3C, 0x2A, 0, 0, 0), pdu::BuildLpdu(0x0D, {})}));
+    const std::string text = f.Burst(
+        pdu::BuildDownlinkMpdu({5, 0, 0x11}, {pdu::BuildLogonConfirm(0x9F, 0xA1F3C, 0x2A, 0, 0, 0), pdu::BuildLpdu(0x0D, {})}));
     EXPECT_NE(text.find("[LPDU UNNUMBERED DATA FM AIR AFR123 TO GND]\r\n"), std::string::npos) << text;
     const auto pending = f.decoder.Aircraft().Pending();
     EXPECT_TRUE(pending[0].inUse);

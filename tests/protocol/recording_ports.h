@@ -40,10 +40,10 @@ public:
     std::string statusLine = "Listening";
     std::string squitterLine;
     std::string details;
-    std::vector<std::string> list;       // the aircraft list as the window would show it
-    std::vector<std::string> calls;      // list operations in order
+    std::vector<std::string> list;   // the aircraft list as the window would show it
+    std::vector<std::string> calls;  // list operations in order
     std::vector<SquitterRecord> posted;
-    std::vector<std::string> flushed;    // each burst's text as flushed, in order
+    std::vector<std::string> flushed;  // each burst's text as flushed, in order
     int spectrumUpdates = 0;
     int timerRestarts = 0;
     int windowTextChanges = 0;

@@ -43,8 +43,7 @@ std::vector<std::uint8_t> Performance(int station, int aid, const std::string& f
 }
 
 std::vector<std::uint8_t> FrequencyWithoutPosition(int station, int aid, const std::string& flight) {
-    return pdu::BuildDownlinkMpdu({station, 1, aid},
-                                  {pdu::BuildLpdu(0x0D, pdu::BuildFrequencyHfnpdu(flight, nullptr, {}))});
+    return pdu::BuildDownlinkMpdu({station, 1, aid}, {pdu::BuildLpdu(0x0D, pdu::BuildFrequencyHfnpdu(flight, nullptr, {}))});
 }
 
 TEST(Scenario, LogonRequestConfirmThenReportsPairTheIcaoAddress) {
@@ -106,10 +105,10 @@ TEST(Scenario, StationChangeBetweenConfirmAndReportLosesThePendingAddress) {
     f.Burst(Squitter(5, 2));
     f.Burst(Performance(5, 0x30, "BAW1"));
     f.Burst(LogonConfirm(5, 0x2A));
-    f.Burst(Squitter(5, 2));   // same station, same offset: kept
+    f.Burst(Squitter(5, 2));  // same station, same offset: kept
     EXPECT_TRUE(f.decoder.Aircraft().Pending()[0].inUse);
     EXPECT_EQ(f.window.list, std::vector<std::string>{"BAW1"});
-    f.Burst(Squitter(7, 2));   // another station: both tables and the list emptied
+    f.Burst(Squitter(7, 2));  // another station: both tables and the list emptied
     EXPECT_FALSE(f.decoder.Aircraft().Pending()[0].inUse);
     EXPECT_FALSE(f.decoder.Aircraft().Entries()[0].inUse);
     EXPECT_TRUE(f.window.list.empty());
@@ -124,7 +123,7 @@ TEST(Scenario, StationChangeBetweenConfirmAndReportLosesThePendingAddress) {
 TEST(Scenario, FirstSquitterFromAnotherStationEmptiesTheTable) {
     DecoderFixture f;
     f.Burst(Performance(5, 0x2A, "AFR123"));
-    f.Burst(Squitter(0, 0));   // the remembered station and offset start at 0
+    f.Burst(Squitter(0, 0));  // the remembered station and offset start at 0
     EXPECT_EQ(f.window.list, std::vector<std::string>{"AFR123"});
     f.Burst(Squitter(0, 1));
     EXPECT_TRUE(f.window.list.empty());
@@ -186,8 +185,8 @@ TEST(Scenario, FullTableThenAgeing) {
 
     for (int i = 0; i < 30; ++i) f.decoder.AgeAircraft();
     EXPECT_EQ(f.window.list.size(), 100u);
-    f.Burst(Performance(5, 51, "F50"));       // entry 50 heard again
-    f.decoder.AgeAircraft();                  // the 31st tick removes the others
+    f.Burst(Performance(5, 51, "F50"));  // entry 50 heard again
+    f.decoder.AgeAircraft();             // the 31st tick removes the others
     EXPECT_EQ(f.window.list, std::vector<std::string>{"F50"});
     auto entries = f.decoder.Aircraft().Entries();
     EXPECT_EQ(entries[50].listIndex, 0);
@@ -214,7 +213,7 @@ TEST(Scenario, AcarsIdentityAfterLogonReplacesTheAddress) {
     f.Burst(Squitter(5, 2));
     f.Burst(Performance(5, 0x2A, "AFR123"));
     EXPECT_EQ(f.decoder.Aircraft().Entries()[0].icaoAddress, 0u);
-    f.Burst(LogonConfirm(5, 0x2A, 0x123456));   // waits for the next report from 0x2A
+    f.Burst(LogonConfirm(5, 0x2A, 0x123456));  // waits for the next report from 0x2A
     f.Burst(LogonConfirm(5, 0x2B, 0x654321));
     pdu::AcarsFields acars;
     acars.registration = ".F-GSPA";
@@ -229,7 +228,7 @@ TEST(Scenario, AcarsIdentityAfterLogonReplacesTheAddress) {
     EXPECT_EQ(entries[1].registration, ".F-GSPA");
     EXPECT_EQ(entries[1].icaoAddress, 0x654321u);
     EXPECT_EQ(entries[1].listIndex, 1);
-    EXPECT_EQ(f.feed.published.size(), published);   // an identity publishes no aircraft
+    EXPECT_EQ(f.feed.published.size(), published);  // an identity publishes no aircraft
     EXPECT_TRUE(f.decoder.Aircraft().Pending()[0].inUse);
     EXPECT_FALSE(f.decoder.Aircraft().Pending()[1].inUse);
 }
@@ -247,14 +246,13 @@ TEST(Scenario, SystemTableRestartedMidwayThenMatchedBySquitters) {
     ASSERT_EQ(oldPackets.size(), 3u);
     ASSERT_EQ(newPackets.size(), 3u);
     const auto burst = [&](const std::vector<std::uint8_t>& packet) {
-        return f.Burst(pdu::BuildUplinkMpdu(
-            5, 1, {{0, 3, {pdu::BuildLpdu(0x0D, pdu::BuildSystemTableHfnpdu(packet))}}}));
+        return f.Burst(pdu::BuildUplinkMpdu(5, 1, {{0, 3, {pdu::BuildLpdu(0x0D, pdu::BuildSystemTableHfnpdu(packet))}}}));
     };
     burst(oldPackets[0]);
     burst(oldPackets[1]);
-    burst(newPackets[0]);   // a new sequence 0 restarts the accumulation
-    burst(oldPackets[2]);   // expected is 1: not appended
-    burst(newPackets[2]);   // out of order: not appended
+    burst(newPackets[0]);  // a new sequence 0 restarts the accumulation
+    burst(oldPackets[2]);  // expected is 1: not appended
+    burst(newPackets[2]);  // out of order: not appended
     EXPECT_EQ(f.decoder.Stations().StoredTableVersion(), 0);
     burst(newPackets[1]);
     const std::size_t logged = f.log.written.size();

@@ -96,7 +96,7 @@ TEST(Squitter, DispatchAndSquitterReceived) {
 TEST(Squitter, ByteZeroChoosesTheDecoder) {
     struct Case {
         std::uint8_t byte0;
-        std::string expected;   // with every option off but "MPDU" and "SPDU "
+        std::string expected;  // with every option off but "MPDU" and "SPDU "
     };
     const Case cases[] = {{0x00, "[CRC FAIL]\r\n"}, {0x01, "[CRC FAIL]\r\n"}, {0x03, "[CRC FAIL]\r\n"}};
     for (const Case& c : cases) {
@@ -141,7 +141,7 @@ TEST(Squitter, ClockAndSummaryLine) {
 
 TEST(Squitter, AckCodesAndSlotAssignments) {
     DecoderFixture f;
-    f.decoder.DispatchFrame(pdu::BuildSquitter({}));   // station 0: the table stays
+    f.decoder.DispatchFrame(pdu::BuildSquitter({}));  // station 0: the table stays
     f.decoder.Aircraft().RecordPerformance({1, 0, 1, 0}, {"AFR123", 0, 0, 0});
     const TextLookups& l = f.decoder.Lookups();
     struct Case {

@@ -46,7 +46,7 @@ std::string AsText(const Bytes& b) { return std::string(b.begin(), b.end()); }
 TEST(StationData, NamesFile) {
     struct Case {
         std::string file;
-        std::vector<std::string> first;   // the names of ids 0.. that the file gives
+        std::vector<std::string> first;  // the names of ids 0.. that the file gives
     };
     const std::string long40 = std::string(39, 'L') + "X";
     const Case cases[] = {
@@ -128,7 +128,7 @@ TEST(StationData, VersionMinusOneIsNotWrittenBack) {
 TEST(StationData, FailedWriteKeepsTheOldFile) {
     TempFolder folder;
     folder.Write("kavrik.dat", "old");
-    std::filesystem::create_directories(folder.Path() / "configs" / "kavrik.dat.new");   // blocks the write
+    std::filesystem::create_directories(folder.Path() / "configs" / "kavrik.dat.new");  // blocks the write
     StationData data;
     EXPECT_FALSE(data.Save(folder.Path()));
     EXPECT_EQ(folder.Read("kavrik.dat"), "old");
@@ -192,7 +192,7 @@ TEST(StationData, FrequencyLists) {
     StationData data;
     EXPECT_EQ(data.FrequencyList(7, 0x5), "       1       3");
     EXPECT_EQ(data.FrequencyList(7, 0), "");
-    data.MatchTableVersion(0);   // the all-zero table is version 0
+    data.MatchTableVersion(0);  // the all-zero table is version 0
     EXPECT_EQ(data.FrequencyList(7, 0x5), "       0 KHz        0 KHz ");
 }
 
@@ -215,20 +215,20 @@ TEST(SystemTablePackets, InOrderRepeatedMissingRestarted) {
         ASSERT_EQ(p.packets.size(), 3u);
         EXPECT_FALSE(p.Feed(0)->completed);
         EXPECT_FALSE(p.Feed(1)->completed);
-        EXPECT_FALSE(p.Feed(1)->completed);   // repeated: ignored
+        EXPECT_FALSE(p.Feed(1)->completed);  // repeated: ignored
         const auto last = p.Feed(2);
         ASSERT_TRUE(last->completed);
         EXPECT_EQ(last->completed->table.recordCount, 3);
         EXPECT_EQ(p.data.StoredTableVersion(), 0x050);
         EXPECT_EQ(p.data.StoredTable().records[2].frequencies[1].hz, 8942000);
-        EXPECT_FALSE(p.Feed(1)->completed);   // after completion only a packet 0 starts again
+        EXPECT_FALSE(p.Feed(1)->completed);  // after completion only a packet 0 starts again
     }
     {
         Packets p;
         p.Feed(0);
-        EXPECT_FALSE(p.Feed(2)->completed);   // 1 missing
+        EXPECT_FALSE(p.Feed(2)->completed);  // 1 missing
         EXPECT_EQ(p.data.StoredTableVersion(), 0);
-        p.Feed(0);                           // restart
+        p.Feed(0);  // restart
         p.Feed(1);
         EXPECT_TRUE(p.Feed(2)->completed);
     }

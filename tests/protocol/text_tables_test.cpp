@@ -49,8 +49,7 @@ TEST(TextTables, ReasonsForTheLastFrequencyChange) {
 }
 
 TEST(TextTables, ReactionVendorsAndReactions) {
-    const char* const vendors[] = {"Vendor Not Specified\r\n", "Allied Signal\r\n", "ARINC\r\n",
-                                   "Rockwell Collins\r\n"};
+    const char* const vendors[] = {"Vendor Not Specified\r\n", "Allied Signal\r\n", "ARINC\r\n", "Rockwell Collins\r\n"};
     for (int code = 0; code < 4; ++code) EXPECT_EQ(ReactionVendor(code), vendors[code]) << code;
     for (int code : {4, 5, 128, 255}) EXPECT_EQ(ReactionVendor(code), "Invalid\r\n") << code;
 
@@ -102,9 +101,8 @@ TEST(TextTables, DefaultGroundStationNames) {
 
 TEST(TextTables, ModeTextsOfThePreambleReport) {
     // Two blanks after 600 and 300.
-    const char* const modes[] = {"1800 bps 1.8 sec Interleaver", "1800 bps 4.2 sec Interleaver",
-                                 "1200 bps 1.8 sec Interleaver", "1200 bps 4.2 sec Interleaver",
-                                 "600  bps 1.8 sec Interleaver", "600  bps 4.2 sec Interleaver",
+    const char* const modes[] = {"1800 bps 1.8 sec Interleaver", "1800 bps 4.2 sec Interleaver", "1200 bps 1.8 sec Interleaver",
+                                 "1200 bps 4.2 sec Interleaver", "600  bps 1.8 sec Interleaver", "600  bps 4.2 sec Interleaver",
                                  "300  bps 1.8 sec Interleaver", "300  bps 4.2 sec Interleaver"};
     for (int mode = 0; mode < 8; ++mode) {
         EXPECT_EQ(FormatPreambleReport(mode, 0, 0.0f, 127),

@@ -54,41 +54,41 @@ inline constexpr const char* kDemoEnglish =
 inline constexpr std::size_t kDemoRecordCount = 14;
 
 struct DemoProduct {
-  TempFolder dir;
-  std::string media = dir / "media";
-  std::string home = dir / "home";
+    TempFolder dir;
+    std::string media = dir / "media";
+    std::string home = dir / "home";
 
-  DemoProduct() {
-    std::filesystem::create_directories(media);
-    std::filesystem::create_directories(home);
-    dir.Write("media/Setup.ini", kDemoSetupIni);
-    dir.Write("media/English.dat", kDemoEnglish);
-    WriteZip(media + "/setup.zip", {{.name = "demo", .bytes = "#!/bin/sh\necho demo\n", .unixMode = 0755},
-                                    {.name = "uninstall", .bytes = "#!/bin/sh\n", .unixMode = 0755},
-                                    {.name = "README.TXT", .bytes = "Read me.\r\n"},
-                                    {.name = "libdemo.so", .bytes = "not really a library"},
-                                    {.name = "damaged.txt", .bytes = "DAMAGE-ME", .stored = true}});
-    std::string zip = TempFolder::ReadFile(media + "/setup.zip");
-    zip[zip.find("DAMAGE-ME")] = 'd';
-    dir.Write("media/setup.zip", zip);
-  }
-
-  platform::Environment Env() const {
-    platform::Environment env;
-    env.variables["HOME"] = home;
-    return env;
-  }
-  setup::SetupHost Host() const {
-    return {media, platform::ResolveSpecialFolders(Env()),
-            setupsupport::OsVersion(6, 1, 0, setupsupport::OsVersion::kPlatformLinux)};
-  }
-  // The text with the scratch folder's path written as "@ROOT@".
-  std::string Portable(std::string text) const {
-    for (auto at = text.find(dir.path()); at != std::string::npos; at = text.find(dir.path(), at)) {
-      text.replace(at, dir.path().size(), "@ROOT@");
+    DemoProduct() {
+        std::filesystem::create_directories(media);
+        std::filesystem::create_directories(home);
+        dir.Write("media/Setup.ini", kDemoSetupIni);
+        dir.Write("media/English.dat", kDemoEnglish);
+        WriteZip(media + "/setup.zip", {{.name = "demo", .bytes = "#!/bin/sh\necho demo\n", .unixMode = 0755},
+                                        {.name = "uninstall", .bytes = "#!/bin/sh\n", .unixMode = 0755},
+                                        {.name = "README.TXT", .bytes = "Read me.\r\n"},
+                                        {.name = "libdemo.so", .bytes = "not really a library"},
+                                        {.name = "damaged.txt", .bytes = "DAMAGE-ME", .stored = true}});
+        std::string zip = TempFolder::ReadFile(media + "/setup.zip");
+        zip[zip.find("DAMAGE-ME")] = 'd';
+        dir.Write("media/setup.zip", zip);
     }
-    return text;
-  }
+
+    platform::Environment Env() const {
+        platform::Environment env;
+        env.variables["HOME"] = home;
+        return env;
+    }
+    setup::SetupHost Host() const {
+        return {media, platform::ResolveSpecialFolders(Env()),
+                setupsupport::OsVersion(6, 1, 0, setupsupport::OsVersion::kPlatformLinux)};
+    }
+    // The text with the scratch folder's path written as "@ROOT@".
+    std::string Portable(std::string text) const {
+        for (auto at = text.find(dir.path()); at != std::string::npos; at = text.find(dir.path(), at)) {
+            text.replace(at, dir.path().size(), "@ROOT@");
+        }
+        return text;
+    }
 };
 
 }  // namespace kavrik::testing

@@ -5,13 +5,13 @@
 #include <cstdlib>
 
 extern "C" long DllRegisterServer() {
-  const char* mark = std::getenv("KAVRIK_SELFREG_MARK");
-  if (mark == nullptr) return 1;
-  std::FILE* file = std::fopen(mark, "w");
-  if (file == nullptr) return 1;
-  std::fputs("registered\n", file);
-  std::fclose(file);
-  return 0;
+    const char* mark = std::getenv("KAVRIK_SELFREG_MARK");
+    if (mark == nullptr) return 1;
+    std::FILE* file = std::fopen(mark, "w");
+    if (file == nullptr) return 1;
+    std::fputs("registered\n", file);
+    std::fclose(file);
+    return 0;
 }
 
 extern "C" long DllUnregisterServer() { std::abort(); }

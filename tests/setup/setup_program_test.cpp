@@ -17,156 +17,156 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Outcome {
-  int exitCode;
-  std::string out;
-  std::string err;
+    int exitCode;
+    std::string out;
+    std::string err;
 };
 
 class SetupProgramTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    fs::copy_file(KAVRIK_SETUP_PROGRAM, product.media + "/setup");
-    // Run as root, the system folders would be /opt and /usr/local: name folders in the
-    // scratch home instead.
-    std::string ini = testing::kDemoSetupIni;
-    for (const auto& [variable, folder] : {std::pair<std::string, std::string>{"%ProgramFiles%", "/.local/opt"},
-                                           {"%CommonFiles%", "/.local/opt/common"},
-                                           {"%WinDir%", "/.local"}}) {
-      for (auto at = ini.find(variable); at != std::string::npos; at = ini.find(variable)) {
-        ini.replace(at, variable.size(), product.home + folder);
-      }
+protected:
+    void SetUp() override {
+        fs::copy_file(KAVRIK_SETUP_PROGRAM, product.media + "/setup");
+        // Run as root, the system folders would be /opt and /usr/local: name folders in the
+        // scratch home instead.
+        std::string ini = testing::kDemoSetupIni;
+        for (const auto& [variable, folder] : {std::pair<std::string, std::string>{"%ProgramFiles%", "/.local/opt"},
+                                               {"%CommonFiles%", "/.local/opt/common"},
+                                               {"%WinDir%", "/.local"}}) {
+            for (auto at = ini.find(variable); at != std::string::npos; at = ini.find(variable)) {
+                ini.replace(at, variable.size(), product.home + folder);
+            }
+        }
+        product.dir.Write("media/Setup.ini", ini);
     }
-    product.dir.Write("media/Setup.ini", ini);
-  }
-  Outcome Run(const std::string& workingFolder, const std::string& arguments) {
-    const int status = std::system(Command(workingFolder, arguments).c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1000, product.dir.Read("out"), product.dir.Read("err")};
-  }
-  std::string Command(const std::string& workingFolder, const std::string& arguments) const {
-    return "cd '" + workingFolder + "' && exec env -i " + display + "PATH=/usr/bin:/bin HOME='" + product.home +
-           "' SETUP_REGISTRY='" + store + "' '" + product.media + "/setup' " + arguments + " >'" +
-           (product.dir / "out") + "' 2>'" + (product.dir / "err") + "'";
-  }
-  testing::DemoProduct product;
-  std::string display;  // environment that names a display, "NAME=value "
-  std::string store = product.dir / "registry.sqlite3";
-  std::string appDir = product.home + "/.local/opt/Torvel/Demo";
+    Outcome Run(const std::string& workingFolder, const std::string& arguments) {
+        const int status = std::system(Command(workingFolder, arguments).c_str());
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1000, product.dir.Read("out"), product.dir.Read("err")};
+    }
+    std::string Command(const std::string& workingFolder, const std::string& arguments) const {
+        return "cd '" + workingFolder + "' && exec env -i " + display + "PATH=/usr/bin:/bin HOME='" + product.home +
+               "' SETUP_REGISTRY='" + store + "' '" + product.media + "/setup' " + arguments + " >'" + (product.dir / "out") +
+               "' 2>'" + (product.dir / "err") + "'";
+    }
+    testing::DemoProduct product;
+    std::string display;  // environment that names a display, "NAME=value "
+    std::string store = product.dir / "registry.sqlite3";
+    std::string appDir = product.home + "/.local/opt/Torvel/Demo";
 };
 
 TEST_F(SetupProgramTest, InstallsFromTheCurrentFolder) {
-  const Outcome run = Run(product.media, "-s");
-  EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.err, "");
-  EXPECT_NE(run.out.find("Create shortcuts"), std::string::npos);
-  EXPECT_TRUE(fs::exists(appDir + "/setup.log"));
-  EXPECT_TRUE(fs::exists(appDir + "/uninstall"));
-  auto registry = platform::SqliteRegistry::Open(store);
-  EXPECT_TRUE(registry->KeyExists(platform::RegistryRoot::LocalMachine,
-                                  "SOFTWARE\\Torvel Software\\Packrim\\UserData\\Torvel\\Demo\\1.0"));
+    const Outcome run = Run(product.media, "-s");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("Create shortcuts"), std::string::npos);
+    EXPECT_TRUE(fs::exists(appDir + "/setup.log"));
+    EXPECT_TRUE(fs::exists(appDir + "/uninstall"));
+    auto registry = platform::SqliteRegistry::Open(store);
+    EXPECT_TRUE(registry->KeyExists(platform::RegistryRoot::LocalMachine,
+                                    "SOFTWARE\\Torvel Software\\Packrim\\UserData\\Torvel\\Demo\\1.0"));
 }
 
 // Without a display the wizard's pages of a description that is not silent take their defaults;
 // the Finish page's choices stay off, so nothing is opened or started after the copying.
 TEST_F(SetupProgramTest, PagesWithoutADisplayTakeTheirDefaults) {
-  std::string ini = product.dir.Read("media/Setup.ini");
-  ini.replace(ini.find("SetupType=1"), 11, "SetupType=0");
-  ini += "[DIALOGS]\r\nWelcomeDialog=Y\r\nTargetDirectoryDialog=Y\r\nFinishDialog=Y\r\n"
-         "[FINISH_DIALOG]\r\nShow_RunApplication_CheckBox=Y\r\nShow_RunApplication_Checked=Y\r\n"
-         "Application_Pathname=%AppDir%/bin/demo\r\n";
-  product.dir.Write("media/Setup.ini", ini);
-  const Outcome run = Run(product.media, "");
-  EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.err, "");
-  const auto welcome = run.out.find("No display: the Welcome page takes its defaults\n");
-  const auto destination = run.out.find("No display: the Choose Destination Directory page takes its defaults\n");
-  const auto copying = run.out.find("Create shortcuts");
-  const auto finish = run.out.find("No display: the Setup Complete page takes its defaults\n");
-  ASSERT_NE(finish, std::string::npos) << run.out;
-  EXPECT_LT(welcome, destination);
-  EXPECT_LT(destination, copying);
-  EXPECT_LT(copying, finish);
-  EXPECT_TRUE(fs::exists(appDir + "/setup.log"));
+    std::string ini = product.dir.Read("media/Setup.ini");
+    ini.replace(ini.find("SetupType=1"), 11, "SetupType=0");
+    ini +=
+        "[DIALOGS]\r\nWelcomeDialog=Y\r\nTargetDirectoryDialog=Y\r\nFinishDialog=Y\r\n"
+        "[FINISH_DIALOG]\r\nShow_RunApplication_CheckBox=Y\r\nShow_RunApplication_Checked=Y\r\n"
+        "Application_Pathname=%AppDir%/bin/demo\r\n";
+    product.dir.Write("media/Setup.ini", ini);
+    const Outcome run = Run(product.media, "");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const auto welcome = run.out.find("No display: the Welcome page takes its defaults\n");
+    const auto destination = run.out.find("No display: the Choose Destination Directory page takes its defaults\n");
+    const auto copying = run.out.find("Create shortcuts");
+    const auto finish = run.out.find("No display: the Setup Complete page takes its defaults\n");
+    ASSERT_NE(finish, std::string::npos) << run.out;
+    EXPECT_LT(welcome, destination);
+    EXPECT_LT(destination, copying);
+    EXPECT_LT(copying, finish);
+    EXPECT_TRUE(fs::exists(appDir + "/setup.log"));
 }
 
 // A silent installation shows no windows on a desktop either.
 TEST_F(SetupProgramTest, SilentInstallationOnADesktopShowsNoWindows) {
-  display = "QT_QPA_PLATFORM=offscreen ";
-  const Outcome run = Run(product.media, "");
-  EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_NE(run.out.find("Create shortcuts"), std::string::npos);
-  EXPECT_TRUE(fs::exists(appDir + "/setup.log"));
+    display = "QT_QPA_PLATFORM=offscreen ";
+    const Outcome run = Run(product.media, "");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("Create shortcuts"), std::string::npos);
+    EXPECT_TRUE(fs::exists(appDir + "/setup.log"));
 }
 
 TEST_F(SetupProgramTest, TrialRunChangesNothing) {
-  for (const char* flag : {"-i", "-I"}) {
-    const Outcome run = Run(product.media, flag);
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_TRUE(fs::is_empty(product.home)) << flag;
-    EXPECT_FALSE(fs::exists(store)) << flag;
-  }
+    for (const char* flag : {"-i", "-I"}) {
+        const Outcome run = Run(product.media, flag);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_TRUE(fs::is_empty(product.home)) << flag;
+        EXPECT_FALSE(fs::exists(store)) << flag;
+    }
 }
 
 TEST_F(SetupProgramTest, MissingPackageIsReported) {
-  const Outcome run = Run(product.dir.path(), "");
-  EXPECT_EQ(run.exitCode, 255);
-  EXPECT_EQ(run.err, "File not found: \"setup.zip\"\n");
-  // A package cut short has no zip directory: reported the same way, and nothing is made.
-  const std::string zip = product.dir.Read("media/setup.zip");
-  product.dir.Write("media/setup.zip", zip.substr(0, zip.size() / 2));
-  const Outcome truncated = Run(product.media, "");
-  EXPECT_EQ(truncated.exitCode, 255);
-  EXPECT_EQ(truncated.err, "File not found: \"setup.zip\"\n");
-  fs::remove(product.media + "/English.dat");
-  EXPECT_EQ(Run(product.media, "").err, "Can not open file: \"English.dat\"\n");
-  EXPECT_TRUE(fs::is_empty(product.home));
+    const Outcome run = Run(product.dir.path(), "");
+    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(run.err, "File not found: \"setup.zip\"\n");
+    // A package cut short has no zip directory: reported the same way, and nothing is made.
+    const std::string zip = product.dir.Read("media/setup.zip");
+    product.dir.Write("media/setup.zip", zip.substr(0, zip.size() / 2));
+    const Outcome truncated = Run(product.media, "");
+    EXPECT_EQ(truncated.exitCode, 255);
+    EXPECT_EQ(truncated.err, "File not found: \"setup.zip\"\n");
+    fs::remove(product.media + "/English.dat");
+    EXPECT_EQ(Run(product.media, "").err, "Can not open file: \"English.dat\"\n");
+    EXPECT_TRUE(fs::is_empty(product.home));
 }
 
 // A description or language file saved with LF line ends is named with what is wrong with it,
 // in one line, and nothing is installed.
 TEST_F(SetupProgramTest, DescriptionsWithLineFeedEndsAreRefusedInOneLine) {
-  const auto unixLineEnds = [](std::string text) {
-    for (auto at = text.find('\r'); at != std::string::npos; at = text.find('\r')) text.erase(at, 1);
-    return text;
-  };
-  const std::string ini = product.dir.Read("media/Setup.ini");
-  product.dir.Write("media/Setup.ini", unixLineEnds(ini));
-  Outcome run = Run(product.media, "-s");
-  EXPECT_EQ(run.exitCode, 255);
-  EXPECT_EQ(run.err, "The file must have CR LF line ends (it has LF only): \"Setup.ini\"\n");
-  product.dir.Write("media/Setup.ini", ini);
-  product.dir.Write("media/English.dat", unixLineEnds(product.dir.Read("media/English.dat")));
-  run = Run(product.media, "-s");
-  EXPECT_EQ(run.exitCode, 255);
-  EXPECT_EQ(run.err, "The file must have CR LF line ends (it has LF only): \"English.dat\"\n");
-  EXPECT_TRUE(fs::is_empty(product.home));
+    const auto unixLineEnds = [](std::string text) {
+        for (auto at = text.find('\r'); at != std::string::npos; at = text.find('\r')) text.erase(at, 1);
+        return text;
+    };
+    const std::string ini = product.dir.Read("media/Setup.ini");
+    product.dir.Write("media/Setup.ini", unixLineEnds(ini));
+    Outcome run = Run(product.media, "-s");
+    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(run.err, "The file must have CR LF line ends (it has LF only): \"Setup.ini\"\n");
+    product.dir.Write("media/Setup.ini", ini);
+    product.dir.Write("media/English.dat", unixLineEnds(product.dir.Read("media/English.dat")));
+    run = Run(product.media, "-s");
+    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(run.err, "The file must have CR LF line ends (it has LF only): \"English.dat\"\n");
+    EXPECT_TRUE(fs::is_empty(product.home));
 }
 
 // An interrupt stops the job at a record boundary; what was made is recorded, the uninstaller is
 // not registered, and the run does not count as a success.
 TEST_F(SetupProgramTest, InterruptStopsTheJobAndKeepsTheRecord) {
-  std::string ini = product.dir.Read("media/Setup.ini");
-  std::string folders;
-  for (int i = 0; i < 60; ++i) folders += "%AppDir%/f" + std::to_string(i) + "\r\n";
-  ini.insert(ini.find("[APPLICATION_FILES]"), folders);
-  product.dir.Write("media/Setup.ini", ini);
+    std::string ini = product.dir.Read("media/Setup.ini");
+    std::string folders;
+    for (int i = 0; i < 60; ++i) folders += "%AppDir%/f" + std::to_string(i) + "\r\n";
+    ini.insert(ini.find("[APPLICATION_FILES]"), folders);
+    product.dir.Write("media/Setup.ini", ini);
 
-  const std::string command = Command(product.media, "");
-  const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
-  pid_t child = 0;
-  ASSERT_EQ(posix_spawn(&child, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv), nullptr), 0);
-  usleep(500000);
-  kill(child, SIGINT);
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 255);
-  EXPECT_EQ(product.dir.Read("err"),
-            "Installation stopped; what was installed is recorded in: \"" + appDir + "/setup.log\"\n");
-  const std::string log = testing::TempFolder::ReadFile(appDir + "/setup.log");
-  EXPECT_NE(log.find(appDir + "/f0\r\n"), std::string::npos);
-  EXPECT_FALSE(fs::exists(appDir + "/f59"));
-  auto registry = platform::SqliteRegistry::Open(store);
-  EXPECT_TRUE(registry->SubKeyNames(platform::RegistryRoot::LocalMachine, platform::kUninstallKey).empty());
+    const std::string command = Command(product.media, "");
+    const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv), nullptr), 0);
+    usleep(500000);
+    kill(child, SIGINT);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 255);
+    EXPECT_EQ(product.dir.Read("err"), "Installation stopped; what was installed is recorded in: \"" + appDir + "/setup.log\"\n");
+    const std::string log = testing::TempFolder::ReadFile(appDir + "/setup.log");
+    EXPECT_NE(log.find(appDir + "/f0\r\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists(appDir + "/f59"));
+    auto registry = platform::SqliteRegistry::Open(store);
+    EXPECT_TRUE(registry->SubKeyNames(platform::RegistryRoot::LocalMachine, platform::kUninstallKey).empty());
 }
 
 }  // namespace

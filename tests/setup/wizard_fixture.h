@@ -90,69 +90,69 @@ inline constexpr const char* kWizardEnglish =
 
 // The demo product as a wizard installs it: not silent, every page on.
 struct WizardProduct : DemoProduct {
-  WizardProduct() {
-    std::string ini = kDemoSetupIni;
-    ini.replace(ini.find("SetupType=1"), 11, "SetupType=0");
-    ini += kWizardDialogs;
-    dir.Write("media/Setup.ini", ini);
-    dir.Write("media/English.dat", kWizardEnglish);
-    dir.Write("media/license.txt", std::string("Licence \xFF\r\nsecond line\r\n", 23));
-    dir.Write("media/readme.txt", "Read me first.\r\n");
-  }
-  // Appends to a section of Setup.ini (before its next section) or adds it at the end.
-  void AddToIni(const std::string& section, const std::string& lines) {
-    std::string ini = dir.Read("media/Setup.ini");
-    const auto at = ini.find("[" + section + "]\r\n");
-    if (at == std::string::npos) {
-      ini += "[" + section + "]\r\n" + lines;
-    } else {
-      ini.insert(at + section.size() + 4, lines);
+    WizardProduct() {
+        std::string ini = kDemoSetupIni;
+        ini.replace(ini.find("SetupType=1"), 11, "SetupType=0");
+        ini += kWizardDialogs;
+        dir.Write("media/Setup.ini", ini);
+        dir.Write("media/English.dat", kWizardEnglish);
+        dir.Write("media/license.txt", std::string("Licence \xFF\r\nsecond line\r\n", 23));
+        dir.Write("media/readme.txt", "Read me first.\r\n");
     }
-    dir.Write("media/Setup.ini", ini);
-  }
-  void ReplaceInIni(const std::string& from, const std::string& to) {
-    std::string ini = dir.Read("media/Setup.ini");
-    ini.replace(ini.find(from), from.size(), to);
-    dir.Write("media/Setup.ini", ini);
-  }
+    // Appends to a section of Setup.ini (before its next section) or adds it at the end.
+    void AddToIni(const std::string& section, const std::string& lines) {
+        std::string ini = dir.Read("media/Setup.ini");
+        const auto at = ini.find("[" + section + "]\r\n");
+        if (at == std::string::npos) {
+            ini += "[" + section + "]\r\n" + lines;
+        } else {
+            ini.insert(at + section.size() + 4, lines);
+        }
+        dir.Write("media/Setup.ini", ini);
+    }
+    void ReplaceInIni(const std::string& from, const std::string& to) {
+        std::string ini = dir.Read("media/Setup.ini");
+        ini.replace(ini.find(from), from.size(), to);
+        dir.Write("media/Setup.ini", ini);
+    }
 };
 
 struct FakeFreeSpace final : platform::FreeSpaceProbe {
-  // Free bytes by path prefix; the longest prefix wins.
-  std::map<std::string, std::uint64_t> bytes{{"/", 1ull << 40}};
-  std::optional<std::uint64_t> FreeBytes(const std::string& path) const override {
-    std::optional<std::uint64_t> best;
-    std::size_t bestLength = 0;
-    for (const auto& [prefix, free] : bytes) {
-      if (path.rfind(prefix, 0) == 0 && prefix.size() >= bestLength) {
-        best = free;
-        bestLength = prefix.size();
-      }
+    // Free bytes by path prefix; the longest prefix wins.
+    std::map<std::string, std::uint64_t> bytes{{"/", 1ull << 40}};
+    std::optional<std::uint64_t> FreeBytes(const std::string& path) const override {
+        std::optional<std::uint64_t> best;
+        std::size_t bestLength = 0;
+        for (const auto& [prefix, free] : bytes) {
+            if (path.rfind(prefix, 0) == 0 && prefix.size() >= bestLength) {
+                best = free;
+                bestLength = prefix.size();
+            }
+        }
+        return best;
     }
-    return best;
-  }
 };
 
 struct FakeBrowser final : setup::wizard::FolderBrowser {
-  std::optional<std::string> answer;
-  std::vector<std::string> asked;
-  std::optional<std::string> Choose(QWidget*, const std::string& title, const std::string& prompt,
-                                    const std::string& start) override {
-    asked.push_back(title + "|" + prompt + "|" + start);
-    return answer;
-  }
+    std::optional<std::string> answer;
+    std::vector<std::string> asked;
+    std::optional<std::string> Choose(QWidget*, const std::string& title, const std::string& prompt,
+                                      const std::string& start) override {
+        asked.push_back(title + "|" + prompt + "|" + start);
+        return answer;
+    }
 };
 
 struct FakeBoxes final : setup::wizard::MessageBoxes {
-  std::vector<std::string> shown;
-  bool yes = false;
-  void Show(QWidget*, const std::string& text, const std::string& caption, setup::MessageIcon) override {
-    shown.push_back(caption + ": " + text);
-  }
-  bool AskYesNo(QWidget*, const std::string& text, const std::string& caption) override {
-    shown.push_back("ask " + caption + ": " + text);
-    return yes;
-  }
+    std::vector<std::string> shown;
+    bool yes = false;
+    void Show(QWidget*, const std::string& text, const std::string& caption, setup::MessageIcon) override {
+        shown.push_back(caption + ": " + text);
+    }
+    bool AskYesNo(QWidget*, const std::string& text, const std::string& caption) override {
+        shown.push_back("ask " + caption + ": " + text);
+        return yes;
+    }
 };
 
 // Answers modal dialogs in order: each step names the dialog it expects (its object name,
@@ -160,89 +160,89 @@ struct FakeBoxes final : setup::wizard::MessageBoxes {
 // and is ended with SetupEnd, so a test never hangs. A dialog met before may come to the top
 // again for a moment while it is closing (after Exit Setup): that is no failure.
 class Robot {
- public:
-  using Action = std::function<void(QWidget&)>;
+public:
+    using Action = std::function<void(QWidget&)>;
 
-  Robot() {
-    timer_.setInterval(2);
-    QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
-    timer_.start();
-  }
-  Robot& Then(std::string name, Action action) {
-    steps_.push_back({std::move(name), std::move(action)});
-    return *this;
-  }
-  // Clicks control `id` of the dialog.
-  static Action Click(int id) {
-    return [id](QWidget& dialog) { ClickOn(dialog, id); };
-  }
-  static void ClickOn(QWidget& dialog, int id) {
-    auto* button = dialog.findChild<QAbstractButton*>(QString::number(id));
-    if (button == nullptr || !button->isVisible() || !button->isEnabled()) {
-      ADD_FAILURE() << "no button " << id << " to click on " << dialog.objectName().toStdString();
-      End(dialog);
-      return;
+    Robot() {
+        timer_.setInterval(2);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
+        timer_.start();
     }
-    // A check box takes clicks on its box and text only: click the box.
-    const bool checkBox = qobject_cast<QCheckBox*>(button) != nullptr;
-    QTest::mouseClick(button, Qt::LeftButton, {},
-                      checkBox ? QPoint(button->height() / 2, button->height() / 2) : button->rect().center());
-  }
-  static Action Key(Qt::Key key) {
-    return [key](QWidget& dialog) { QTest::keyClick(&dialog, key); };
-  }
-  // A dialog that may come and go too fast to be seen, such as a quick progress page: left
-  // alone whenever it is not the one the next step expects.
-  Robot& Ignore(std::string name) {
-    ignored_.push_back(std::move(name));
-    return *this;
-  }
-  bool finished() const { return steps_.empty(); }
-  std::vector<std::string> seen;
-
- private:
-  struct Step {
-    std::string name;
-    Action action;
-  };
-  void Look() {
-    QWidget* dialog = QApplication::activeModalWidget();
-    if (dialog == nullptr || dialog == handled_.data()) return;
-    handled_ = dialog;
-    const std::string name = dialog->objectName().toStdString();
-    const bool expected = !steps_.empty() && steps_.front().name == name;
-    if (!expected) {
-      const bool metBefore = std::find(met_.begin(), met_.end(), dialog) != met_.end();
-      if (metBefore || std::find(ignored_.begin(), ignored_.end(), name) != ignored_.end()) {
-        handled_ = nullptr;
-        return;
-      }
-      ADD_FAILURE() << "unexpected dialog " << name;
-      End(*dialog);
-      return;
+    Robot& Then(std::string name, Action action) {
+        steps_.push_back({std::move(name), std::move(action)});
+        return *this;
     }
-    seen.push_back(name);
-    met_.erase(std::remove(met_.begin(), met_.end(), nullptr), met_.end());
-    met_.push_back(dialog);
-    Action action = std::move(steps_.front().action);
-    steps_.pop_front();
-    // Acting from a timer of its own lets this one look on while the action waits in a
-    // dialog it opened.
-    QPointer<QWidget> target(dialog);
-    QTimer::singleShot(0, dialog, [target, action] {
-      if (target) action(*target);
-    });
-  }
+    // Clicks control `id` of the dialog.
+    static Action Click(int id) {
+        return [id](QWidget& dialog) { ClickOn(dialog, id); };
+    }
+    static void ClickOn(QWidget& dialog, int id) {
+        auto* button = dialog.findChild<QAbstractButton*>(QString::number(id));
+        if (button == nullptr || !button->isVisible() || !button->isEnabled()) {
+            ADD_FAILURE() << "no button " << id << " to click on " << dialog.objectName().toStdString();
+            End(dialog);
+            return;
+        }
+        // A check box takes clicks on its box and text only: click the box.
+        const bool checkBox = qobject_cast<QCheckBox*>(button) != nullptr;
+        QTest::mouseClick(button, Qt::LeftButton, {},
+                          checkBox ? QPoint(button->height() / 2, button->height() / 2) : button->rect().center());
+    }
+    static Action Key(Qt::Key key) {
+        return [key](QWidget& dialog) { QTest::keyClick(&dialog, key); };
+    }
+    // A dialog that may come and go too fast to be seen, such as a quick progress page: left
+    // alone whenever it is not the one the next step expects.
+    Robot& Ignore(std::string name) {
+        ignored_.push_back(std::move(name));
+        return *this;
+    }
+    bool finished() const { return steps_.empty(); }
+    std::vector<std::string> seen;
 
-  static void End(QWidget& dialog) {
-    if (auto* modal = qobject_cast<QDialog*>(&dialog)) modal->done(setup::kSetupEnd);
-  }
+private:
+    struct Step {
+        std::string name;
+        Action action;
+    };
+    void Look() {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (dialog == nullptr || dialog == handled_.data()) return;
+        handled_ = dialog;
+        const std::string name = dialog->objectName().toStdString();
+        const bool expected = !steps_.empty() && steps_.front().name == name;
+        if (!expected) {
+            const bool metBefore = std::find(met_.begin(), met_.end(), dialog) != met_.end();
+            if (metBefore || std::find(ignored_.begin(), ignored_.end(), name) != ignored_.end()) {
+                handled_ = nullptr;
+                return;
+            }
+            ADD_FAILURE() << "unexpected dialog " << name;
+            End(*dialog);
+            return;
+        }
+        seen.push_back(name);
+        met_.erase(std::remove(met_.begin(), met_.end(), nullptr), met_.end());
+        met_.push_back(dialog);
+        Action action = std::move(steps_.front().action);
+        steps_.pop_front();
+        // Acting from a timer of its own lets this one look on while the action waits in a
+        // dialog it opened.
+        QPointer<QWidget> target(dialog);
+        QTimer::singleShot(0, dialog, [target, action] {
+            if (target) action(*target);
+        });
+    }
 
-  QTimer timer_;
-  std::vector<QPointer<QWidget>> met_;
-  std::deque<Step> steps_;
-  std::vector<std::string> ignored_;
-  QPointer<QWidget> handled_;
+    static void End(QWidget& dialog) {
+        if (auto* modal = qobject_cast<QDialog*>(&dialog)) modal->done(setup::kSetupEnd);
+    }
+
+    QTimer timer_;
+    std::vector<QPointer<QWidget>> met_;
+    std::deque<Step> steps_;
+    std::vector<std::string> ignored_;
+    QPointer<QWidget> handled_;
 };
 
 }  // namespace kavrik::testing

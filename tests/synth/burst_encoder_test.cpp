@@ -63,7 +63,11 @@ TEST(BurstEncoder, SymbolGroupsTakeTheFirstBitAsMostSignificantAndFollowTheScram
     // Symbol 0 uses scrambler bit 0 (= 0), symbol 3 uses scrambler bit 3 (= 1).
     ASSERT_EQ(modem::kScrambler[0], 0);
     ASSERT_EQ(modem::kScrambler[3], 1);
-    struct Case { int mode; std::vector<std::uint8_t> firstBits; std::size_t point; };
+    struct Case {
+        int mode;
+        std::vector<std::uint8_t> firstBits;
+        std::size_t point;
+    };
     const Case cases[] = {{0, {1, 0, 0}, 4}, {0, {0, 1, 1}, 3}, {2, {1, 0}, 2}, {2, {0, 1}, 1}, {4, {1}, 1}};
     for (const Case& c : cases) {
         const auto& m = kBurstModes[static_cast<std::size_t>(c.mode)];

@@ -40,7 +40,11 @@ TEST(Awgn, NoiseVarianceGivesTheRequestedSnrInThreeKilohertz) {
 }
 
 TEST(Watterson, PresetsFollowTheStandardHfChannels) {
-    struct Case { const char* name; double delayMs; double spreadHz; };
+    struct Case {
+        const char* name;
+        double delayMs;
+        double spreadHz;
+    };
     const Case cases[] = {{"good", 0.5, 0.1}, {"moderate", 1.0, 0.5}, {"poor", 2.0, 1.0}, {"flutter", 0.5, 10.0}};
     for (const Case& c : cases) {
         const auto preset = ParseChannelPreset(c.name);
@@ -56,7 +60,10 @@ TEST(Watterson, PresetsFollowTheStandardHfChannels) {
 
 TEST(Watterson, TapGainsHaveUnitPowerAndAGaussianDopplerSpectrum) {
     // Autocorrelation of a Gaussian spectrum with sigma = spread / 2: exp(-2 pi^2 sigma^2 tau^2).
-    struct Case { double spreadHz; double seconds; };
+    struct Case {
+        double spreadHz;
+        double seconds;
+    };
     for (const Case c : {Case{10.0, 200.0}, Case{1.0, 1500.0}}) {
         FadingTap tap(c.spreadHz, 21);
         const std::vector<Cf> g = tap.Next(static_cast<std::size_t>(c.seconds * 7200));

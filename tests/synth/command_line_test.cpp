@@ -41,7 +41,10 @@ TEST(CommandLine, ParsesListsPresetsAndDefaults) {
 }
 
 TEST(CommandLine, RejectsBadArgumentsWithTheOptionNamed) {
-    struct Case { std::vector<std::string_view> args; const char* message; };
+    struct Case {
+        std::vector<std::string_view> args;
+        const char* message;
+    };
     const Case cases[] = {
         {{"--mode", "1"}, "--out FILE.wav is required"},
         {{"--out", "x.wav", "--mode", "8"}, "--mode: must be 0..7"},

@@ -15,7 +15,10 @@ namespace kavrik::synth {
 namespace {
 
 TEST(Interleaver, Mode4WriteCellsFollowTheColumnStep) {
-    struct Case { int j; Cell cell; };
+    struct Case {
+        int j;
+        Cell cell;
+    };
     const Case cases[] = {{0, {0, 0}}, {1, {1, 37}}, {2, {2, 20}}, {3, {3, 3}}, {39, {39, 39}}, {40, {0, 23}}};
     for (const Case& c : cases) EXPECT_EQ(InterleaverWriteCell(4, c.j), c.cell) << "write " << c.j;
 }

@@ -15,11 +15,13 @@ namespace kavrik::synth {
 namespace {
 
 TEST(Pcm, InvertsTheReceiversSampleConversion) {
-    struct Case { float x; std::int16_t s; };
-    const Case cases[] = {{0.0f, 0},           {1.0f / 32768, 1},          {0.5f, 16384},
-                          {kPcmFullScale, 32767}, {1.0f, 32767},            {-1e-7f, -1},
-                          {-1.0f / 32768, -2},  {-0.5f, -16385},           {-kPcmFullScale, -32768},
-                          {-1.0f, -32768},      {-3.0f, -32768}};
+    struct Case {
+        float x;
+        std::int16_t s;
+    };
+    const Case cases[] = {{0.0f, 0},      {1.0f / 32768, 1},   {0.5f, 16384},   {kPcmFullScale, 32767},   {1.0f, 32767},
+                          {-1e-7f, -1},   {-1.0f / 32768, -2}, {-0.5f, -16385}, {-kPcmFullScale, -32768}, {-1.0f, -32768},
+                          {-3.0f, -32768}};
     for (const Case& c : cases) EXPECT_EQ(ToPcm16(c.x), c.s) << c.x;
 
     std::mt19937_64 rng(1);

@@ -70,7 +70,11 @@ double PowerAt(const std::vector<float>& audio, double hz) {
 }
 
 TEST(Modulator, OffsetAboveTheCarrierLandsAboveItInTheAudio) {
-    struct Case { double offset; double lands; double mirror; };
+    struct Case {
+        double offset;
+        double lands;
+        double mirror;
+    };
     const Case cases[] = {{25.0, 1465.0, 1415.0}, {-25.0, 1415.0, 1465.0}, {300.0, 1740.0, 1140.0}};
     for (const Case& c : cases) {
         std::vector<Cf> tone(7200, Cf{0.5f, 0.0f});

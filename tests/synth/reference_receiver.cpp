@@ -114,8 +114,8 @@ std::vector<std::uint8_t> DecodeBurstSymbols(int mode, std::span<const Cf> symbo
     return bytes;
 }
 
-std::vector<Cf> DemodulateSymbols(std::span<const float> audio, std::size_t firstSymbolSample, int symbolCount,
-                                  double offsetHz, double gain, double rolloff) {
+std::vector<Cf> DemodulateSymbols(std::span<const float> audio, std::size_t firstSymbolSample, int symbolCount, double offsetHz,
+                                  double gain, double rolloff) {
     const std::vector<float> taps = RootRaisedCosine(rolloff, 4, kDefaultSpanSymbols);
     const auto half = static_cast<std::ptrdiff_t>(taps.size() / 2);
     const double step = (1440.0 + offsetHz) / 7200.0;

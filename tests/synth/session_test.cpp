@@ -46,8 +46,12 @@ TEST(Session, BurstsAreLaidOutAfterTheirGapsWithFilterTails) {
 }
 
 TEST(Session, ReferenceReceiverRecoversSymbolsAndBytesFromTheAudio) {
-    struct Case { int mode; double offsetHz; double rolloff; };
-    const Case cases[] = {{0, 0.0, 0.31}, {1, 25.0, 0.31}, {2, -150.0, 0.2}, {3, 60.0, 0.31},
+    struct Case {
+        int mode;
+        double offsetHz;
+        double rolloff;
+    };
+    const Case cases[] = {{0, 0.0, 0.31}, {1, 25.0, 0.31},  {2, -150.0, 0.2}, {3, 60.0, 0.31},
                           {4, 0.0, 0.5},  {5, -25.0, 0.31}, {6, 200.0, 0.31}, {7, 0.0, 0.35}};
     for (const Case& c : cases) {
         SynthesisOptions options;
@@ -105,8 +109,13 @@ TEST(Session, NoiseMeasuresAtTheRequestedSnrInThreeKilohertz) {
 
 TEST(Session, LevelIsPeakNormalisedOrFixedWithClippingCounted) {
     const std::vector<BurstRequest> bursts{{0, {1, 2, 3}, 0.0, 0.1}};
-    struct Case { LevelMode level; double gain; bool clips; };
-    for (const Case& c : {Case{LevelMode::Peak, 0.0, false}, Case{LevelMode::Fixed, 1.0, false}, Case{LevelMode::Fixed, 100.0, true}}) {
+    struct Case {
+        LevelMode level;
+        double gain;
+        bool clips;
+    };
+    for (const Case& c :
+         {Case{LevelMode::Peak, 0.0, false}, Case{LevelMode::Fixed, 1.0, false}, Case{LevelMode::Fixed, 100.0, true}}) {
         SynthesisOptions options;
         options.level = c.level;
         options.gain = c.gain;

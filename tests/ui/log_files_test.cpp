@@ -112,7 +112,7 @@ TEST(LogFile, FailuresAreSilentAndTheNextWriteTriesAgain) {
     LogFiles logs(folder.path(), kAfterMidnightUtc, "");
     logs.WriteDailyLog("lost\r\n");
     logs.WriteAirmasterLog("lost\n");
-    EXPECT_FALSE(fs::exists(folder.path() / "logfiles"));   // the folder is never created
+    EXPECT_FALSE(fs::exists(folder.path() / "logfiles"));  // the folder is never created
     fs::create_directories(folder.path() / "logfiles");
     logs.WriteDailyLog("kept\r\n");
     EXPECT_EQ(Read(folder.path() / "logfiles" / "May05.txt"), "kept\r\n");
@@ -123,7 +123,8 @@ TEST(LogFile, ShortWriteLeavesEarlierEntriesAsTheyWere) {
     const fs::path file = folder.path() / "logfiles" / "entries.txt";
     ASSERT_TRUE(AppendLogEntry(file, "first entry\n"));
     // A file size limit stands in for a full disk: the write stops part way.
-    struct sigaction ignore {}, previous {};
+    struct sigaction ignore {
+    }, previous{};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGXFSZ, &ignore, &previous);
     rlimit old{};
@@ -194,7 +195,8 @@ TEST(DecoderLogs, AirmasterLogOnlyWithItsOption) {
     const std::string log = Read(folder.path() / "logfiles" / "AmMay05.log");
     EXPECT_EQ(log,
               " ACARS mode: 2  Aircraft reg: .N123AB\r\nMessage label: H1  Block id: 0  [Uplink]\r\n"
-              "Message content:-\r\nWX\r\nKJFK\rTAF\r\n" + std::string(58, '-') + "[04/05/2024 20:10]\r\n");
+              "Message content:-\r\nWX\r\nKJFK\rTAF\r\n" +
+                  std::string(58, '-') + "[04/05/2024 20:10]\r\n");
 }
 
 }  // namespace

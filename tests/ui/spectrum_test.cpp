@@ -45,8 +45,7 @@ SampleBlock BinPower(int row, double power) {
     SampleBlock b{};
     for (int i = 0; i < kSpectrumPoints; ++i) {
         const double w = 0.54 + 0.46 * std::cos(std::numbers::pi * (i - 64) / 128.0);
-        b[static_cast<std::size_t>(i)] =
-            static_cast<float>(amplitude * std::cos(2.0 * std::numbers::pi * k * i / 128.0) / w);
+        b[static_cast<std::size_t>(i)] = static_cast<float>(amplitude * std::cos(2.0 * std::numbers::pi * k * i / 128.0) / w);
     }
     return b;
 }
@@ -96,9 +95,12 @@ TEST(SpectrumFft, RefusesSizesThatAreNotAPowerOfTwo) {
 }
 
 TEST(SpectrumGrey, TruncatesAndSaturates) {
-    const struct { float level; int grey; } cases[] = {
-        {0.0f, 0}, {0.99f, 0}, {254.99f, 254}, {255.0f, 255}, {255.5f, 255}, {256.0f, 255},
-        {1e30f, 255}, {-0.5f, 255}, {-1.0f, 255}, {std::nanf(""), 255}, {INFINITY, 255},
+    const struct {
+        float level;
+        int grey;
+    } cases[] = {
+        {0.0f, 0},    {0.99f, 0},   {254.99f, 254}, {255.0f, 255},        {255.5f, 255},   {256.0f, 255},
+        {1e30f, 255}, {-0.5f, 255}, {-1.0f, 255},   {std::nanf(""), 255}, {INFINITY, 255},
     };
     for (const auto& c : cases) EXPECT_EQ(SpectrumGrey(c.level), c.grey) << c.level;
 }
@@ -163,7 +165,7 @@ TEST_F(SpectrumPicture, GainAHundredSaturatesABinOfPower08) {
 }
 
 TEST_F(SpectrumPicture, PictureScrollsOnePixelPerBlockInsideItsBorderRows) {
-    Feed(Tone(1440.0, 1.0), 1, kGainStart, 1);   // with a slot mark from top to bottom
+    Feed(Tone(1440.0, 1.0), 1, kGainStart, 1);  // with a slot mark from top to bottom
     const QImage before = spectrum.Picture().copy();
     Feed(Silence(), 1, kGainStart, 1);
     const QImage& after = spectrum.Picture();
@@ -200,8 +202,7 @@ TEST_F(SpectrumPicture, SlotChangeDrawsTheMarkNowAndTheSlotNumber54ColumnsLater)
     EXPECT_TRUE(AnyYellow(spectrum.Picture(), labelArea)) << "no label 54 blocks after the mark";
     // The label stands below the spectrum rows; the mark has moved 54 columns on.
     EXPECT_FALSE(AnyYellow(spectrum.Picture(), QRect(0, 0, kWidth, kSpectrumRows)));
-    for (int y = 1; y < kHeight - 1; ++y)
-        EXPECT_EQ(spectrum.Picture().pixel(kSpectrumColumn + 54, y), kBlue) << "row " << y;
+    for (int y = 1; y < kHeight - 1; ++y) EXPECT_EQ(spectrum.Picture().pixel(kSpectrumColumn + 54, y), kBlue) << "row " << y;
 
     // No second label while the slot stays.
     const QImage withLabel = spectrum.Picture().copy();
@@ -259,7 +260,7 @@ protected:
         std::thread capture([&] {
             for (int i = 0; i < n; ++i) view.PostSpectrumUpdate(block);
         });
-        capture.join();   // returns without the window thread having run: posting never waits
+        capture.join();  // returns without the window thread having run: posting never waits
         QCoreApplication::processEvents();
     }
 
@@ -311,7 +312,7 @@ TEST_F(SpectrumViewTest, PostedBlockIsACopy) {
     view.SetSpectrumOn(true);
     SampleBlock block = Tone(1440.0, 1.0);
     view.PostSpectrumUpdate(block);
-    block = Silence();   // the capture thread reuses its buffer at once
+    block = Silence();  // the capture thread reuses its buffer at once
     QCoreApplication::processEvents();
 
     Spectrum expected;
@@ -334,7 +335,10 @@ TEST_F(SpectrumViewTest, BlocksPostedFasterThanDrawnAreBoundedNotPiledUp) {
 
 TEST_F(SpectrumViewTest, GainAndSlotReachTheDrawing) {
     view.SetSpectrumOn(true);
-    const struct { int set; int kept; } gains[] = {{0, 1}, {-5, 1}, {1, 1}, {55, 55}, {100, 100}, {101, 100}};
+    const struct {
+        int set;
+        int kept;
+    } gains[] = {{0, 1}, {-5, 1}, {1, 1}, {55, 55}, {100, 100}, {101, 100}};
     for (const auto& g : gains) {
         view.SetGain(g.set);
         EXPECT_EQ(view.Gain(), g.kept) << g.set;
@@ -348,7 +352,7 @@ TEST_F(SpectrumViewTest, GainAndSlotReachTheDrawing) {
     EXPECT_EQ(Grey(view.Logic().Picture(), kSpectrumColumn, 20), 255);
     EXPECT_EQ(view.Logic().Picture().pixel(kSpectrumColumn + 1, 20), kBlue);
 
-    view.PostSpectrumUpdate(Silence(), 6);   // a slot handed over with its block wins
+    view.PostSpectrumUpdate(Silence(), 6);  // a slot handed over with its block wins
     QCoreApplication::processEvents();
     EXPECT_EQ(view.Logic().LastSlotSeen(), 6);
 }

@@ -81,15 +81,9 @@ const std::string kAcknowledgements = Lines({
 });
 
 const std::vector<std::string> kThisFrame = {
-    " ASN S03 (N+0) Random Access",
-    " ASN S04 (N+0) AIR ID 68 ",
-    " ASN S05 (N+0) AIR ID 6B ",
-    " ASN S06 (N+0) Random Access",
-    " ASN S07 (N+0) Random Access",
-    " ASN S08 (N+0) Random Access",
-    " ASN S09 (N+0) Random Access",
-    " ASN S10 (N+0) Random Access",
-    " ASN S11 (N+0) Random Access",
+    " ASN S03 (N+0) Random Access", " ASN S04 (N+0) AIR ID 68 ",    " ASN S05 (N+0) AIR ID 6B ",
+    " ASN S06 (N+0) Random Access", " ASN S07 (N+0) Random Access", " ASN S08 (N+0) Random Access",
+    " ASN S09 (N+0) Random Access", " ASN S10 (N+0) Random Access", " ASN S11 (N+0) Random Access",
     " ASN S12 (N+0) Random Access",
 };
 
@@ -106,9 +100,15 @@ const std::string kSummary = " 06:31:45 UTC REYKJAVIK - ICELAND  DB = 26  SV = 0
 
 // No system table of version 26 is stored, so frequencies show as their numbers.
 const std::string kStations = Lines({
-    "REYKJAVIK - ICELAND UTC", "       4       5       6", "",
-    "BARROW - ALASKA UTC", "       5       8", "",
-    "SANTA CRUZ - BOLIVIA UTC", "       6       8", "",
+    "REYKJAVIK - ICELAND UTC",
+    "       4       5       6",
+    "",
+    "BARROW - ALASKA UTC",
+    "       5       8",
+    "",
+    "SANTA CRUZ - BOLIVIA UTC",
+    "       6       8",
+    "",
 });
 
 QString Shown(const std::string& text) {
@@ -164,11 +164,19 @@ TEST_F(OffAirSquitter, StationSeenOnceKeepsItsStatusEntry) {
     next.stations[2] = {120, 1, 1u};
     window.UpdateSquittersWindow(next);
     EXPECT_EQ(window.PaneText(SquittersWindow::kStations), Lines({
-        "REYKJAVIK - ICELAND UTC", "       1", "",
-        "SHANNON - IRELAND ", "       1       2", "",
-        "BARROW - ALASKA UTC", "       5       8", "",
-        "SANTA CRUZ - BOLIVIA UTC", "       6       8", "",
-    }));
+                                                               "REYKJAVIK - ICELAND UTC",
+                                                               "       1",
+                                                               "",
+                                                               "SHANNON - IRELAND ",
+                                                               "       1       2",
+                                                               "",
+                                                               "BARROW - ALASKA UTC",
+                                                               "       5       8",
+                                                               "",
+                                                               "SANTA CRUZ - BOLIVIA UTC",
+                                                               "       6       8",
+                                                               "",
+                                                           }));
 }
 
 TEST(SquittersWindow, StartsWithItsCaptionsAndIgnoresEscapeAndClose) {
@@ -191,7 +199,7 @@ TEST(SquittersWindow, StartsWithItsCaptionsAndIgnoresEscapeAndClose) {
     EXPECT_TRUE(window.isVisible());
     window.close();
     EXPECT_TRUE(window.isVisible());
-    window.hide();   // the owner's "Squitters" box
+    window.hide();  // the owner's "Squitters" box
     EXPECT_FALSE(window.isVisible());
 }
 

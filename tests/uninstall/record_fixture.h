@@ -29,46 +29,46 @@ inline constexpr const char* kUninstallTexts =
     "1403=File not deleted:\r\n";
 
 struct RecordSections {
-  std::string product = "Demo";
-  std::vector<std::string> shared, system, appFiles, appFolders, appDir, registry, dlls;
+    std::string product = "Demo";
+    std::vector<std::string> shared, system, appFiles, appFolders, appDir, registry, dlls;
 };
 
 inline std::string RecordFile(const RecordSections& s, const std::string& common = kUninstallTexts) {
-  std::string text = "[COMMON]\r\nApplication_Name=" + s.product + "\r\n" + common;
-  const std::pair<const char*, const std::vector<std::string>*> sections[] = {
-      {"SHAREDFILES", &s.shared}, {"STDFILES", &s.system},  {"APPFILES", &s.appFiles}, {"APPFOLDERS", &s.appFolders},
-      {"APPDIR", &s.appDir},      {"REGENTRY", &s.registry}, {"REGDLLS", &s.dlls}};
-  for (const auto& [name, lines] : sections) {
-    text += std::string("[") + name + "]\r\n";
-    for (const auto& line : *lines) text += line + "\r\n";
-  }
-  return text;
+    std::string text = "[COMMON]\r\nApplication_Name=" + s.product + "\r\n" + common;
+    const std::pair<const char*, const std::vector<std::string>*> sections[] = {
+        {"SHAREDFILES", &s.shared}, {"STDFILES", &s.system},   {"APPFILES", &s.appFiles}, {"APPFOLDERS", &s.appFolders},
+        {"APPDIR", &s.appDir},      {"REGENTRY", &s.registry}, {"REGDLLS", &s.dlls}};
+    for (const auto& [name, lines] : sections) {
+        text += std::string("[") + name + "]\r\n";
+        for (const auto& line : *lines) text += line + "\r\n";
+    }
+    return text;
 }
 
 struct Installation {
-  TempFolder dir;
-  std::string app = dir / "app";  // the application folder, without its trailing "/"
-  std::unique_ptr<platform::SqliteRegistry> registry = platform::SqliteRegistry::OpenInMemory();
+    TempFolder dir;
+    std::string app = dir / "app";  // the application folder, without its trailing "/"
+    std::unique_ptr<platform::SqliteRegistry> registry = platform::SqliteRegistry::OpenInMemory();
 
-  Installation() { std::filesystem::create_directories(app); }
-  std::string AppFolder() const { return app + "/"; }
-  void WriteRecord(const RecordSections& sections, const std::string& common = kUninstallTexts) const {
-    dir.Write("app/setup.log", RecordFile(sections, common));
-  }
-  std::string File(const std::string& relative, const std::string& bytes = "x") const {
-    const std::string path = dir / relative;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    dir.Write(relative, bytes);
-    return path;
-  }
-  void SetCount(const std::string& path, std::uint32_t count) const {
-    registry->SetValue(platform::RegistryRoot::LocalMachine, platform::kSharedDllsKey, path,
-                       platform::RegistryValue::Dword(count));
-  }
-  std::optional<std::uint32_t> Count(const std::string& path) const {
-    const auto value = registry->QueryValue(platform::RegistryRoot::LocalMachine, platform::kSharedDllsKey, path);
-    return value ? value->AsDword() : std::nullopt;
-  }
+    Installation() { std::filesystem::create_directories(app); }
+    std::string AppFolder() const { return app + "/"; }
+    void WriteRecord(const RecordSections& sections, const std::string& common = kUninstallTexts) const {
+        dir.Write("app/setup.log", RecordFile(sections, common));
+    }
+    std::string File(const std::string& relative, const std::string& bytes = "x") const {
+        const std::string path = dir / relative;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        dir.Write(relative, bytes);
+        return path;
+    }
+    void SetCount(const std::string& path, std::uint32_t count) const {
+        registry->SetValue(platform::RegistryRoot::LocalMachine, platform::kSharedDllsKey, path,
+                           platform::RegistryValue::Dword(count));
+    }
+    std::optional<std::uint32_t> Count(const std::string& path) const {
+        const auto value = registry->QueryValue(platform::RegistryRoot::LocalMachine, platform::kSharedDllsKey, path);
+        return value ? value->AsDword() : std::nullopt;
+    }
 };
 
 }  // namespace kavrik::testing

@@ -23,300 +23,300 @@ namespace fs = std::filesystem;
 using platform::RegistryRoot;
 
 class RecordingView final : public RemovalView {
- public:
-  void SetRange(int total) override { Note("range " + std::to_string(total)); }
-  void Advance() override {
-    std::lock_guard lock(lock_);
-    ++advances;
-  }
-  void SectionDone(int code) override { Note("section " + std::to_string(code)); }
-  void RemovalDone() override { Note("done"); }
-  int AskSharedFile(const std::string& path) override {
-    Note("ask " + path);
-    std::lock_guard lock(lock_);
-    if (answers.empty()) return kAnswerNo;
-    const int answer = answers.front();
-    answers.pop_front();
-    return answer;
-  }
-  void ShowMessage(const std::string& text, const std::string& caption) override { Note(caption + ": " + text); }
+public:
+    void SetRange(int total) override { Note("range " + std::to_string(total)); }
+    void Advance() override {
+        std::lock_guard lock(lock_);
+        ++advances;
+    }
+    void SectionDone(int code) override { Note("section " + std::to_string(code)); }
+    void RemovalDone() override { Note("done"); }
+    int AskSharedFile(const std::string& path) override {
+        Note("ask " + path);
+        std::lock_guard lock(lock_);
+        if (answers.empty()) return kAnswerNo;
+        const int answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    void ShowMessage(const std::string& text, const std::string& caption) override { Note(caption + ": " + text); }
 
-  void Note(std::string event) {
-    std::lock_guard lock(lock_);
-    events.push_back(std::move(event));
-  }
-  std::vector<std::string> Asked() const {
-    std::vector<std::string> asked;
-    for (const auto& e : events)
-      if (e.starts_with("ask ")) asked.push_back(e.substr(4));
-    return asked;
-  }
+    void Note(std::string event) {
+        std::lock_guard lock(lock_);
+        events.push_back(std::move(event));
+    }
+    std::vector<std::string> Asked() const {
+        std::vector<std::string> asked;
+        for (const auto& e : events)
+            if (e.starts_with("ask ")) asked.push_back(e.substr(4));
+        return asked;
+    }
 
-  std::mutex lock_;
-  std::vector<std::string> events;
-  std::deque<int> answers;
-  int advances = 0;
+    std::mutex lock_;
+    std::vector<std::string> events;
+    std::deque<int> answers;
+    int advances = 0;
 };
 
 class FakeUnregistration final : public Unregistration {
- public:
-  bool RunAndWait() override {
-    ++runs;
-    return startable;
-  }
-  bool startable = true;
-  int runs = 0;
+public:
+    bool RunAndWait() override {
+        ++runs;
+        return startable;
+    }
+    bool startable = true;
+    int runs = 0;
 };
 
 class UninstallJobTest : public ::testing::Test {
- protected:
-  std::unique_ptr<UninstallModel> Run(const testing::RecordSections& sections,
-                                      const std::string& common = testing::kUninstallTexts) {
-    inst.WriteRecord(sections, common);
-    auto model = std::make_unique<UninstallModel>(inst.AppFolder());
-    UninstallJob job(*model, {*inst.registry, view, unregistration}, std::chrono::milliseconds(0));
-    job.Start();
-    job.Wait();
-    return model;
-  }
+protected:
+    std::unique_ptr<UninstallModel> Run(const testing::RecordSections& sections,
+                                        const std::string& common = testing::kUninstallTexts) {
+        inst.WriteRecord(sections, common);
+        auto model = std::make_unique<UninstallModel>(inst.AppFolder());
+        UninstallJob job(*model, {*inst.registry, view, unregistration}, std::chrono::milliseconds(0));
+        job.Start();
+        job.Wait();
+        return model;
+    }
 
-  testing::Installation inst;
-  RecordingView view;
-  FakeUnregistration unregistration;
+    testing::Installation inst;
+    RecordingView view;
+    FakeUnregistration unregistration;
 };
 
 TEST_F(UninstallJobTest, CommentOnlyRecordGivesEmptyTextsAndNoSteps) {
-  inst.dir.Write("app/setup.log", "; made by hand\r\n;[APPFILES]\r\n[COMMON]\r\n; nothing\r\n");
-  UninstallModel model(inst.AppFolder());
-  EXPECT_EQ(model.productName(), "");
-  for (const char* key : {"1001", "1101", "1102", "1201", "1202", "1203", "1204", "1302", "1400", "1402", "1403"}) {
-    EXPECT_EQ(model.Text(key), "") << key;
-  }
-  EXPECT_EQ(UninstallJob::TotalSteps(model.record()), 0);
-  UninstallJob job(model, {*inst.registry, view, unregistration}, std::chrono::milliseconds(0));
-  job.Start();
-  job.Wait();
-  EXPECT_EQ(view.events, (std::vector<std::string>{"range 0", "section 1034", "section 1035", "section 1036",
-                                                   "section 1037", "section 1038", "section 1039", "done"}));
-  EXPECT_FALSE(model.HasErrors());
+    inst.dir.Write("app/setup.log", "; made by hand\r\n;[APPFILES]\r\n[COMMON]\r\n; nothing\r\n");
+    UninstallModel model(inst.AppFolder());
+    EXPECT_EQ(model.productName(), "");
+    for (const char* key : {"1001", "1101", "1102", "1201", "1202", "1203", "1204", "1302", "1400", "1402", "1403"}) {
+        EXPECT_EQ(model.Text(key), "") << key;
+    }
+    EXPECT_EQ(UninstallJob::TotalSteps(model.record()), 0);
+    UninstallJob job(model, {*inst.registry, view, unregistration}, std::chrono::milliseconds(0));
+    job.Start();
+    job.Wait();
+    EXPECT_EQ(view.events, (std::vector<std::string>{"range 0", "section 1034", "section 1035", "section 1036", "section 1037",
+                                                     "section 1038", "section 1039", "done"}));
+    EXPECT_FALSE(model.HasErrors());
 }
 
 // The groups in their order, the bar advanced once per counted line, the unregistration first.
 TEST_F(UninstallJobTest, GroupsInOrderAndOneStepPerLine) {
-  testing::RecordSections s;
-  s.appFiles = {inst.File("app/a.txt"), inst.File("app/sub/b.txt"), inst.app + "/setup.log"};
-  s.appDir = {inst.app + "/sub"};
-  s.registry = {"HKCU,Software\\Torvel\\Demo"};
-  s.dlls = {inst.app + "/lib.so"};
-  inst.registry->CreateKey(RegistryRoot::CurrentUser, "Software\\Torvel\\Demo");
-  auto model = Run(s);
-  EXPECT_EQ(view.events, (std::vector<std::string>{"range 5", "section 1034", "section 1035", "section 1036",
-                                                   "section 1037", "section 1038", "section 1039", "done"}));
-  EXPECT_EQ(view.advances, 5);
-  EXPECT_EQ(unregistration.runs, 1);
-  EXPECT_FALSE(fs::exists(inst.app + "/sub"));
-  EXPECT_TRUE(fs::exists(inst.app));  // not listed
-  EXPECT_FALSE(inst.registry->KeyExists(RegistryRoot::CurrentUser, "Software\\Torvel\\Demo"));
-  EXPECT_TRUE(inst.registry->KeyExists(RegistryRoot::CurrentUser, "Software\\Torvel"));
-  EXPECT_FALSE(model->HasErrors());
+    testing::RecordSections s;
+    s.appFiles = {inst.File("app/a.txt"), inst.File("app/sub/b.txt"), inst.app + "/setup.log"};
+    s.appDir = {inst.app + "/sub"};
+    s.registry = {"HKCU,Software\\Torvel\\Demo"};
+    s.dlls = {inst.app + "/lib.so"};
+    inst.registry->CreateKey(RegistryRoot::CurrentUser, "Software\\Torvel\\Demo");
+    auto model = Run(s);
+    EXPECT_EQ(view.events, (std::vector<std::string>{"range 5", "section 1034", "section 1035", "section 1036", "section 1037",
+                                                     "section 1038", "section 1039", "done"}));
+    EXPECT_EQ(view.advances, 5);
+    EXPECT_EQ(unregistration.runs, 1);
+    EXPECT_FALSE(fs::exists(inst.app + "/sub"));
+    EXPECT_TRUE(fs::exists(inst.app));  // not listed
+    EXPECT_FALSE(inst.registry->KeyExists(RegistryRoot::CurrentUser, "Software\\Torvel\\Demo"));
+    EXPECT_TRUE(inst.registry->KeyExists(RegistryRoot::CurrentUser, "Software\\Torvel"));
+    EXPECT_FALSE(model->HasErrors());
 }
 
 TEST_F(UninstallJobTest, UnregistrationThatCannotStartIsReportedAndTheJobGoesOn) {
-  unregistration.startable = false;
-  testing::RecordSections s;
-  s.appFiles = {inst.File("app/a.txt")};
-  Run(s);
-  ASSERT_GE(view.events.size(), 2u);
-  EXPECT_EQ(view.events[1], "Error: Cannot unregister DLL");
-  EXPECT_EQ(view.events.back(), "done");
-  EXPECT_FALSE(fs::exists(inst.app + "/a.txt"));
+    unregistration.startable = false;
+    testing::RecordSections s;
+    s.appFiles = {inst.File("app/a.txt")};
+    Run(s);
+    ASSERT_GE(view.events.size(), 2u);
+    EXPECT_EQ(view.events[1], "Error: Cannot unregister DLL");
+    EXPECT_EQ(view.events.back(), "done");
+    EXPECT_FALSE(fs::exists(inst.app + "/a.txt"));
 }
 
 // A count 2 -> 1 stays unasked, 1 -> 0 asks; "No to All" stops the questions for both shared
 // sections and keeps those files; a file without a count goes without a question.
 TEST_F(UninstallJobTest, SharedCountsAndNoToAll) {
-  const std::string stillUsed = inst.File("common/still.so");
-  const std::string first = inst.File("common/first.so");
-  const std::string second = inst.File("common/second.so");
-  const std::string system = inst.File("sys/second.dat");
-  const std::string uncounted = inst.File("sys/uncounted.dat");
-  inst.SetCount(stillUsed, 2);
-  inst.SetCount(first, 1);
-  inst.SetCount(second, 1);
-  inst.SetCount(system, 1);
-  view.answers = {kAnswerNoToAll};
-  testing::RecordSections s;
-  s.shared = {stillUsed, first, second};
-  s.system = {system, uncounted};
-  auto model = Run(s);
+    const std::string stillUsed = inst.File("common/still.so");
+    const std::string first = inst.File("common/first.so");
+    const std::string second = inst.File("common/second.so");
+    const std::string system = inst.File("sys/second.dat");
+    const std::string uncounted = inst.File("sys/uncounted.dat");
+    inst.SetCount(stillUsed, 2);
+    inst.SetCount(first, 1);
+    inst.SetCount(second, 1);
+    inst.SetCount(system, 1);
+    view.answers = {kAnswerNoToAll};
+    testing::RecordSections s;
+    s.shared = {stillUsed, first, second};
+    s.system = {system, uncounted};
+    auto model = Run(s);
 
-  EXPECT_EQ(view.Asked(), std::vector<std::string>{first});
-  EXPECT_EQ(inst.Count(stillUsed), 1u);
-  for (const auto& kept : {stillUsed, first, second, system}) EXPECT_TRUE(fs::exists(kept)) << kept;
-  EXPECT_EQ(inst.Count(first), 0u);
-  EXPECT_EQ(inst.Count(system), 0u);
-  EXPECT_FALSE(fs::exists(uncounted));
-  EXPECT_FALSE(model->HasErrors());
+    EXPECT_EQ(view.Asked(), std::vector<std::string>{first});
+    EXPECT_EQ(inst.Count(stillUsed), 1u);
+    for (const auto& kept : {stillUsed, first, second, system}) EXPECT_TRUE(fs::exists(kept)) << kept;
+    EXPECT_EQ(inst.Count(first), 0u);
+    EXPECT_EQ(inst.Count(system), 0u);
+    EXPECT_FALSE(fs::exists(uncounted));
+    EXPECT_FALSE(model->HasErrors());
 }
 
 // The other answers: "&Yes" and "&No" hold for one file; "Yes to &All" for the rest. A removed
 // file's count goes too.
 TEST_F(UninstallJobTest, SharedAnswersYesNoYesToAll) {
-  std::vector<std::string> files;
-  for (const char* name : {"a.so", "b.so", "c.so", "d.so"}) {
-    files.push_back(inst.File(std::string("common/") + name));
-    inst.SetCount(files.back(), 1);
-  }
-  view.answers = {kAnswerYes, kAnswerNo, kAnswerYesToAll};
-  testing::RecordSections s;
-  s.shared = {files[0], files[1], files[2]};
-  s.system = {files[3]};
-  Run(s);
-  EXPECT_EQ(view.Asked(), (std::vector<std::string>{files[0], files[1], files[2]}));
-  EXPECT_FALSE(fs::exists(files[0]));
-  EXPECT_FALSE(inst.Count(files[0]).has_value());
-  EXPECT_TRUE(fs::exists(files[1]));
-  EXPECT_EQ(inst.Count(files[1]), 0u);
-  EXPECT_FALSE(fs::exists(files[2]));
-  EXPECT_FALSE(fs::exists(files[3]));
-  EXPECT_FALSE(inst.Count(files[3]).has_value());
+    std::vector<std::string> files;
+    for (const char* name : {"a.so", "b.so", "c.so", "d.so"}) {
+        files.push_back(inst.File(std::string("common/") + name));
+        inst.SetCount(files.back(), 1);
+    }
+    view.answers = {kAnswerYes, kAnswerNo, kAnswerYesToAll};
+    testing::RecordSections s;
+    s.shared = {files[0], files[1], files[2]};
+    s.system = {files[3]};
+    Run(s);
+    EXPECT_EQ(view.Asked(), (std::vector<std::string>{files[0], files[1], files[2]}));
+    EXPECT_FALSE(fs::exists(files[0]));
+    EXPECT_FALSE(inst.Count(files[0]).has_value());
+    EXPECT_TRUE(fs::exists(files[1]));
+    EXPECT_EQ(inst.Count(files[1]), 0u);
+    EXPECT_FALSE(fs::exists(files[2]));
+    EXPECT_FALSE(fs::exists(files[3]));
+    EXPECT_FALSE(inst.Count(files[3]).has_value());
 }
 
 // A shared file already gone is not asked about.
 TEST_F(UninstallJobTest, SharedFileAlreadyGoneIsNotAsked) {
-  const std::string gone = inst.dir / "common/gone.so";
-  inst.SetCount(gone, 1);
-  testing::RecordSections s;
-  s.shared = {gone};
-  auto model = Run(s);
-  EXPECT_TRUE(view.Asked().empty());
-  EXPECT_FALSE(model->HasErrors());
+    const std::string gone = inst.dir / "common/gone.so";
+    inst.SetCount(gone, 1);
+    testing::RecordSections s;
+    s.shared = {gone};
+    auto model = Run(s);
+    EXPECT_TRUE(view.Asked().empty());
+    EXPECT_FALSE(model->HasErrors());
 }
 
 TEST_F(UninstallJobTest, ApplicationFilesAndFolders) {
-  const std::string readOnly = inst.File("app/readonly.txt");
-  chmod(readOnly.c_str(), 0444);
-  const std::string missing = inst.app + "/missing.txt";
-  const std::string notAFile = inst.app + "/data";  // a folder listed as a file cannot be deleted
-  fs::create_directories(notAFile);
-  const std::string userFile = inst.File("app/docs/user-notes.txt");
-  testing::RecordSections s;
-  s.appFiles = {readOnly, missing, notAFile};
-  s.appDir = {inst.app + "/docs", notAFile};
-  auto model = Run(s);
-  EXPECT_FALSE(fs::exists(readOnly));
-  EXPECT_FALSE(fs::exists(notAFile));  // removed as the empty folder it is
-  EXPECT_TRUE(fs::exists(userFile));
-  EXPECT_EQ(model->Errors(), (std::vector<std::string>{"File not deleted: \"" + notAFile + "\"",
-                                                        "Folder not removed: \"" + inst.app + "/docs\""}));
+    const std::string readOnly = inst.File("app/readonly.txt");
+    chmod(readOnly.c_str(), 0444);
+    const std::string missing = inst.app + "/missing.txt";
+    const std::string notAFile = inst.app + "/data";  // a folder listed as a file cannot be deleted
+    fs::create_directories(notAFile);
+    const std::string userFile = inst.File("app/docs/user-notes.txt");
+    testing::RecordSections s;
+    s.appFiles = {readOnly, missing, notAFile};
+    s.appDir = {inst.app + "/docs", notAFile};
+    auto model = Run(s);
+    EXPECT_FALSE(fs::exists(readOnly));
+    EXPECT_FALSE(fs::exists(notAFile));  // removed as the empty folder it is
+    EXPECT_TRUE(fs::exists(userFile));
+    EXPECT_EQ(model->Errors(), (std::vector<std::string>{"File not deleted: \"" + notAFile + "\"",
+                                                         "Folder not removed: \"" + inst.app + "/docs\""}));
 }
 
 // The registry lines: only keys below a parent go, never a top-level key, never one named
 // SOFTWARE, and only under the four root names written exactly.
 TEST_F(UninstallJobTest, RegistryKeysThatMayGo) {
-  struct Case {
-    const char* line;
-    RegistryRoot root;
-    const char* key;
-    bool removed;
-  };
-  const Case cases[] = {
-      {"HKLM,SOFTWARE", RegistryRoot::LocalMachine, "SOFTWARE", false},
-      {"HKCU,Software\\Vendor\\SOFTWARE", RegistryRoot::CurrentUser, "Software\\Vendor\\SOFTWARE", false},
-      {"HKCU,Software\\Vendor\\software", RegistryRoot::CurrentUser, "Software\\Vendor\\software", false},
-      {"HKLM,SOFTWARE\\Vendor\\Product", RegistryRoot::LocalMachine, "SOFTWARE\\Vendor\\Product", true},
-      {"HKCR,.hfd", RegistryRoot::ClassesRoot, ".hfd", false},
-      {"hkcu,Software\\Lower\\Case", RegistryRoot::CurrentUser, "Software\\Lower\\Case", false},
-      {"HKU,.DEFAULT\\Demo", RegistryRoot::Users, ".DEFAULT\\Demo", true},
-      {"HKCR,Demo.Log\\shell", RegistryRoot::ClassesRoot, "Demo.Log\\shell", true},
-  };
-  testing::RecordSections s;
-  for (const auto& c : cases) {
-    inst.registry->CreateKey(c.root, c.key);
-    s.registry.push_back(c.line);
-  }
-  Run(s);
-  for (const auto& c : cases) EXPECT_EQ(inst.registry->KeyExists(c.root, c.key), !c.removed) << c.line;
-  EXPECT_TRUE(inst.registry->KeyExists(RegistryRoot::LocalMachine, "SOFTWARE\\Vendor"));
+    struct Case {
+        const char* line;
+        RegistryRoot root;
+        const char* key;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"HKLM,SOFTWARE", RegistryRoot::LocalMachine, "SOFTWARE", false},
+        {"HKCU,Software\\Vendor\\SOFTWARE", RegistryRoot::CurrentUser, "Software\\Vendor\\SOFTWARE", false},
+        {"HKCU,Software\\Vendor\\software", RegistryRoot::CurrentUser, "Software\\Vendor\\software", false},
+        {"HKLM,SOFTWARE\\Vendor\\Product", RegistryRoot::LocalMachine, "SOFTWARE\\Vendor\\Product", true},
+        {"HKCR,.hfd", RegistryRoot::ClassesRoot, ".hfd", false},
+        {"hkcu,Software\\Lower\\Case", RegistryRoot::CurrentUser, "Software\\Lower\\Case", false},
+        {"HKU,.DEFAULT\\Demo", RegistryRoot::Users, ".DEFAULT\\Demo", true},
+        {"HKCR,Demo.Log\\shell", RegistryRoot::ClassesRoot, "Demo.Log\\shell", true},
+    };
+    testing::RecordSections s;
+    for (const auto& c : cases) {
+        inst.registry->CreateKey(c.root, c.key);
+        s.registry.push_back(c.line);
+    }
+    Run(s);
+    for (const auto& c : cases) EXPECT_EQ(inst.registry->KeyExists(c.root, c.key), !c.removed) << c.line;
+    EXPECT_TRUE(inst.registry->KeyExists(RegistryRoot::LocalMachine, "SOFTWARE\\Vendor"));
 }
 
 TEST_F(UninstallJobTest, KeyWithSubkeysStays) {
-  inst.registry->CreateKey(RegistryRoot::CurrentUser, "Software\\Vendor\\Product\\Child");
-  RemoveRegistryKey(*inst.registry, "HKCU,Software\\Vendor\\Product");
-  EXPECT_TRUE(inst.registry->KeyExists(RegistryRoot::CurrentUser, "Software\\Vendor\\Product"));
+    inst.registry->CreateKey(RegistryRoot::CurrentUser, "Software\\Vendor\\Product\\Child");
+    RemoveRegistryKey(*inst.registry, "HKCU,Software\\Vendor\\Product");
+    EXPECT_TRUE(inst.registry->KeyExists(RegistryRoot::CurrentUser, "Software\\Vendor\\Product"));
 }
 
 // The record disappearing between the confirmation and the job stops the job; the box still
 // hears the end, and why is listed.
 TEST_F(UninstallJobTest, JobStoppedByAnExceptionStillEnds) {
-  inst.WriteRecord({});
-  UninstallModel model(inst.AppFolder());
-  fs::remove(model.recordPath());
-  UninstallJob job(model, {*inst.registry, view, unregistration}, std::chrono::milliseconds(0));
-  job.Start();
-  job.Wait();
-  EXPECT_EQ(view.events, std::vector<std::string>{"done"});
-  EXPECT_EQ(model.Errors(), std::vector<std::string>{"Can not open file: \"" + model.recordPath() + "\""});
+    inst.WriteRecord({});
+    UninstallModel model(inst.AppFolder());
+    fs::remove(model.recordPath());
+    UninstallJob job(model, {*inst.registry, view, unregistration}, std::chrono::milliseconds(0));
+    job.Start();
+    job.Wait();
+    EXPECT_EQ(view.events, std::vector<std::string>{"done"});
+    EXPECT_EQ(model.Errors(), std::vector<std::string>{"Can not open file: \"" + model.recordPath() + "\""});
 }
 
 TEST(UninstallModelTest, ProductNameIsInsertedOnce) {
-  testing::Installation inst;
-  testing::RecordSections s;
-  s.product = "Demo %1 Pro";
-  inst.WriteRecord(s, "1102=Remove %1 and %1?\r\n1202=\\tStart\\rNext\r\n");
-  UninstallModel model(inst.AppFolder());
-  EXPECT_EQ(model.TextWithProduct("1102"), "Remove Demo %1 Pro and %1?");
-  EXPECT_EQ(model.TextWithProduct("1202"), "\tStart\n\rNext");
-  EXPECT_EQ(ReplaceFirst("%1 in %2", "%1", "a%2"), "a%2 in %2");
+    testing::Installation inst;
+    testing::RecordSections s;
+    s.product = "Demo %1 Pro";
+    inst.WriteRecord(s, "1102=Remove %1 and %1?\r\n1202=\\tStart\\rNext\r\n");
+    UninstallModel model(inst.AppFolder());
+    EXPECT_EQ(model.TextWithProduct("1102"), "Remove Demo %1 Pro and %1?");
+    EXPECT_EQ(model.TextWithProduct("1202"), "\tStart\n\rNext");
+    EXPECT_EQ(ReplaceFirst("%1 in %2", "%1", "a%2"), "a%2 in %2");
 }
 
 TEST(UninstallModelTest, RecordThatCannotBeOpenedThrows) {
-  testing::TempFolder dir;
-  EXPECT_THROW(UninstallModel(dir.path() + "/"), setupsupport::FileException);
+    testing::TempFolder dir;
+    EXPECT_THROW(UninstallModel(dir.path() + "/"), setupsupport::FileException);
 }
 
 // The application folder comes from an argument cut after its last "/".
 TEST(UninstallModelTest, ApplicationFolderIsCutAfterTheLastSlash) {
-  EXPECT_EQ(CutAfterLastSlash("/opt/Kavrik/KAVRIK/ "), "/opt/Kavrik/KAVRIK/");
-  EXPECT_EQ(CutAfterLastSlash("/opt/Kavrik/KAVRIK/uninstall"), "/opt/Kavrik/KAVRIK/");
-  EXPECT_EQ(CutAfterLastSlash("uninstall"), "uninstall");
+    EXPECT_EQ(CutAfterLastSlash("/opt/Kavrik/KAVRIK/ "), "/opt/Kavrik/KAVRIK/");
+    EXPECT_EQ(CutAfterLastSlash("/opt/Kavrik/KAVRIK/uninstall"), "/opt/Kavrik/KAVRIK/");
+    EXPECT_EQ(CutAfterLastSlash("uninstall"), "uninstall");
 }
 
 // Without permission to delete (not root), a write-protected file in a write-protected folder
 // is deleted all the same, and the folder keeps its mode.
 TEST(RemovalStepsTest, WriteProtectedFileInWriteProtectedFolder) {
-  testing::TempFolder dir;
-  const std::string folder = dir / "ro";
-  fs::create_directories(folder);
-  dir.Write("ro/file.txt", "x");
-  dir.Write("ro/other.txt", "x");
-  const std::string file = folder + "/file.txt";
-  chmod(file.c_str(), 0444);
-  chmod(folder.c_str(), 0555);
-  const auto removeAs = [&](uid_t user) {
-    const pid_t child = fork();
-    if (child == 0) {
-      if (user != 0 && (setgid(user) != 0 || setuid(user) != 0)) _exit(10);
-      _exit(static_cast<int>(DeleteApplicationFile(file)));
+    testing::TempFolder dir;
+    const std::string folder = dir / "ro";
+    fs::create_directories(folder);
+    dir.Write("ro/file.txt", "x");
+    dir.Write("ro/other.txt", "x");
+    const std::string file = folder + "/file.txt";
+    chmod(file.c_str(), 0444);
+    chmod(folder.c_str(), 0555);
+    const auto removeAs = [&](uid_t user) {
+        const pid_t child = fork();
+        if (child == 0) {
+            if (user != 0 && (setgid(user) != 0 || setuid(user) != 0)) _exit(10);
+            _exit(static_cast<int>(DeleteApplicationFile(file)));
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    // Root may delete anything: the case only shows as another user, who owns the files.
+    uid_t user = getuid();
+    if (user == 0) {
+        user = 65534;
+        chmod(dir.path().c_str(), 0755);
+        for (const auto& p : {folder, file, folder + "/other.txt"}) ASSERT_EQ(chown(p.c_str(), user, user), 0);
     }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  };
-  // Root may delete anything: the case only shows as another user, who owns the files.
-  uid_t user = getuid();
-  if (user == 0) {
-    user = 65534;
-    chmod(dir.path().c_str(), 0755);
-    for (const auto& p : {folder, file, folder + "/other.txt"}) ASSERT_EQ(chown(p.c_str(), user, user), 0);
-  }
-  EXPECT_EQ(removeAs(user), static_cast<int>(FileRemoval::Deleted));
-  EXPECT_FALSE(fs::exists(file));
-  struct stat info {};
-  ASSERT_EQ(stat(folder.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0555u);
-  EXPECT_EQ(removeAs(user), static_cast<int>(FileRemoval::Missing));
-  chmod(folder.c_str(), 0755);
+    EXPECT_EQ(removeAs(user), static_cast<int>(FileRemoval::Deleted));
+    EXPECT_FALSE(fs::exists(file));
+    struct stat info {};
+    ASSERT_EQ(stat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0555u);
+    EXPECT_EQ(removeAs(user), static_cast<int>(FileRemoval::Missing));
+    chmod(folder.c_str(), 0755);
 }
 
 }  // namespace

@@ -4,11 +4,11 @@
 #include <cstdlib>
 
 extern "C" long DllUnregisterServer() {
-  const char* mark = std::getenv("KAVRIK_UNREG_MARK");
-  if (mark == nullptr) return 1;
-  std::FILE* file = std::fopen(mark, "a");
-  if (file == nullptr) return 1;
-  std::fputs("unregistered\n", file);
-  std::fclose(file);
-  return 0;
+    const char* mark = std::getenv("KAVRIK_UNREG_MARK");
+    if (mark == nullptr) return 1;
+    std::FILE* file = std::fopen(mark, "a");
+    if (file == nullptr) return 1;
+    std::fputs("unregistered\n", file);
+    std::fclose(file);
+    return 0;
 }

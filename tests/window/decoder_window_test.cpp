@@ -22,8 +22,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "about_box.h"
@@ -59,7 +59,8 @@ TEST(DecoderWindowLogic, TheSpinControlKeepsTheGainBetweenOneAndAHundred) {
         int delta;
         float expected;
     };
-    for (const Case& c : std::vector<Case>{{4, -1, 5}, {4, 1, 3}, {1, 1, 1}, {1.5f, 1, 0.5f}, {0.5f, 1, 1}, {100, -1, 100}, {99, -1, 100}, {50, 60, 1}}) {
+    for (const Case& c : std::vector<Case>{
+             {4, -1, 5}, {4, 1, 3}, {1, 1, 1}, {1.5f, 1, 0.5f}, {0.5f, 1, 1}, {100, -1, 100}, {99, -1, 100}, {50, 60, 1}}) {
         EXPECT_EQ(GainAfterSpin(c.gain, c.delta), c.expected) << c.gain << " " << c.delta;
     }
 }
@@ -181,7 +182,8 @@ TEST_F(WindowTest, ControlsStandWhereTheTemplatePutsThemInTabOrder) {
 }
 
 TEST_F(WindowTest, EveryCaptionFitsItsControl) {
-    for (QCheckBox* b : window.findChildren<QCheckBox*>()) EXPECT_LE(b->sizeHint().width(), b->width()) << b->text().toStdString();
+    for (QCheckBox* b : window.findChildren<QCheckBox*>())
+        EXPECT_LE(b->sizeHint().width(), b->width()) << b->text().toStdString();
     for (QPushButton* b : window.findChildren<QPushButton*>()) {
         if (b->isVisible()) {
             EXPECT_LE(b->fontMetrics().horizontalAdvance(b->text()) + 8, b->width()) << b->text().toStdString();
@@ -197,16 +199,24 @@ TEST_F(WindowTest, EveryCaptionFitsItsControl) {
                 << controls[i]->objectName().toStdString() << " " << controls[j]->objectName().toStdString();
     for (QLabel* label : window.findChildren<QLabel*>()) {
         if (label->text().isEmpty()) continue;
-        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width()) << label->text().toStdString();
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
+            << label->text().toStdString();
     }
 }
 
 TEST_F(WindowTest, EveryOptionBoxSetsAndClearsItsFlagAlone) {
     protocol::DisplayOptions& o = decoder.Options();
     const std::vector<std::pair<int, std::atomic<bool>*>> flags = {
-        {id::kSpdu, &o.spdu}, {id::kHex, &o.hex},       {id::kPream, &o.pream},         {id::kMpdu, &o.mpdu},
-        {id::kLpdu, &o.lpdu}, {id::kHfnpdu, &o.hfnpdu}, {id::kBdu, &o.bdu},             {id::kVerb, &o.verb},
-        {id::kLogToDisk, &o.logToDisk},                 {id::kAirmasterLogs, &o.airmasterLogs},
+        {id::kSpdu, &o.spdu},
+        {id::kHex, &o.hex},
+        {id::kPream, &o.pream},
+        {id::kMpdu, &o.mpdu},
+        {id::kLpdu, &o.lpdu},
+        {id::kHfnpdu, &o.hfnpdu},
+        {id::kBdu, &o.bdu},
+        {id::kVerb, &o.verb},
+        {id::kLogToDisk, &o.logToDisk},
+        {id::kAirmasterLogs, &o.airmasterLogs},
     };
     auto count = [&] {
         int on = 0;

@@ -9,8 +9,8 @@
 #include <QTest>
 
 #include <chrono>
-#include <cstdlib>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -24,9 +24,9 @@
 #include "decoder_window_layout.h"
 #include "fake_audio_device.h"
 #include "receiver_program.h"
+#include "ui/map/map_window.h"
 #include "window_launch.h"
 #include "window_program.h"
-#include "ui/map/map_window.h"
 #include "window_test_support.h"
 
 namespace kavrik::window {
@@ -166,7 +166,9 @@ TEST(WindowProgram, YesRunsReceiverStopInOrder) {
     WindowProgram program(options, boxes, std::move(device));
     program.SetEndProgram([&] { events.push_back("end"); });
     program::ReceiverProgram::WindowHooks hooks;
-    hooks.releaseMap = [&] { events.push_back(fs::exists(dir.path / "configs" / "kavrik.dat") ? "map after save" : "map before save"); };
+    hooks.releaseMap = [&] {
+        events.push_back(fs::exists(dir.path / "configs" / "kavrik.dat") ? "map after save" : "map before save");
+    };
     program.Program().SetWindowHooks(hooks);
     program.Start();
     QTest::keyClick(&program.Window(), Qt::Key_Return);

@@ -42,8 +42,10 @@ public:
         for (std::size_t row = 0; row < bytes.size(); row += 16) {
             std::printf("          ");
             for (std::size_t i = row; i < row + 16; ++i) {
-                if (i < bytes.size()) std::printf("%02x ", bytes[i]);
-                else std::printf("   ");
+                if (i < bytes.size())
+                    std::printf("%02x ", bytes[i]);
+                else
+                    std::printf("   ");
             }
             std::printf(" ");
             for (std::size_t i = row; i < row + 16 && i < bytes.size(); ++i)

@@ -68,9 +68,7 @@ Bytes BuildSquitter(const SquitterFields& f) {
     return WithCrc(std::move(b));
 }
 
-Bytes BuildLpdu(std::uint8_t type, std::span<const std::uint8_t> content) {
-    return WithCrc(Concat({type}, content));
-}
+Bytes BuildLpdu(std::uint8_t type, std::span<const std::uint8_t> content) { return WithCrc(Concat({type}, content)); }
 
 Bytes BuildNumberedData(int typeByte, int rn, int sequence, std::span<const std::uint8_t> bdu) {
     const Bytes content = Concat({Byte((rn & 3) << 1 | (sequence & 15) << 4)}, bdu);
@@ -84,8 +82,7 @@ Bytes BuildLogonRequest(std::uint8_t type, std::uint32_t icao, std::span<const s
     return BuildLpdu(type, content);
 }
 
-Bytes BuildLogonConfirm(std::uint8_t type, std::uint32_t icao, std::uint8_t assignedId, int txw, int dr,
-                        std::uint8_t drVector) {
+Bytes BuildLogonConfirm(std::uint8_t type, std::uint32_t icao, std::uint8_t assignedId, int txw, int dr, std::uint8_t drVector) {
     Bytes content;
     AppendIcao(content, icao);
     content.push_back(assignedId);
@@ -162,8 +159,7 @@ Bytes BuildSystemTableData(const std::vector<TableStation>& stations) {
 }
 
 Bytes BuildSystemTablePacket(int sequence, int packets, int version, std::span<const std::uint8_t> data) {
-    return Concat({Byte((sequence & 15) | ((packets - 1) & 15) << 4), Byte((version & 15) << 4), Byte(version >> 4)},
-                  data);
+    return Concat({Byte((sequence & 15) | ((packets - 1) & 15) << 4), Byte((version & 15) << 4), Byte(version >> 4)}, data);
 }
 
 std::vector<Bytes> SplitSystemTable(int version, std::span<const std::uint8_t> data, std::size_t chunk) {
@@ -172,15 +168,12 @@ std::vector<Bytes> SplitSystemTable(int version, std::span<const std::uint8_t> d
     for (std::size_t s = 0; s < packets; ++s) {
         const std::size_t at = std::min(data.size(), s * chunk);
         const std::size_t n = std::min(chunk, data.size() - at);
-        out.push_back(BuildSystemTablePacket(static_cast<int>(s), static_cast<int>(packets), version,
-                                             data.subspan(at, n)));
+        out.push_back(BuildSystemTablePacket(static_cast<int>(s), static_cast<int>(packets), version, data.subspan(at, n)));
     }
     return out;
 }
 
-Bytes BuildSystemTableHfnpdu(std::span<const std::uint8_t> packet) {
-    return Concat({0xFF, 0xD0}, packet);
-}
+Bytes BuildSystemTableHfnpdu(std::span<const std::uint8_t> packet) { return Concat({0xFF, 0xD0}, packet); }
 
 Bytes BuildHfnpdu(std::uint8_t first, std::uint8_t second, std::span<const std::uint8_t> content) {
     return Concat({first, second}, content);
@@ -232,8 +225,7 @@ Bytes BuildPerformanceHfnpdu(const PerformanceFields& f) {
     return BuildHfnpdu(0xFF, 0xD1, c);
 }
 
-Bytes BuildFrequencyHfnpdu(std::string_view flightId, const Position* position,
-                           const std::vector<FrequencyStation>& stations) {
+Bytes BuildFrequencyHfnpdu(std::string_view flightId, const Position* position, const std::vector<FrequencyStation>& stations) {
     Bytes c;
     AppendText(c, flightId, 6);
     if (position) AppendPosition(c, *position);
@@ -281,7 +273,8 @@ std::uint16_t AcarsBlockCheck(std::span<const std::uint8_t> bytes) {
     std::uint16_t crc = 0;
     for (const std::uint8_t b : bytes) {
         crc ^= b;
-        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) != 0 ? static_cast<std::uint16_t>((crc >> 1) ^ 0x8408) : static_cast<std::uint16_t>(crc >> 1);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) != 0 ? static_cast<std::uint16_t>((crc >> 1) ^ 0x8408) : static_cast<std::uint16_t>(crc >> 1);
     }
     return crc;
 }

@@ -23,7 +23,7 @@ Bytes PadTo(Bytes bytes, std::size_t size);
 struct StationFields {
     int id = 0;
     int utcSync = 0;
-    std::uint32_t frequencies = 0;   // 20-bit bitmap
+    std::uint32_t frequencies = 0;  // 20-bit bitmap
 };
 
 struct SquitterFields {
@@ -37,9 +37,9 @@ struct SquitterFields {
     int frameOffset = 0;             // 4 bits
     std::array<int, 24> ackCodes{};  // 12 bits each
     std::array<std::uint8_t, 12> slotAssignments{};
-    int lowestPriority = 0;          // the whole byte 52
-    int tableVersion = 0;            // 12 bits
-    std::uint32_t frequencies = 0;   // the sender's bitmap
+    int lowestPriority = 0;         // the whole byte 52
+    int tableVersion = 0;           // 12 bits
+    std::uint32_t frequencies = 0;  // the sender's bitmap
     StationFields second;
     StationFields third;
 };
@@ -53,8 +53,7 @@ Bytes BuildNumberedData(int typeByte, int rn, int sequence, std::span<const std:
 // Log-on request (0x8F), DLS request (0xBF) or resume (0x4F), with an optional HFNPDU tail.
 Bytes BuildLogonRequest(std::uint8_t type, std::uint32_t icao, std::span<const std::uint8_t> tail = {});
 // Log-on confirm (0x9F) or resume confirm (0x5F).
-Bytes BuildLogonConfirm(std::uint8_t type, std::uint32_t icao, std::uint8_t assignedId, int txw, int dr,
-                        std::uint8_t drVector);
+Bytes BuildLogonConfirm(std::uint8_t type, std::uint32_t icao, std::uint8_t assignedId, int txw, int dr, std::uint8_t drVector);
 // Log-on denied (0x2F) or log-off request (0x3F).
 Bytes BuildLogonDenied(std::uint8_t type, std::uint32_t icao, std::uint8_t reason);
 
@@ -62,7 +61,7 @@ struct DownlinkFields {
     int groundStationId = 0;
     int utcSync = 0;
     int aircraftId = 0;
-    std::uint8_t slotRequest = 0;    // byte 3
+    std::uint8_t slotRequest = 0;  // byte 3
     int maxBitRate = 0;
     int ur = 0;
     int urVector = 0;
@@ -84,15 +83,15 @@ Bytes BuildUplinkMpdu(int groundStationId, int utcSync, const std::vector<Uplink
 struct TableStation {
     int id = 0;
     int utcSync = 0;
-    std::uint32_t latitude = 0;      // coded angle
-    std::uint32_t longitude = 0;     // coded angle
+    std::uint32_t latitude = 0;   // coded angle
+    std::uint32_t longitude = 0;  // coded angle
     int squitterVersion = 0;
     struct Frequency {
-        std::uint32_t hz = 0;        // written as BCD digits, 100 Hz resolution
+        std::uint32_t hz = 0;  // written as BCD digits, 100 Hz resolution
         int masterFrameSlot = 0;
     };
     std::vector<Frequency> frequencies;
-    int announcedFrequencies = -1;   // -1: the number of frequencies given
+    int announcedFrequencies = -1;  // -1: the number of frequencies given
 };
 
 // The table data: the stations' 7-byte headers and 4-byte frequency entries.
@@ -109,19 +108,19 @@ Bytes BuildHfnpdu(std::uint8_t first, std::uint8_t second, std::span<const std::
 
 // Latitude, longitude and time as performance and frequency reports carry them (7 bytes).
 struct Position {
-    std::uint32_t latitude = 0;      // coded angle
-    std::uint32_t longitude = 0;     // coded angle
-    std::uint32_t time = 0;          // two-second units
+    std::uint32_t latitude = 0;   // coded angle
+    std::uint32_t longitude = 0;  // coded angle
+    std::uint32_t time = 0;       // two-second units
 };
 
 struct PerformanceFields {
-    std::string flightId;            // up to 6 characters, zero padded
+    std::string flightId;  // up to 6 characters, zero padded
     Position position;
     int version = 0;
     int flightLeg = 0;
     int stationId = 0;
     int utcSync = 0;
-    int frequency = 0;               // counted from 0
+    int frequency = 0;  // counted from 0
     int previousLegLost = 0, currentLegLost = 0;
     int previousLegSecondsDisabled = 0, currentLegSecondsDisabled = 0;
     std::array<std::uint8_t, 4> mpdusReceivedOk{}, mpdusReceivedInError{};
@@ -136,23 +135,22 @@ Bytes BuildPerformanceHfnpdu(const PerformanceFields& fields);
 struct FrequencyStation {
     int id = 0;
     int utcSync = 0;
-    std::uint32_t propagating = 0;   // 20-bit bitmaps
+    std::uint32_t propagating = 0;  // 20-bit bitmaps
     std::uint32_t tuned = 0;
 };
 
 // Type 0xFF 0xD5: flight id, the position when given, then the stations.
-Bytes BuildFrequencyHfnpdu(std::string_view flightId, const Position* position,
-                           const std::vector<FrequencyStation>& stations);
+Bytes BuildFrequencyHfnpdu(std::string_view flightId, const Position* position, const std::vector<FrequencyStation>& stations);
 
 struct AcarsFields {
     char mode = '2';
-    std::string registration;        // 7 characters, padded with dots on the left as sent
-    char acknowledgement = 0x15;     // NAK
-    std::string label;               // 2 characters
+    std::string registration;     // 7 characters, padded with dots on the left as sent
+    char acknowledgement = 0x15;  // NAK
+    std::string label;            // 2 characters
     char blockId = '0';
-    std::string messageNumber;       // downlink: 4 characters
-    std::string flightId;            // downlink: 6 characters
-    std::string text;                // between STX and ETX
+    std::string messageNumber;  // downlink: 4 characters
+    std::string flightId;       // downlink: 6 characters
+    std::string text;           // between STX and ETX
     // The block check after ETX, as sent off air: CRC-16 (reflected 0x1021, start 0) over mode
     // to ETX, low byte first, then a zero byte of padding. Without it, one 0x7F byte follows ETX.
     bool blockCheck = false;

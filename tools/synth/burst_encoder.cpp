@@ -91,8 +91,6 @@ std::vector<Cf> BurstSymbols(int mode, std::span<const std::uint8_t> bytes) {
     return symbols;
 }
 
-int BurstSymbolCount(int mode) {
-    return modem::kPreambleSymbols + BurstModeOf(mode).frames * modem::kSymbolsPerFrame;
-}
+int BurstSymbolCount(int mode) { return modem::kPreambleSymbols + BurstModeOf(mode).frames * modem::kSymbolsPerFrame; }
 
 }  // namespace kavrik::synth

@@ -17,8 +17,8 @@
 #include <span>
 #include <vector>
 
-#include "tools/synth/burst_mode_lookup.h"
 #include "modem/complex_sample.h"
+#include "tools/synth/burst_mode_lookup.h"
 
 namespace kavrik::synth {
 

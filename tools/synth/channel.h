@@ -14,8 +14,8 @@ namespace kavrik::synth {
 using modem::Cf;
 
 struct ChannelOptions {
-    std::optional<double> snrDb;               // nullopt: no noise
-    std::optional<WattersonProfile> fading;    // nullopt: no fading
+    std::optional<double> snrDb;             // nullopt: no noise
+    std::optional<WattersonProfile> fading;  // nullopt: no fading
 };
 
 // Fades, then adds noise for `snrDb` relative to `signalPower` (mean E|x|^2 of the unfaded

@@ -135,8 +135,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
             cl.channel.fading = PresetProfile(*preset);
         } else if (option == "--rolloff") {
             cl.synthesis.rolloff = ParseNumber<double>("--rolloff", value());
-            if (!(cl.synthesis.rolloff > 0.0 && cl.synthesis.rolloff <= 1.0))
-                throw UsageError("--rolloff: must be in (0, 1]");
+            if (!(cl.synthesis.rolloff > 0.0 && cl.synthesis.rolloff <= 1.0)) throw UsageError("--rolloff: must be in (0, 1]");
         } else if (option == "--gap") {
             cl.gapSeconds = ParseNumber<double>("--gap", value());
             if (cl.gapSeconds < 0.0 || cl.gapSeconds > 3600.0) throw UsageError("--gap: must be 0..3600 seconds");
@@ -159,8 +158,9 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
     for (const double hz : cl.offsetsHz) {
         if (hz < range.lowHz || hz > range.highHz) {
             char message[160];
-            std::snprintf(message, sizeof message, "--offset: %g Hz takes the burst outside 0..3600 Hz (allowed %.0f..%.0f Hz at roll-off %g)",
-                          hz, std::ceil(range.lowHz), std::floor(range.highHz), cl.synthesis.rolloff);
+            std::snprintf(message, sizeof message,
+                          "--offset: %g Hz takes the burst outside 0..3600 Hz (allowed %.0f..%.0f Hz at roll-off %g)", hz,
+                          std::ceil(range.lowHz), std::floor(range.highHz), cl.synthesis.rolloff);
             throw UsageError(message);
         }
     }
@@ -219,8 +219,8 @@ std::vector<BurstRequest> PlanBursts(const CommandLine& cl) {
         }
         if (request.bytes.size() > capacity)
             throw UsageError("burst " + std::to_string(b + 1) + ": " + std::to_string(request.bytes.size()) +
-                             " bytes do not fit mode " + std::to_string(request.mode) + " (at most " +
-                             std::to_string(capacity) + ")");
+                             " bytes do not fit mode " + std::to_string(request.mode) + " (at most " + std::to_string(capacity) +
+                             ")");
         bursts.push_back(std::move(request));
     }
     return bursts;
@@ -228,9 +228,8 @@ std::vector<BurstRequest> PlanBursts(const CommandLine& cl) {
 
 std::string FormatBurstSummary(int index, const PlacedBurst& burst) {
     char head[160];
-    std::snprintf(head, sizeof head, "burst %d: mode %d offset %+.1f Hz start %.6f s (sample %zu) bytes ", index,
-                  burst.mode, burst.offsetHz, static_cast<double>(burst.firstSymbolSample) / kSampleRateHz,
-                  burst.firstSymbolSample);
+    std::snprintf(head, sizeof head, "burst %d: mode %d offset %+.1f Hz start %.6f s (sample %zu) bytes ", index, burst.mode,
+                  burst.offsetHz, static_cast<double>(burst.firstSymbolSample) / kSampleRateHz, burst.firstSymbolSample);
     std::string line = head;
     static constexpr char kDigits[] = "0123456789abcdef";
     for (const std::uint8_t b : burst.bytes) {

@@ -22,16 +22,16 @@ public:
 
 struct CommandLine {
     bool help = false;
-    bool traffic = false;                              // --traffic: a realistic session instead of bursts
-    int trafficFrames = 4;                             // --frames: 32-second frames of traffic
-    bool acarsBlockCheck = true;                       // --no-acars-check clears it
+    bool traffic = false;         // --traffic: a realistic session instead of bursts
+    int trafficFrames = 4;        // --frames: 32-second frames of traffic
+    bool acarsBlockCheck = true;  // --no-acars-check clears it
     std::string out;
-    std::vector<int> modes{0};                         // cycled over the bursts
-    std::optional<std::vector<std::uint8_t>> bytes;    // --bytes: the same payload for every burst
-    std::optional<std::size_t> randomCount;            // --random-bytes=N; default: the mode's byte count
-    int bursts = 0;                                    // 0: one per mode given
-    std::vector<double> offsetsHz{0.0};                // cycled over the bursts
-    double gapSeconds = 0.5;                           // before every burst and after the last
+    std::vector<int> modes{0};                       // cycled over the bursts
+    std::optional<std::vector<std::uint8_t>> bytes;  // --bytes: the same payload for every burst
+    std::optional<std::size_t> randomCount;          // --random-bytes=N; default: the mode's byte count
+    int bursts = 0;                                  // 0: one per mode given
+    std::vector<double> offsetsHz{0.0};              // cycled over the bursts
+    double gapSeconds = 0.5;                         // before every burst and after the last
     std::uint64_t seed = 1;
     ChannelOptions channel;
     SynthesisOptions synthesis;

@@ -35,9 +35,7 @@ Cell InterleaverReadCell(int mode, int i) {
     return {(i * kReadRowStep) % kRows, i / kRows};
 }
 
-int InterleaverReadIndex(Cell cell) {
-    return cell.column * kRows + (cell.row * kReadRowStepInverse) % kRows;
-}
+int InterleaverReadIndex(Cell cell) { return cell.column * kRows + (cell.row * kReadRowStepInverse) % kRows; }
 
 std::vector<int> TransmitOrder(int mode) {
     const modem::BurstMode& m = BurstModeOf(mode);

@@ -28,7 +28,6 @@ OffsetRange AllowedOffsets(double rolloff);
 void FrequencyShift(std::span<Cf> samples, double hz, std::size_t firstSample = 0, double sampleRate = kSampleRateHz);
 
 // Real audio Re{ baseband[n] * e^(+j 2 pi carrierHz n / sampleRate) }.
-std::vector<float> Upconvert(std::span<const Cf> baseband, double carrierHz = kCarrierHz,
-                             double sampleRate = kSampleRateHz);
+std::vector<float> Upconvert(std::span<const Cf> baseband, double carrierHz = kCarrierHz, double sampleRate = kSampleRateHz);
 
 }  // namespace kavrik::synth

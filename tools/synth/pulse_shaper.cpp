@@ -26,7 +26,8 @@ double RrcAt(double t, double beta) {
 
 std::vector<float> RootRaisedCosine(double rolloff, int samplesPerSymbol, int spanSymbols) {
     if (!(rolloff >= 0.0 && rolloff <= 1.0)) throw std::invalid_argument("roll-off must be between 0 and 1");
-    if (samplesPerSymbol < 1 || spanSymbols < 1) throw std::invalid_argument("filter needs at least one sample per symbol and one symbol of span");
+    if (samplesPerSymbol < 1 || spanSymbols < 1)
+        throw std::invalid_argument("filter needs at least one sample per symbol and one symbol of span");
     const int half = spanSymbols * samplesPerSymbol;
     std::vector<double> h(static_cast<std::size_t>(2 * half + 1));
     double energy = 0.0;

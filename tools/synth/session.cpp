@@ -37,8 +37,9 @@ void Session::AddBurst(BurstRequest request) {
                                     " bytes, got " + std::to_string(request.bytes.size()));
     const OffsetRange range = AllowedOffsets(options_.rolloff);
     if (!(request.offsetHz >= range.lowHz && request.offsetHz <= range.highHz))
-        throw std::invalid_argument("frequency offset " + std::to_string(request.offsetHz) + " Hz takes the burst outside 0..3600 Hz (allowed " +
-                                    std::to_string(range.lowHz) + " .. " + std::to_string(range.highHz) + " Hz)");
+        throw std::invalid_argument("frequency offset " + std::to_string(request.offsetHz) +
+                                    " Hz takes the burst outside 0..3600 Hz (allowed " + std::to_string(range.lowHz) + " .. " +
+                                    std::to_string(range.highHz) + " Hz)");
     SecondsToSamples(request.leadingGapSeconds);
     bursts_.push_back(std::move(request));
 }
@@ -103,8 +104,7 @@ SynthesisResult Session::Render() const {
     return result;
 }
 
-std::vector<float> SynthesizeBursts(const std::vector<BurstRequest>& bursts, const ChannelOptions& channel,
-                                    std::uint64_t seed) {
+std::vector<float> SynthesizeBursts(const std::vector<BurstRequest>& bursts, const ChannelOptions& channel, std::uint64_t seed) {
     Session session(SynthesisOptions{}, channel, seed);
     for (const BurstRequest& burst : bursts) session.AddBurst(burst);
     return session.Render().audio;

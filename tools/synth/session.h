@@ -43,7 +43,7 @@ struct SynthesisOptions {
 struct PlacedBurst {
     int mode = 0;
     double offsetHz = 0.0;
-    std::vector<std::uint8_t> bytes;  // as requested (before padding)
+    std::vector<std::uint8_t> bytes;    // as requested (before padding)
     std::size_t startSample = 0;        // first sample of the shaped burst (filter lead-in)
     std::size_t firstSymbolSample = 0;  // centre of the first preamble symbol
     std::size_t sampleCount = 0;        // shaped length including both filter tails
@@ -51,11 +51,11 @@ struct PlacedBurst {
 };
 
 struct SynthesisResult {
-    std::vector<float> audio;          // 7200 samples/s, within +-32767/32768
+    std::vector<float> audio;  // 7200 samples/s, within +-32767/32768
     std::vector<PlacedBurst> bursts;
-    double signalPower = 0.0;          // mean baseband power E|x|^2 over the bursts' symbols
-    double noiseVariance = 0.0;        // complex baseband noise variance E|n|^2 (0: no noise)
-    double gain = 1.0;                 // factor from baseband units to the audio
+    double signalPower = 0.0;    // mean baseband power E|x|^2 over the bursts' symbols
+    double noiseVariance = 0.0;  // complex baseband noise variance E|n|^2 (0: no noise)
+    double gain = 1.0;           // factor from baseband units to the audio
     std::size_t clippedSamples = 0;
 };
 
@@ -78,7 +78,6 @@ private:
 };
 
 // Renders the bursts with default options; audio in [-1, 1) at 7200 samples/s.
-std::vector<float> SynthesizeBursts(const std::vector<BurstRequest>& bursts, const ChannelOptions& channel,
-                                    std::uint64_t seed);
+std::vector<float> SynthesizeBursts(const std::vector<BurstRequest>& bursts, const ChannelOptions& channel, std::uint64_t seed);
 
 }  // namespace kavrik::synth

@@ -20,8 +20,8 @@ using pdu::Bytes;
 
 constexpr int kStation = 7;
 constexpr int kTableVersion = 0x0B5;
-constexpr double kGapSeconds = 0.6;    // between consecutive bursts of a frame
-constexpr std::uint32_t kUnitsPerFrame = 16;   // two-second units
+constexpr double kGapSeconds = 0.6;           // between consecutive bursts of a frame
+constexpr std::uint32_t kUnitsPerFrame = 16;  // two-second units
 
 // A 20-bit coded angle of degrees (west and south negative).
 std::uint32_t CodedAngle(double degrees) {
@@ -34,8 +34,8 @@ struct Aircraft {
     const char* registration;
     std::uint32_t icao;
     int aircraftId;
-    double latitude, longitude;        // at frame 0
-    double dLatitude, dLongitude;      // per frame
+    double latitude, longitude;    // at frame 0
+    double dLatitude, dLongitude;  // per frame
 };
 
 struct AcarsText {
@@ -78,8 +78,7 @@ public:
 
     pdu::Position PositionOf(const Aircraft& a, int frame, std::uint32_t time) {
         const double jitter = static_cast<double>(Pick(100)) * 0.001;
-        return {CodedAngle(a.latitude + a.dLatitude * frame + jitter), CodedAngle(a.longitude + a.dLongitude * frame),
-                time};
+        return {CodedAngle(a.latitude + a.dLatitude * frame + jitter), CodedAngle(a.longitude + a.dLongitude * frame), time};
     }
 
 private:
@@ -193,7 +192,8 @@ Bytes Performance(Planner& p, const Aircraft& a, int frame, std::uint32_t time) 
 
 Bytes FrequencyData(Planner& p, const Aircraft& a, int frame, std::uint32_t time) {
     const pdu::Position position = p.PositionOf(a, frame, time);
-    return pdu::BuildFrequencyHfnpdu(a.flightId, &position, {{kStation, 1, 0x0007F, 0x00004}, {3, 1, 0x0003C, 0}, {1, 0, 0x00018, 0}});
+    return pdu::BuildFrequencyHfnpdu(a.flightId, &position,
+                                     {{kStation, 1, 0x0007F, 0x00004}, {3, 1, 0x0003C, 0}, {1, 0, 0x00018, 0}});
 }
 
 // The stretch's channel: clean, fading, low SNR, then clean again.
@@ -234,7 +234,7 @@ std::vector<TrafficStretch> PlanTraffic(const TrafficOptions& options, std::uint
         static constexpr int kLongModes[4] = {0, 3, 5, 0};
         const int shortMode = kShortModes[frame % 4];
         const int longMode = kLongModes[frame % 4];
-        const std::uint32_t time = 21600 + kUnitsPerFrame * static_cast<std::uint32_t>(frame);   // 12:00:00 on
+        const std::uint32_t time = 21600 + kUnitsPerFrame * static_cast<std::uint32_t>(frame);  // 12:00:00 on
         double at = 0.0;
         const auto add = [&](int mode, Bytes bytes, const std::string& what) {
             TrafficBurst b;
@@ -260,15 +260,22 @@ std::vector<TrafficStretch> PlanTraffic(const TrafficOptions& options, std::uint
         add(shortMode, Downlink(a.aircraftId, {Data(Performance(p, a, frame, time))}), "performance report");
         add(shortMode, Downlink(b.aircraftId, {Data(FrequencyData(p, b, frame, time))}), "frequency data");
         add(longMode, Downlink(a.aircraftId, {Data(AcarsDown(p, a, ++message, options.acarsBlockCheck))}), "downlink ACARS");
-        add(shortMode, Uplink(b.aircraftId, {Data(AcarsUp(p, b, ++message, options.acarsBlockCheck)), pdu::BuildNumberedData(0x10, 1, frame, Bytes{0x21, 0x05})}),
+        add(shortMode,
+            Uplink(b.aircraftId, {Data(AcarsUp(p, b, ++message, options.acarsBlockCheck)),
+                                  pdu::BuildNumberedData(0x10, 1, frame, Bytes{0x21, 0x05})}),
             "uplink ACARS and BDU");
         if (frame % 2 == 1) {
-            add(shortMode, Uplink(a.aircraftId, {Data(pdu::BuildHfnpdu(0xFF, 0xDE, Bytes{0, 2, 3, 2, 1, 4, 6, 0, 2, 0, 0x5A, 0xA5}))}),
+            add(shortMode,
+                Uplink(a.aircraftId, {Data(pdu::BuildHfnpdu(0xFF, 0xDE, Bytes{0, 2, 3, 2, 1, 4, 6, 0, 2, 0, 0x5A, 0xA5}))}),
                 "reaction");
-            add(shortMode, Corrupted(Downlink(b.aircraftId, {Data(AcarsDown(p, b, ++message, options.acarsBlockCheck))})), "corrupted downlink");
+            add(shortMode, Corrupted(Downlink(b.aircraftId, {Data(AcarsDown(p, b, ++message, options.acarsBlockCheck))})),
+                "corrupted downlink");
         } else if (frame > 0) {
-            add(shortMode, Corrupted(Uplink(a.aircraftId, {Data(AcarsUp(p, a, ++message, options.acarsBlockCheck))})), "corrupted uplink");
-            add(longMode, Downlink(b.aircraftId, {Data(AcarsDown(p, b, ++message, options.acarsBlockCheck)), Data(Performance(p, b, frame, time + 8))}),
+            add(shortMode, Corrupted(Uplink(a.aircraftId, {Data(AcarsUp(p, a, ++message, options.acarsBlockCheck))})),
+                "corrupted uplink");
+            add(longMode,
+                Downlink(b.aircraftId,
+                         {Data(AcarsDown(p, b, ++message, options.acarsBlockCheck)), Data(Performance(p, b, frame, time + 8))}),
                 "downlink ACARS and performance report");
         }
         stretches.push_back(std::move(s));
@@ -294,8 +301,8 @@ TrafficAudio RenderTraffic(const std::vector<TrafficStretch>& stretches, std::ui
             cursor = b.atSeconds + BurstSeconds(shaper, b.mode, b.bytes);
             requests.push_back(std::move(request));
             char line[200];
-            std::snprintf(line, sizeof line, "%8.3f s  mode %d  %-20s %s", start + b.atSeconds, b.mode,
-                          s.description.c_str(), b.what.c_str());
+            std::snprintf(line, sizeof line, "%8.3f s  mode %d  %-20s %s", start + b.atSeconds, b.mode, s.description.c_str(),
+                          b.what.c_str());
             out.summary.emplace_back(line);
         }
         if (cursor > s.seconds) throw std::invalid_argument("traffic bursts run past their stretch");

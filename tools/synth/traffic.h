@@ -20,11 +20,11 @@ namespace kavrik::synth {
 inline constexpr double kTrafficFrameSeconds = 32.0;
 
 struct TrafficBurst {
-    double atSeconds = 0.0;            // start within its stretch
+    double atSeconds = 0.0;  // start within its stretch
     int mode = 0;
     std::vector<std::uint8_t> bytes;
     double offsetHz = 0.0;
-    std::string what;                  // a short description for the summary
+    std::string what;  // a short description for the summary
 };
 
 struct TrafficStretch {
@@ -35,9 +35,9 @@ struct TrafficStretch {
 };
 
 struct TrafficOptions {
-    int frames = 4;                    // 32-second frames
-    double lastFrameSeconds = 22.0;    // the last frame is cut short here
-    bool acarsBlockCheck = true;       // ACARS messages end in their block check, as off air
+    int frames = 4;                  // 32-second frames
+    double lastFrameSeconds = 22.0;  // the last frame is cut short here
+    bool acarsBlockCheck = true;     // ACARS messages end in their block check, as off air
 };
 
 // The stretches of a session: frame k uses the channel of stretch k (clean, fading, low SNR,

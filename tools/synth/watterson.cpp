@@ -56,7 +56,8 @@ FadingTap::FadingTap(double spreadHz, std::uint64_t seed, double sampleRate) : r
     }
     for (double& v : taps_) v /= std::sqrt(energy);
     history_.resize(taps_.size());
-    for (Cf& h : history_) h = {static_cast<float>(normal_(rng_) * std::sqrt(0.5)), static_cast<float>(normal_(rng_) * std::sqrt(0.5))};
+    for (Cf& h : history_)
+        h = {static_cast<float>(normal_(rng_) * std::sqrt(0.5)), static_cast<float>(normal_(rng_) * std::sqrt(0.5))};
     previous_ = NextLowRate();
     current_ = NextLowRate();
 }

@@ -50,13 +50,13 @@ public:
 private:
     Cf NextLowRate();
 
-    double step_;                  // low-rate samples per output sample
-    std::vector<double> taps_;     // Gaussian FIR, unit energy
-    std::vector<Cf> history_;      // white noise, newest last
+    double step_;               // low-rate samples per output sample
+    std::vector<double> taps_;  // Gaussian FIR, unit energy
+    std::vector<Cf> history_;   // white noise, newest last
     std::mt19937_64 rng_;
     std::normal_distribution<double> normal_{0.0, 1.0};
-    Cf previous_{}, current_{};    // the low-rate samples around the output position
-    double position_ = 0.0;        // output position between previous_ and current_, 0..1
+    Cf previous_{}, current_{};  // the low-rate samples around the output position
+    double position_ = 0.0;      // output position between previous_ and current_, 0..1
 };
 
 // Taps of the second path's fractional delay: taps[i] weights input sample n - (first + i).

@@ -30,9 +30,8 @@ std::string Latin1(const QString& s) { return s.toLatin1().toStdString(); }
 bool ValidServiceName(const std::string& name) {
     if (name.empty() || name.size() > 31) return false;
     if (std::isdigit(static_cast<unsigned char>(name[0]))) return false;
-    return std::all_of(name.begin(), name.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
-    });
+    return std::all_of(name.begin(), name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-'; });
 }
 
 class DbusFeed::TopicObject : public QDBusVirtualObject {
@@ -47,8 +46,8 @@ public:
         const QString member = message.member();
         const QVariantList args = message.arguments();
         const QString item = args.size() == 1 && args[0].userType() == QMetaType::QString ? args[0].toString() : QString();
-        const bool takesItem = member == QLatin1String("Request") || member == QLatin1String("AdviseStart") ||
-                               member == QLatin1String("AdviseStop");
+        const bool takesItem =
+            member == QLatin1String("Request") || member == QLatin1String("AdviseStart") || member == QLatin1String("AdviseStop");
         if ((takesItem && args.size() != 1) || (!takesItem && !args.isEmpty())) return false;
 
         DdeServer& server = owner_.server_;
@@ -135,8 +134,8 @@ void DbusFeed::DdePostPending() {
         const QString name = QString::fromLatin1(item.data(), static_cast<qsizetype>(item.size()));
         for (const Link& link : links_) {
             if (link.topic != topic || link.item != name) continue;
-            QDBusMessage signal =
-                QDBusMessage::createTargetedSignal(link.client, PathOf(topic), QLatin1String(kFeedInterface), QStringLiteral("Advise"));
+            QDBusMessage signal = QDBusMessage::createTargetedSignal(link.client, PathOf(topic), QLatin1String(kFeedInterface),
+                                                                     QStringLiteral("Advise"));
             signal << link.item << QString::fromLatin1(server_.Request(Latin1(link.item)));
             bus_->send(signal);
         }

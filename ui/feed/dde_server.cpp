@@ -16,8 +16,7 @@ std::string TakeText(modem::PointerQueue* queue) {
 
 }  // namespace
 
-DdeServer::DdeServer()
-    : liveData_(modem::QueueCreate(kFeedQueueCapacity)), aircraft_(modem::QueueCreate(kFeedQueueCapacity)) {}
+DdeServer::DdeServer() : liveData_(modem::QueueCreate(kFeedQueueCapacity)), aircraft_(modem::QueueCreate(kFeedQueueCapacity)) {}
 
 DdeServer::~DdeServer() {
     while (modem::QueuePeek(liveData_.get()) != nullptr) TakeText(liveData_.get());

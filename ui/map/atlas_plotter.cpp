@@ -29,8 +29,8 @@ std::vector<MapPoint> BuildPointData(const PlotEntry* entries, int count) {
     points.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         const PlotEntry& e = entries[i];
-        points.push_back(MapPoint{static_cast<float>(AngleToDegrees(e.longitude)),
-                                  static_cast<float>(AngleToDegrees(e.latitude)), e.label});
+        points.push_back(
+            MapPoint{static_cast<float>(AngleToDegrees(e.longitude)), static_cast<float>(AngleToDegrees(e.latitude)), e.label});
     }
     return points;
 }

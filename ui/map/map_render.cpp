@@ -23,7 +23,8 @@ constexpr double kStationHalfSide = 3.0;
 constexpr double kHeardStationHalfSide = 4.5;
 
 QColor ToQColor(ColourRef colour) {
-    return QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF), static_cast<int>((colour >> 16) & 0xFF));
+    return QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
+                  static_cast<int>((colour >> 16) & 0xFF));
 }
 
 QTransform WorldToScreen(const MapView& view) {
@@ -74,9 +75,7 @@ QFont LayerFont(const PointLayer& layer) {
     return font;
 }
 
-double StationHalfSide(const StationMark& station) {
-    return station.heard ? kHeardStationHalfSide : kStationHalfSide;
-}
+double StationHalfSide(const StationMark& station) { return station.heard ? kHeardStationHalfSide : kStationHalfSide; }
 
 bool Near(QPointF p, const QRectF& picture, double margin) {
     return picture.adjusted(-margin, -margin, margin, margin).contains(p);
@@ -173,9 +172,7 @@ void DrawPoints(QPainter& painter, const PointLayer& layer, const MapView& view)
 
 }  // namespace
 
-unsigned ColourRefToRgb(ColourRef colour) {
-    return ToQColor(colour).rgb() & 0xFFFFFFu;
-}
+unsigned ColourRefToRgb(ColourRef colour) { return ToQColor(colour).rgb() & 0xFFFFFFu; }
 
 QRectF PlaceLabel(QPointF at, double half, QSizeF size, const QRectF& picture, const std::vector<QRectF>& taken) {
     const double w = size.width();
@@ -187,8 +184,7 @@ QRectF PlaceLabel(QPointF at, double half, QSizeF size, const QRectF& picture, c
         {at.x() - side - w, at.y() - h / 2, w, h},  // left
         {at.x() + 1.0, at.y() - over - h, w, h},    // above, to the right
         {at.x() + 1.0, at.y() + over, w, h},        // below, to the right
-        {at.x() - 1.0 - w, at.y() - over - h, w, h},
-        {at.x() - 1.0 - w, at.y() + over, w, h},
+        {at.x() - 1.0 - w, at.y() - over - h, w, h}, {at.x() - 1.0 - w, at.y() + over, w, h},
     };
     for (const QRectF& c : candidates) {
         if (!picture.contains(c)) continue;

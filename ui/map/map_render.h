@@ -18,8 +18,8 @@ class QPainter;
 
 namespace kavrik::ui {
 
-inline constexpr double kPointRadius = 3.0;    // pixels
-inline constexpr double kLabelGap = 4.0;       // pixels between a point and its label
+inline constexpr double kPointRadius = 3.0;  // pixels
+inline constexpr double kLabelGap = 4.0;     // pixels between a point and its label
 inline constexpr int kLabelPointSize = 8;
 inline constexpr double kHoverDistance = 6.0;  // pixels
 

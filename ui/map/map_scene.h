@@ -20,7 +20,7 @@ struct PointLayer {
 };
 
 struct StationMark {
-    int id = -1;             // ground-station id
+    int id = -1;  // ground-station id
     std::string name;
     float longitude = 0.0f;  // degrees
     float latitude = 0.0f;   // degrees

@@ -39,13 +39,9 @@ void MapWindow::Place(int left, int top, int width, int height) {
     view_.SetSize(size());
 }
 
-void MapWindow::SetVisible(bool visible) {
-    setVisible(visible);
-}
+void MapWindow::SetVisible(bool visible) { setVisible(visible); }
 
-void MapWindow::BeginUpdate() {
-    ++updateDepth_;
-}
+void MapWindow::BeginUpdate() { ++updateDepth_; }
 
 void MapWindow::EndUpdate() {
     if (updateDepth_ > 0) --updateDepth_;
@@ -90,9 +86,7 @@ void MapWindow::SetPoints(int layer, std::vector<MapPoint> points) {
     Redraw();
 }
 
-void MapWindow::SetClosedHandler(std::function<void()> handler) {
-    closedHandler_ = std::move(handler);
-}
+void MapWindow::SetClosedHandler(std::function<void()> handler) { closedHandler_ = std::move(handler); }
 
 void MapWindow::Release() {
     if (released_) return;
@@ -108,9 +102,7 @@ void MapWindow::SetStations(std::vector<StationMark> stations) {
     Redraw();
 }
 
-void MapWindow::SetDetailsSource(std::function<std::string(const MapPoint&)> source) {
-    detailsSource_ = std::move(source);
-}
+void MapWindow::SetDetailsSource(std::function<std::string(const MapPoint&)> source) { detailsSource_ = std::move(source); }
 
 QImage MapWindow::Render() const {
     QImage image(size(), QImage::Format_RGB32);

@@ -39,9 +39,7 @@ void MapWindowFactory::SetHeardStation(int id) {
     RefreshStations();
 }
 
-MapWindow* MapWindowFactory::Current() const {
-    return static_cast<MapWindow*>(current_.data());
-}
+MapWindow* MapWindowFactory::Current() const { return static_cast<MapWindow*>(current_.data()); }
 
 void MapWindowFactory::LoadLandOnce() {
     if (landLoaded_) return;

@@ -10,9 +10,9 @@
 
 namespace kavrik::program {
 
-inline constexpr std::int64_t kAgeingBlocks = 60 * 40;   // 60 s
-inline constexpr std::int64_t kFeedBlocks = 3 * 40;      // 3 s
-inline constexpr std::int64_t kClockBlocks = 40;         // 1 s
+inline constexpr std::int64_t kAgeingBlocks = 60 * 40;  // 60 s
+inline constexpr std::int64_t kFeedBlocks = 3 * 40;     // 3 s
+inline constexpr std::int64_t kClockBlocks = 40;        // 1 s
 
 class AudioTimers {
 public:

@@ -117,7 +117,9 @@ bool RawStreamSource::Refill() {
     }
     floats_.resize(got);
     for (std::size_t i = 0; i < got; ++i)
-        floats_[i] = static_cast<float>(static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)))) / 32768.0f;
+        floats_[i] =
+            static_cast<float>(static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)))) /
+            32768.0f;
     converter_->Process(floats_, ended_, [&](std::span<const float> out) {
         for (float x : out) ready_.push_back(platform::FloatToPcm16(x));
     });
@@ -131,8 +133,7 @@ std::size_t RawStreamSource::Read(unsigned char* bytes, std::size_t size) {
 }
 
 bool RawStreamSource::NextBlock(PcmBlock& block) {
-    while (ready_.size() - readyAt_ < block.size() && Refill()) {
-    }
+    while (ready_.size() - readyAt_ < block.size() && Refill()) {}
     const std::size_t available = ready_.size() - readyAt_;
     if (available == 0) return false;
     const std::size_t n = std::min(available, block.size());

@@ -98,7 +98,8 @@ ParseResult ParseCommandLine(std::span<const std::string> args) {
             if (!value(v)) return fail("--fixed-clock needs a time, YYYY-MM-DD HH:MM:SS");
             protocol::CalendarTime t;
             char end = 0;
-            if (std::sscanf(v.c_str(), "%d-%d-%d %d:%d:%d%c", &t.year, &t.month, &t.day, &t.hour, &t.minute, &t.second, &end) != 6 ||
+            if (std::sscanf(v.c_str(), "%d-%d-%d %d:%d:%d%c", &t.year, &t.month, &t.day, &t.hour, &t.minute, &t.second, &end) !=
+                    6 ||
                 t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31 || t.hour < 0 || t.hour > 23 || t.minute < 0 ||
                 t.minute > 59 || t.second < 0 || t.second > 59)
                 return fail("--fixed-clock: not a time YYYY-MM-DD HH:MM:SS: " + v);

@@ -17,24 +17,24 @@ struct ProgramOptions {
     bool help = false;
     bool version = false;
     bool listDevices = false;
-    bool headless = false;       // --headless: no window even with a display
-    bool fast = false;           // --fast: a recording in the window decodes as fast as possible
-    bool paced = false;          // a recording plays at its own speed (the window without --fast)
-    std::string device;          // --device: name part or index; empty = default input
-    std::string input;           // --input: a recording, "-" for raw audio on standard input
-    int rawRate = 7200;          // --rate: sample rate of raw standard input
-    int channel = 1;             // --channel: channel of a multi-channel recording, from 1
+    bool headless = false;             // --headless: no window even with a display
+    bool fast = false;                 // --fast: a recording in the window decodes as fast as possible
+    bool paced = false;                // a recording plays at its own speed (the window without --fast)
+    std::string device;                // --device: name part or index; empty = default input
+    std::string input;                 // --input: a recording, "-" for raw audio on standard input
+    int rawRate = 7200;                // --rate: sample rate of raw standard input
+    int channel = 1;                   // --channel: channel of a multi-channel recording, from 1
     modem::ReceiverSettings receiver;  // --receiver exact|enhanced
-    std::string show;            // --show: option names, comma separated
-    bool logToDisk = false;      // --log-to-disk
-    bool airmasterLogs = false;  // --airmaster-logs
-    bool status = false;         // --status: status line changes on standard error
-    bool crlf = false;           // --crlf: keep the decoder's CR LF line ends on standard output
+    std::string show;                  // --show: option names, comma separated
+    bool logToDisk = false;            // --log-to-disk
+    bool airmasterLogs = false;        // --airmaster-logs
+    bool status = false;               // --status: status line changes on standard error
+    bool crlf = false;                 // --crlf: keep the decoder's CR LF line ends on standard output
     std::filesystem::path workdir = ".";
     // --fixed-clock: the wall clock pinned (local time, used for UTC too), for reproducible text.
     std::optional<protocol::CalendarTime> fixedClock;
-    std::vector<std::string> outputs;   // --output json:...: JSON lines destinations, checked
-    std::int64_t frequencyKhz = 0;      // --frequency: the receiver's dial frequency
+    std::vector<std::string> outputs;  // --output json:...: JSON lines destinations, checked
+    std::int64_t frequencyKhz = 0;     // --frequency: the receiver's dial frequency
 };
 
 struct ParseResult {

@@ -20,8 +20,8 @@ std::string MinutesSeconds(double seconds) {
 std::string ProgressLine(double position, double duration, bool done) {
     if (!std::isfinite(position) || position < 0.0 || position > kLongestBelievedSeconds) position = 0.0;
     // At the end the position is the length; a stream that ended short of it had a wrong one.
-    const bool believed = std::isfinite(duration) && duration > 0.0 && duration <= kLongestBelievedSeconds && position <= duration &&
-                          !(done && position < duration - 1.0);
+    const bool believed = std::isfinite(duration) && duration > 0.0 && duration <= kLongestBelievedSeconds &&
+                          position <= duration && !(done && position < duration - 1.0);
     std::string line = "\rkavrik: ";
     if (believed) {
         const int percent = done ? 100 : static_cast<int>(100.0 * position / duration);

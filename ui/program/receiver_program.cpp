@@ -17,8 +17,8 @@
 
 namespace kavrik::program {
 
-ReceiverProgram::ReceiverProgram(ProgramOptions options, std::FILE* out, std::FILE* err, std::unique_ptr<modem::AudioDevice> device,
-                                 protocol::WindowPort* display)
+ReceiverProgram::ReceiverProgram(ProgramOptions options, std::FILE* out, std::FILE* err,
+                                 std::unique_ptr<modem::AudioDevice> device, protocol::WindowPort* display)
     : options_(std::move(options)),
       err_(err),
       window_(out, err, options_.status, options_.crlf,
@@ -26,7 +26,8 @@ ReceiverProgram::ReceiverProgram(ProgramOptions options, std::FILE* out, std::FI
                   if (audioTimers_) {
                       audioTimers_->RestartClockTimer();  // the source thread, between blocks
                   } else {
-                      QMetaObject::invokeMethod(&clockTimer_, [this] { clockTimer_.start(1000); }, Qt::QueuedConnection);
+                      QMetaObject::invokeMethod(
+                          &clockTimer_, [this] { clockTimer_.start(1000); }, Qt::QueuedConnection);
                   }
               }),
       clock_(options_.fixedClock ? std::unique_ptr<protocol::WallClock>(
@@ -60,7 +61,8 @@ std::string ReceiverProgram::OpenInput() {
     if (options_.input.empty()) return {};
     if (options_.input == "-") {
         struct stat st {};
-        if (::fstat(STDIN_FILENO, &st) == 0 && S_ISDIR(st.st_mode)) return std::string("cannot read standard input: ") + std::strerror(EISDIR);
+        if (::fstat(STDIN_FILENO, &st) == 0 && S_ISDIR(st.st_mode))
+            return std::string("cannot read standard input: ") + std::strerror(EISDIR);
         source_ = std::make_unique<RawStreamSource>(STDIN_FILENO, options_.rawRate, std::vector<int>{cancel_.Fd()});
         return {};
     }
@@ -74,10 +76,9 @@ void ReceiverProgram::ReceiverStart(std::function<void()> finished) {
     // Station names, system table and settings; the reference tables are built in at compile
     // time and a new receiver starts with its front ends reset.
     for (const std::string& notice : decoder_.LoadStationData(options_.workdir)) Notice(notice);
-    log_.files = std::make_unique<ui::LogFiles>(options_.workdir, *clock_, decoder_.Stations().CurrentSettings().airmasterLogPath,
-                                                [this](ui::LogFiles::Log log, const std::filesystem::path& file, int error) {
-                                                    LogFailed(log, file, error);
-                                                });
+    log_.files = std::make_unique<ui::LogFiles>(
+        options_.workdir, *clock_, decoder_.Stations().CurrentSettings().airmasterLogPath,
+        [this](ui::LogFiles::Log log, const std::filesystem::path& file, int error) { LogFailed(log, file, error); });
     receiver_ = modem::MakeReceiver(decoder_, options_.receiver);
     running_ = true;
     if (source_) {
@@ -117,7 +118,8 @@ void ReceiverProgram::LogFailed(ui::LogFiles::Log log, const std::filesystem::pa
     const bool asked = daily ? decoder_.Options().logToDisk : decoder_.Options().airmasterLogs;
     if (error == ENOENT && !asked) return;
     if ((daily ? dailyLogReported_ : airmasterLogReported_).exchange(true)) return;
-    Notice(std::string(daily ? "Daily log" : "Airmaster log") + " not written to " + file.lexically_normal().string() + ": " + std::strerror(error));
+    Notice(std::string(daily ? "Daily log" : "Airmaster log") + " not written to " + file.lexically_normal().string() + ": " +
+           std::strerror(error));
 }
 
 void ReceiverProgram::StartCapture() {
@@ -132,7 +134,7 @@ void ReceiverProgram::StartCapture() {
         if (lost == lostReported_) return;
         lostReported_ = lost;
         Notice("Audio lost: " + std::to_string(lost) + " blocks (" + std::to_string(lost * 25) +
-                       " ms) since the start; decoding fell behind");
+               " ms) since the start; decoding fell behind");
     });
     ageTimer_.start(60000);
     feedTimer_.start(3000);
@@ -217,7 +219,8 @@ protocol::JsonBurstContext ReceiverProgram::JsonContext() const {
         const std::int64_t samples = (blocks_.load(std::memory_order_relaxed) + 1) * modem::kBlockSamples;
         micros = static_cast<std::int64_t>(timegm(&tm)) * 1000000 + samples * 1000000 / modem::kSampleRate;
     } else {
-        micros = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+        micros =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     }
     c.seconds = micros / 1000000;
     c.microseconds = micros % 1000000;

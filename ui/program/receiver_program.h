@@ -33,16 +33,16 @@
 #include "dde_server.h"
 #include "display_port.h"
 #include "headless_window.h"
+#include "level_meter.h"
 #include "modem/audio_device.h"
 #include "modem/capture.h"
 #include "modem/receiver.h"
 #include "platform/io/wake_pipe.h"
 #include "program_options.h"
-#include "level_meter.h"
-#include "record_output.h"
 #include "protocol/decoder.h"
 #include "protocol/ports.h"
 #include "protocol/wall_clock.h"
+#include "record_output.h"
 #include "ui/log_files.h"
 
 namespace kavrik::program {
@@ -72,8 +72,8 @@ public:
 
     // What the main window adds to the program's work; set before ReceiverStart.
     struct WindowHooks {
-        std::function<void()> afterFeedTimer;                  // main thread, after timer 4's feed work
-        std::function<void()> releaseMap;                      // in ReceiverStop, after the save
+        std::function<void()> afterFeedTimer;                   // main thread, after timer 4's feed work
+        std::function<void()> releaseMap;                       // in ReceiverStop, after the save
         std::function<void(const std::string&)> deviceWarning;  // the sound card would not open
     };
     void SetWindowHooks(WindowHooks hooks) { hooks_ = std::move(hooks); }
@@ -141,7 +141,7 @@ private:
     std::string progressShown_;
 
     std::unique_ptr<json::RecordOutput> jsonOutput_;
-    json::LevelMeter levels_;   // capture thread
+    json::LevelMeter levels_;  // capture thread
 
     std::atomic<std::int64_t> blocks_{0};
     bool running_ = false;

@@ -28,9 +28,9 @@ private:
     int size_ = 0;
     int log2Size_ = 0;
     int halfSize_ = 0;
-    std::vector<float> cosTable_;           // cos(2 pi i / N), i = 0..N-1
-    std::vector<float> sinTable_;           // sin(2 pi i / N)
-    std::vector<std::uint32_t> bitReverse_; // i with its log2 N bits reversed
+    std::vector<float> cosTable_;            // cos(2 pi i / N), i = 0..N-1
+    std::vector<float> sinTable_;            // sin(2 pi i / N)
+    std::vector<std::uint32_t> bitReverse_;  // i with its log2 N bits reversed
 };
 
 }  // namespace kavrik::ui

@@ -20,10 +20,10 @@ class QPainter;
 
 namespace kavrik::ui {
 
-inline constexpr int kSpectrumPoints = 128;   // the first 128 samples of each block
-inline constexpr int kSpectrumRows = 64;      // bins 64..127; row m is (64 - m) * 56.25 Hz
-inline constexpr int kSpectrumColumn = 2;     // where the newest column is drawn
-inline constexpr int kSlotLabelDelay = 55;    // blocks counted at the mark, label on the 55th
+inline constexpr int kSpectrumPoints = 128;  // the first 128 samples of each block
+inline constexpr int kSpectrumRows = 64;     // bins 64..127; row m is (64 - m) * 56.25 Hz
+inline constexpr int kSpectrumColumn = 2;    // where the newest column is drawn
+inline constexpr int kSlotLabelDelay = 55;   // blocks counted at the mark, label on the 55th
 inline constexpr int kGainMin = 1;
 inline constexpr int kGainMax = 100;
 inline constexpr int kGainStart = 4;

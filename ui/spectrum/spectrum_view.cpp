@@ -14,9 +14,7 @@ SpectrumView::SpectrumView(QWidget* parent) : QWidget(parent) {
     SpectrumInit();
 }
 
-void SpectrumView::PostSpectrumUpdate(const modem::SampleBlock& block) {
-    PostSpectrumUpdate(block, -1);
-}
+void SpectrumView::PostSpectrumUpdate(const modem::SampleBlock& block) { PostSpectrumUpdate(block, -1); }
 
 void SpectrumView::PostSpectrumUpdate(const modem::SampleBlock& block, int currentSlot) {
     // A decoder running faster than real time would otherwise pile up copies without bound.
@@ -39,16 +37,17 @@ void SpectrumView::PostSpectrumUpdate(const modem::SampleBlock& block, int curre
 void SpectrumView::SetSpectrumOn(bool on) {
     spectrumEnabled_ = on;
     // Off blanks the control now; on shows the picture as it stands.
-    if (!on) repaint(); else update();
+    if (!on)
+        repaint();
+    else
+        update();
 }
 
 void SpectrumView::SetGain(int gain) { gain_ = std::clamp(gain, kGainMin, kGainMax); }
 
 void SpectrumView::SetCurrentSlot(int slot) { currentSlot_.store(slot, std::memory_order_relaxed); }
 
-void SpectrumView::SpectrumUpdate(const modem::SampleBlock& block) {
-    Draw(block, currentSlot_.load(std::memory_order_relaxed));
-}
+void SpectrumView::SpectrumUpdate(const modem::SampleBlock& block) { Draw(block, currentSlot_.load(std::memory_order_relaxed)); }
 
 void SpectrumView::Draw(const modem::SampleBlock& block, int currentSlot) {
     if (!spectrumEnabled_) return;

@@ -21,7 +21,7 @@ class SpectrumView : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int kMaxPendingBlocks = 200;   // 5 s of audio
+    static constexpr int kMaxPendingBlocks = 200;  // 5 s of audio
 
     explicit SpectrumView(QWidget* parent = nullptr);
 

@@ -10,8 +10,7 @@ namespace kavrik::ui {
 
 DialogBaseUnits BaseUnitsOf(const QFont& font) {
     const QFontMetrics metrics(font);
-    const int letters = metrics.horizontalAdvance(
-        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int letters = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     // Whole pixels above and below the baseline, each rounded up, as the templates' own system
     // measures a line (13 for 8-point Arial at 96 dpi, where the rounded sum would give 12
     // and clip the waterfall's slot numbers).

@@ -9,12 +9,10 @@
 namespace kavrik::ui {
 
 struct DialogBaseUnits {
-    int charWidth = 0;    // average width of "A".."Z" and "a".."z", rounded
-    int charHeight = 0;   // whole pixels above and below the baseline
+    int charWidth = 0;   // average width of "A".."Z" and "a".."z", rounded
+    int charHeight = 0;  // whole pixels above and below the baseline
 
-    QRect Rect(int x, int y, int w, int h) const {
-        return QRect(X(x), Y(y), X(w), Y(h));
-    }
+    QRect Rect(int x, int y, int w, int h) const { return QRect(X(x), Y(y), X(w), Y(h)); }
     int X(int units) const { return units * charWidth / 4; }
     int Y(int units) const { return units * charHeight / 8; }
 };

@@ -22,8 +22,7 @@ QString ShownText(const std::string& text) {
     return shown;
 }
 
-QLabel* MakePane(QWidget* parent, int id, const char* caption, const DialogBaseUnits& units,
-                 const QRect& place) {
+QLabel* MakePane(QWidget* parent, int id, const char* caption, const DialogBaseUnits& units, const QRect& place) {
     auto* pane = new QLabel(QString::fromLatin1(caption), parent);
     pane->setObjectName(QString::number(id));
     pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -35,8 +34,7 @@ QLabel* MakePane(QWidget* parent, int id, const char* caption, const DialogBaseU
 
 }  // namespace
 
-SquittersWindow::SquittersWindow(const protocol::Decoder& decoder, QWidget* parent)
-    : QDialog(parent), decoder_(decoder) {
+SquittersWindow::SquittersWindow(const protocol::Decoder& decoder, QWidget* parent) : QDialog(parent), decoder_(decoder) {
     setWindowTitle(QStringLiteral("Squitters"));
     setFont(DialogFont());
     const DialogBaseUnits units = BaseUnitsOf(font());
@@ -54,8 +52,7 @@ SquittersWindow::SquittersWindow(const protocol::Decoder& decoder, QWidget* pare
     stations_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     stations_->setGeometry(units.Rect(163, 141, 230, 92));
 
-    groundStationStatus_ =
-        MakePane(this, kGroundStationStatus, " Ground Station Status", units, QRect(7, 238, 386, 13));
+    groundStationStatus_ = MakePane(this, kGroundStationStatus, " Ground Station Status", units, QRect(7, 238, 386, 13));
 
     paneTexts_[kAcknowledgements] = " Acknowledgements";
     paneTexts_[kAssignments] = " Assignments";
@@ -66,8 +63,7 @@ SquittersWindow::SquittersWindow(const protocol::Decoder& decoder, QWidget* pare
 }
 
 void SquittersWindow::UpdateSquittersWindow(const protocol::SquitterRecord& record) {
-    const protocol::SquittersWindowTexts texts =
-        decoder_.UpdateSquittersWindow(record, smartDisplay_->isChecked(), state_);
+    const protocol::SquittersWindowTexts texts = decoder_.UpdateSquittersWindow(record, smartDisplay_->isChecked(), state_);
     SetPane(kAcknowledgements, texts.acknowledgements);
     SetPane(kAssignments, texts.assignments);
     SetPane(kGroundStationStatus, texts.groundStationStatus);
@@ -78,11 +74,11 @@ void SquittersWindow::UpdateSquittersWindow(const protocol::SquitterRecord& reco
 void SquittersWindow::SetPane(int id, const std::string& text) {
     paneTexts_[id] = text;
     switch (id) {
-    case kAcknowledgements: acknowledgements_->setText(ShownText(text)); break;
-    case kAssignments: assignments_->setText(ShownText(text)); break;
-    case kGroundStationStatus: groundStationStatus_->setText(ShownText(text)); break;
-    case kStations: stations_->setPlainText(ShownText(text)); break;
-    default: break;
+        case kAcknowledgements: acknowledgements_->setText(ShownText(text)); break;
+        case kAssignments: assignments_->setText(ShownText(text)); break;
+        case kGroundStationStatus: groundStationStatus_->setText(ShownText(text)); break;
+        case kStations: stations_->setPlainText(ShownText(text)); break;
+        default: break;
     }
 }
 

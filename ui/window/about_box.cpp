@@ -16,7 +16,8 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
     auto* icon = new QLabel(this);
     icon->setPixmap(ProgramIcon().pixmap(48, 48));
     icon->setObjectName(QStringLiteral("icon"));
-    auto* text = new QLabel(QStringLiteral("KAVRIK Version %1\nHFDL (HF Data Link) receiver and decoder").arg(QStringLiteral(KAVRIK_VERSION)), this);
+    auto* text = new QLabel(
+        QStringLiteral("KAVRIK Version %1\nHFDL (HF Data Link) receiver and decoder").arg(QStringLiteral(KAVRIK_VERSION)), this);
     text->setObjectName(QStringLiteral("text"));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

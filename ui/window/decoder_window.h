@@ -44,12 +44,12 @@ public:
     // What the window drives once the receiver exists.
     struct Receiver {
         protocol::Decoder* decoder = nullptr;
-        std::function<void()> receiverStop;       // save, map, capture, feed (in that order)
-        std::function<void()> endProgram;         // after a confirmed exit
-        std::function<int()> publishedSlot;       // the modem's slot number, for the slot marks
-        std::function<bool()> atlasStart;         // "DxAtlas" checked; false when no map was made
-        std::function<void()> atlasStop;          // "DxAtlas" unchecked
-        std::function<void()> refreshMap;         // after a double-click in the aircraft list
+        std::function<void()> receiverStop;                                  // save, map, capture, feed (in that order)
+        std::function<void()> endProgram;                                    // after a confirmed exit
+        std::function<int()> publishedSlot;                                  // the modem's slot number, for the slot marks
+        std::function<bool()> atlasStart;                                    // "DxAtlas" checked; false when no map was made
+        std::function<void()> atlasStop;                                     // "DxAtlas" unchecked
+        std::function<void()> refreshMap;                                    // after a double-click in the aircraft list
         std::function<void(const protocol::SquitterRecord&)> squitterShown;  // after the Squitters window
     };
 

@@ -7,7 +7,7 @@
 
 namespace kavrik::window {
 
-inline constexpr int kDecoderWindowWidth = 452;   // dialog units
+inline constexpr int kDecoderWindowWidth = 452;  // dialog units
 inline constexpr int kDecoderWindowHeight = 280;
 inline constexpr const char* kDecoderWindowCaption = "KAVRIK 635-3 HFDL Decoder";
 

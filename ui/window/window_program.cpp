@@ -38,12 +38,14 @@ WindowProgram::WindowProgram(program::ProgramOptions options, MessageBoxes& boxe
       window_(boxes),
       program_(Paced(std::move(options)), stdout, stderr, std::move(device), &window_),
       maps_([](std::string_view line) { std::fprintf(stderr, "kavrik: %.*s\n", static_cast<int>(line.size()), line.data()); }),
-      atlas_(program_.Decoder().Aircraft(), [this] { return maps_.Make(); }, mapWarning_) {
+      atlas_(
+          program_.Decoder().Aircraft(), [this] { return maps_.Make(); }, mapWarning_) {
     protocol::Decoder& decoder = program_.Decoder();
     maps_.SetStationSource([this, &decoder] {
         return ui::StationMarksOf(decoder.Stations().StoredTable(), decoder.Stations().Names(), maps_.HeardStation());
     });
-    maps_.SetDetailsSource([&decoder](const ui::MapPoint& point) { return ui::AircraftDetailsOf(decoder.Aircraft().Entries(), point); });
+    maps_.SetDetailsSource(
+        [&decoder](const ui::MapPoint& point) { return ui::AircraftDetailsOf(decoder.Aircraft().Entries(), point); });
     atlas_.onMapClosedByUser = [this] { window_.UncheckDxAtlas(); };
 
     DecoderWindow::Receiver receiver;
@@ -62,7 +64,8 @@ WindowProgram::WindowProgram(program::ProgramOptions options, MessageBoxes& boxe
     program::ReceiverProgram::WindowHooks hooks;
     // The sound card's message: a warning box with no owner, once the event loop runs.
     hooks.deviceWarning = [this](const std::string& warning) {
-        QMetaObject::invokeMethod(&window_, [this, warning] { boxes_.Warn(warning); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &window_, [this, warning] { boxes_.Warn(warning); }, Qt::QueuedConnection);
     };
     // Timer 4: the feed's work, then the map refresh; at the receiver's stop the map is let go
     // right after the system table is saved.
@@ -111,8 +114,7 @@ int RunWindowProgram(int argc, char** argv, program::ProgramOptions options) {
         stopSignal = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
         QObject::connect(stopSignal.get(), &QSocketNotifier::activated, [&] {
             char byte = 0;
-            while (::read(signalPipe[0], &byte, 1) > 0) {
-            }
+            while (::read(signalPipe[0], &byte, 1) > 0) {}
             program.StopWithoutAsking();
         });
         std::signal(SIGINT, OnStopSignal);

@@ -11,12 +11,12 @@ class QLabel;
 namespace kavrik::uninstall {
 
 class ConfirmationBox final : public QDialog {
- public:
-  explicit ConfirmationBox(const UninstallModel& model);
-  void reject() override;
+public:
+    explicit ConfirmationBox(const UninstallModel& model);
+    void reject() override;
 
- protected:
-  void showEvent(QShowEvent* event) override;
+protected:
+    void showEvent(QShowEvent* event) override;
 };
 
 }  // namespace kavrik::uninstall

@@ -9,11 +9,11 @@
 namespace kavrik::uninstall {
 
 class DetailsBox final : public QDialog {
- public:
-  explicit DetailsBox(const UninstallModel& model);
+public:
+    explicit DetailsBox(const UninstallModel& model);
 
- protected:
-  void showEvent(QShowEvent* event) override;
+protected:
+    void showEvent(QShowEvent* event) override;
 };
 
 }  // namespace kavrik::uninstall

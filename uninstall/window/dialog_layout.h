@@ -12,14 +12,14 @@ class QWidget;
 namespace kavrik::uninstall {
 
 class DialogUnits {
- public:
-  explicit DialogUnits(const QFont& font);
-  QRect Rect(int x, int y, int width, int height) const;
-  QSize Size(int width, int height) const;
+public:
+    explicit DialogUnits(const QFont& font);
+    QRect Rect(int x, int y, int width, int height) const;
+    QSize Size(int width, int height) const;
 
- private:
-  int baseX_;
-  int baseY_;
+private:
+    int baseX_;
+    int baseY_;
 };
 
 // The font of every box: a sans-serif 8-point face.

@@ -12,17 +12,17 @@
 namespace kavrik::uninstall {
 
 class HiddenMainWindow final : public QMainWindow {
- public:
-  HiddenMainWindow(UninstallModel& model, ProgressPorts ports);
+public:
+    HiddenMainWindow(UninstallModel& model, ProgressPorts ports);
 
-  // Queues the command for the window's thread; returns at once.
-  void PostCommand(int code);
+    // Queues the command for the window's thread; returns at once.
+    void PostCommand(int code);
 
- private:
-  void OnCommand(int code);
+private:
+    void OnCommand(int code);
 
-  UninstallModel& model_;
-  ProgressPorts ports_;
+    UninstallModel& model_;
+    ProgressPorts ports_;
 };
 
 }  // namespace kavrik::uninstall

@@ -17,151 +17,153 @@ namespace kavrik::uninstall {
 namespace {
 
 struct CheckLine {
-  int markId;
-  int labelId;
-  int markY;
-  int labelY;
+    int markId;
+    int labelId;
+    int markY;
+    int labelY;
 };
 constexpr CheckLine kCheckLines[kSectionCount] = {
-    {1020, 1010, 49, 48}, {1021, 1011, 64, 63}, {1022, 1012, 79, 78},
+    {1020, 1010, 49, 48}, {1021, 1011, 64, 63},   {1022, 1012, 79, 78},
     {1023, 1013, 94, 92}, {1024, 1014, 107, 106}, {1025, 1054, 122, 121},
 };
 
 QLabel* TextControl(QWidget* box, int id, const QString& text, QRect rect) {
-  auto* label = new QLabel(text, box);
-  label->setObjectName(QString::number(id));
-  label->setGeometry(rect);
-  label->setWordWrap(true);
-  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  return label;
+    auto* label = new QLabel(text, box);
+    label->setObjectName(QString::number(id));
+    label->setGeometry(rect);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
 }
 
 }  // namespace
 
 ProgressBox::ProgressBox(UninstallModel& model, ProgressPorts ports) : model_(model), ports_(ports) {
-  const DialogUnits du = PrepareBox(*this, 320, 218);
-  setWindowTitle(ControlText(model.Text(text_key::kProgressTitle)));
-  setWindowIcon(ProgramIcon());
+    const DialogUnits du = PrepareBox(*this, 320, 218);
+    setWindowTitle(ControlText(model.Text(text_key::kProgressTitle)));
+    setWindowIcon(ProgramIcon());
 
-  auto* picture = new QLabel(this);
-  const QRect pictureRect = du.Rect(10, 10, 67, 123);
-  picture->setGeometry(pictureRect);
-  picture->setPixmap(SidePicture(pictureRect.size()));
+    auto* picture = new QLabel(this);
+    const QRect pictureRect = du.Rect(10, 10, 67, 123);
+    picture->setGeometry(pictureRect);
+    picture->setPixmap(SidePicture(pictureRect.size()));
 
-  TextControl(this, 1009, ControlText(model.TextWithProduct(text_key::kProgressText)), du.Rect(120, 10, 190, 32));
-  for (int i = 0; i < kSectionCount; ++i) {
-    const CheckLine& line = kCheckLines[i];
-    auto* mark = new QLabel(this);
-    mark->setObjectName(QString::number(line.markId));
-    const QRect markRect = du.Rect(133, line.markY, 7, 6);
-    mark->setGeometry(markRect);
-    mark->setPixmap(CheckMark(markRect.size()));
-    mark->hide();
-    checkMarks_[i] = mark;
-    TextControl(this, line.labelId, kSectionLabels[i], du.Rect(150, line.labelY, 136, 8))->setWordWrap(false);
-  }
+    TextControl(this, 1009, ControlText(model.TextWithProduct(text_key::kProgressText)), du.Rect(120, 10, 190, 32));
+    for (int i = 0; i < kSectionCount; ++i) {
+        const CheckLine& line = kCheckLines[i];
+        auto* mark = new QLabel(this);
+        mark->setObjectName(QString::number(line.markId));
+        const QRect markRect = du.Rect(133, line.markY, 7, 6);
+        mark->setGeometry(markRect);
+        mark->setPixmap(CheckMark(markRect.size()));
+        mark->hide();
+        checkMarks_[i] = mark;
+        TextControl(this, line.labelId, kSectionLabels[i], du.Rect(150, line.labelY, 136, 8))->setWordWrap(false);
+    }
 
-  bar_ = new QProgressBar(this);
-  bar_->setObjectName("1062");
-  bar_->setGeometry(du.Rect(132, 142, 172, 12));
-  bar_->setTextVisible(false);
-  bar_->setRange(0, 1);
-  bar_->setValue(0);
-  closingLine_ = TextControl(this, 1063, QString(), du.Rect(132, 161, 173, 32));
+    bar_ = new QProgressBar(this);
+    bar_->setObjectName("1062");
+    bar_->setGeometry(du.Rect(132, 142, 172, 12));
+    bar_->setTextVisible(false);
+    bar_->setRange(0, 1);
+    bar_->setValue(0);
+    closingLine_ = TextControl(this, 1063, QString(), du.Rect(132, 161, 173, 32));
 
-  auto* etched = new QFrame(this);
-  etched->setFrameShape(QFrame::HLine);
-  etched->setFrameShadow(QFrame::Sunken);
-  etched->setGeometry(du.Rect(10, 196, 300, 1).adjusted(0, -1, 0, 1));
+    auto* etched = new QFrame(this);
+    etched->setFrameShape(QFrame::HLine);
+    etched->setFrameShadow(QFrame::Sunken);
+    etched->setGeometry(du.Rect(10, 196, 300, 1).adjusted(0, -1, 0, 1));
 
-  details_ = new QPushButton("Details...", this);
-  details_->setObjectName("1003");
-  details_->setGeometry(du.Rect(189, 201, 56, 14));
-  details_->setEnabled(false);
-  ok_ = new QPushButton("OK", this);
-  ok_->setObjectName("1047");
-  ok_->setGeometry(du.Rect(254, 201, 56, 14));
-  ok_->setDefault(true);
-  ok_->setEnabled(false);
-  connect(details_, &QPushButton::clicked, this, [this] {
-    DetailsBox box(model_);
-    box.exec();
-  });
-  connect(ok_, &QPushButton::clicked, this, [this] { done(kEndUninstall); });
+    details_ = new QPushButton("Details...", this);
+    details_->setObjectName("1003");
+    details_->setGeometry(du.Rect(189, 201, 56, 14));
+    details_->setEnabled(false);
+    ok_ = new QPushButton("OK", this);
+    ok_->setObjectName("1047");
+    ok_->setGeometry(du.Rect(254, 201, 56, 14));
+    ok_->setDefault(true);
+    ok_->setEnabled(false);
+    connect(details_, &QPushButton::clicked, this, [this] {
+        DetailsBox box(model_);
+        box.exec();
+    });
+    connect(ok_, &QPushButton::clicked, this, [this] { done(kEndUninstall); });
 }
 
 ProgressBox::~ProgressBox() {
-  // Normally the box ends only after RemovalDone. Should its loop be ended from outside
-  // earlier, the job may be waiting for this thread: its calls are let through, doing nothing,
-  // until it has finished.
-  closing_ = true;
-  while (job_ && !job_->finished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  job_.reset();
+    // Normally the box ends only after RemovalDone. Should its loop be ended from outside
+    // earlier, the job may be waiting for this thread: its calls are let through, doing nothing,
+    // until it has finished.
+    closing_ = true;
+    while (job_ && !job_->finished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    job_.reset();
 }
 
 void ProgressBox::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  CentreOnDesktop(*this);
-  if (job_) return;
-  job_ = std::make_unique<UninstallJob>(model_, JobPorts{ports_.registry, *this, ports_.unregistration}, ports_.pause);
-  job_->Start();
+    QDialog::showEvent(event);
+    CentreOnDesktop(*this);
+    if (job_) return;
+    job_ = std::make_unique<UninstallJob>(model_, JobPorts{ports_.registry, *this, ports_.unregistration}, ports_.pause);
+    job_->Start();
 }
 
 void ProgressBox::SetRange(int total) {
-  // A bar of range 0..0 would show Qt's busy animation instead of an empty bar.
-  QMetaObject::invokeMethod(this, [this, total] { bar_->setRange(0, std::max(total, 1)); }, Qt::QueuedConnection);
+    // A bar of range 0..0 would show Qt's busy animation instead of an empty bar.
+    QMetaObject::invokeMethod(
+        this, [this, total] { bar_->setRange(0, std::max(total, 1)); }, Qt::QueuedConnection);
 }
 
 void ProgressBox::Advance() {
-  QMetaObject::invokeMethod(
-      this, [this] { bar_->setValue(std::min(bar_->value() + 1, bar_->maximum())); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { bar_->setValue(std::min(bar_->value() + 1, bar_->maximum())); }, Qt::QueuedConnection);
 }
 
 void ProgressBox::SectionDone(int code) {
-  QMetaObject::invokeMethod(this, [this, code] { OnSectionDone(code); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, code] { OnSectionDone(code); }, Qt::BlockingQueuedConnection);
 }
 
 void ProgressBox::RemovalDone() {
-  QMetaObject::invokeMethod(this, [this] { OnRemovalDone(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { OnRemovalDone(); }, Qt::QueuedConnection);
 }
 
 int ProgressBox::AskSharedFile(const std::string& path) {
-  int answer = kAnswerNo;
-  QMetaObject::invokeMethod(
-      this,
-      [this, &path, &answer] {
-        if (closing_) return;
-        SharedFileBox box(model_, path, this);
-        answer = box.exec();
-      },
-      Qt::BlockingQueuedConnection);
-  return answer;
+    int answer = kAnswerNo;
+    QMetaObject::invokeMethod(
+        this,
+        [this, &path, &answer] {
+            if (closing_) return;
+            SharedFileBox box(model_, path, this);
+            answer = box.exec();
+        },
+        Qt::BlockingQueuedConnection);
+    return answer;
 }
 
 void ProgressBox::ShowMessage(const std::string& text, const std::string& caption) {
-  QMetaObject::invokeMethod(
-      this,
-      [this, &text, &caption] {
-        if (!closing_) ports_.boxes.Show(text, caption, MessageBoxes::Icon::None);
-      },
-      Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, &text, &caption] {
+            if (!closing_) ports_.boxes.Show(text, caption, MessageBoxes::Icon::None);
+        },
+        Qt::BlockingQueuedConnection);
 }
 
 void ProgressBox::OnSectionDone(int code) {
-  if (closing_) return;
-  const int index = code - kFirstSectionDone;
-  if (index >= 0 && index < kSectionCount) checkMarks_[index]->show();
+    if (closing_) return;
+    const int index = code - kFirstSectionDone;
+    if (index >= 0 && index < kSectionCount) checkMarks_[index]->show();
 }
 
 void ProgressBox::OnRemovalDone() {
-  if (closing_) return;
-  const bool errors = model_.HasErrors();
-  details_->setEnabled(errors);
-  closingLine_->setText(
-      ControlText(model_.Text(errors ? text_key::kClosingWithErrors : text_key::kClosingWithoutErrors)));
-  ok_->setEnabled(true);
-  ok_->setFocus();
-  jobDone_ = true;
+    if (closing_) return;
+    const bool errors = model_.HasErrors();
+    details_->setEnabled(errors);
+    closingLine_->setText(ControlText(model_.Text(errors ? text_key::kClosingWithErrors : text_key::kClosingWithoutErrors)));
+    ok_->setEnabled(true);
+    ok_->setFocus();
+    jobDone_ = true;
 }
 
 }  // namespace kavrik::uninstall

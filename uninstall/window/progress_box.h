@@ -25,46 +25,46 @@ class QPushButton;
 namespace kavrik::uninstall {
 
 struct ProgressPorts {
-  platform::Registry& registry;
-  Unregistration& unregistration;
-  MessageBoxes& boxes;
-  std::chrono::milliseconds pause = std::chrono::milliseconds(200);
+    platform::Registry& registry;
+    Unregistration& unregistration;
+    MessageBoxes& boxes;
+    std::chrono::milliseconds pause = std::chrono::milliseconds(200);
 };
 
 class ProgressBox final : public QDialog, private RemovalView {
- public:
-  ProgressBox(UninstallModel& model, ProgressPorts ports);
-  ~ProgressBox() override;
-  void reject() override {}
+public:
+    ProgressBox(UninstallModel& model, ProgressPorts ports);
+    ~ProgressBox() override;
+    void reject() override {}
 
-  bool jobDone() const { return jobDone_; }
+    bool jobDone() const { return jobDone_; }
 
- protected:
-  void showEvent(QShowEvent* event) override;
+protected:
+    void showEvent(QShowEvent* event) override;
 
- private:
-  // RemovalView, called on the job's thread.
-  void SetRange(int total) override;
-  void Advance() override;
-  void SectionDone(int code) override;
-  void RemovalDone() override;
-  int AskSharedFile(const std::string& path) override;
-  void ShowMessage(const std::string& text, const std::string& caption) override;
+private:
+    // RemovalView, called on the job's thread.
+    void SetRange(int total) override;
+    void Advance() override;
+    void SectionDone(int code) override;
+    void RemovalDone() override;
+    int AskSharedFile(const std::string& path) override;
+    void ShowMessage(const std::string& text, const std::string& caption) override;
 
-  // The same on the window thread.
-  void OnSectionDone(int code);
-  void OnRemovalDone();
+    // The same on the window thread.
+    void OnSectionDone(int code);
+    void OnRemovalDone();
 
-  UninstallModel& model_;
-  ProgressPorts ports_;
-  std::array<QLabel*, 6> checkMarks_{};
-  QProgressBar* bar_ = nullptr;
-  QLabel* closingLine_ = nullptr;
-  QPushButton* details_ = nullptr;
-  QPushButton* ok_ = nullptr;
-  std::unique_ptr<UninstallJob> job_;
-  bool jobDone_ = false;
-  bool closing_ = false;
+    UninstallModel& model_;
+    ProgressPorts ports_;
+    std::array<QLabel*, 6> checkMarks_{};
+    QProgressBar* bar_ = nullptr;
+    QLabel* closingLine_ = nullptr;
+    QPushButton* details_ = nullptr;
+    QPushButton* ok_ = nullptr;
+    std::unique_ptr<UninstallJob> job_;
+    bool jobDone_ = false;
+    bool closing_ = false;
 };
 
 }  // namespace kavrik::uninstall

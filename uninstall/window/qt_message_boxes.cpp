@@ -5,9 +5,9 @@
 namespace kavrik::uninstall {
 
 void QtMessageBoxes::Show(const std::string& text, const std::string& caption, Icon icon) {
-  QMessageBox box(icon == Icon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon, QString::fromStdString(caption),
-                  QString::fromStdString(text), QMessageBox::Ok);
-  box.exec();
+    QMessageBox box(icon == Icon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon, QString::fromStdString(caption),
+                    QString::fromStdString(text), QMessageBox::Ok);
+    box.exec();
 }
 
 }  // namespace kavrik::uninstall

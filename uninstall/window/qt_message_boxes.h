@@ -6,8 +6,8 @@
 namespace kavrik::uninstall {
 
 class QtMessageBoxes final : public MessageBoxes {
- public:
-  void Show(const std::string& text, const std::string& caption, Icon icon) override;
+public:
+    void Show(const std::string& text, const std::string& caption, Icon icon) override;
 };
 
 }  // namespace kavrik::uninstall

@@ -10,34 +10,34 @@
 namespace kavrik::uninstall {
 
 SharedFileBox::SharedFileBox(const UninstallModel& model, const std::string& path, QWidget* owner) : QDialog(owner) {
-  const DialogUnits du = PrepareBox(*this, 321, 122);
-  setWindowTitle("Remove Shared File?");
+    const DialogUnits du = PrepareBox(*this, 321, 122);
+    setWindowTitle("Remove Shared File?");
 
-  const auto [folder, name] = setupsupport::SplitPath(path);
-  const std::string text = ReplaceFirst(ReplaceFirst(model.Text(text_key::kSharedFileQuestion), "%1", name), "%2", folder);
-  auto* question = new QLabel(ControlText(text), this);
-  question->setObjectName("1009");
-  question->setGeometry(du.Rect(10, 10, 302, 80));
-  question->setWordWrap(true);
-  question->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    const auto [folder, name] = setupsupport::SplitPath(path);
+    const std::string text = ReplaceFirst(ReplaceFirst(model.Text(text_key::kSharedFileQuestion), "%1", name), "%2", folder);
+    auto* question = new QLabel(ControlText(text), this);
+    question->setObjectName("1009");
+    question->setGeometry(du.Rect(10, 10, 302, 80));
+    question->setWordWrap(true);
+    question->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-  struct Button {
-    int id;
-    const char* text;
-    int x;
-  };
-  for (const Button& b : {Button{kAnswerYes, "&Yes", 33}, Button{kAnswerYesToAll, "Yes to &All", 98},
-                          Button{kAnswerNo, "&No", 163}, Button{kAnswerNoToAll, "N&o to All", 228}}) {
-    auto* button = new QPushButton(b.text, this);
-    button->setObjectName(QString::number(b.id));
-    button->setGeometry(du.Rect(b.x, 98, 56, 14));
-    if (b.id == kAnswerYes) {
-      button->setDefault(true);
-      button->setFocus();
+    struct Button {
+        int id;
+        const char* text;
+        int x;
+    };
+    for (const Button& b : {Button{kAnswerYes, "&Yes", 33}, Button{kAnswerYesToAll, "Yes to &All", 98},
+                            Button{kAnswerNo, "&No", 163}, Button{kAnswerNoToAll, "N&o to All", 228}}) {
+        auto* button = new QPushButton(b.text, this);
+        button->setObjectName(QString::number(b.id));
+        button->setGeometry(du.Rect(b.x, 98, 56, 14));
+        if (b.id == kAnswerYes) {
+            button->setDefault(true);
+            button->setFocus();
+        }
+        const int id = b.id;
+        connect(button, &QPushButton::clicked, this, [this, id] { done(id); });
     }
-    const int id = b.id;
-    connect(button, &QPushButton::clicked, this, [this, id] { done(id); });
-  }
 }
 
 }  // namespace kavrik::uninstall

@@ -11,12 +11,12 @@
 namespace kavrik::uninstall {
 
 class SharedFileBox final : public QDialog {
- public:
-  // The text is 1302 with its first "%1" replaced by the file name, then its first "%2" by the
-  // folder (the path split at its last "/").
-  SharedFileBox(const UninstallModel& model, const std::string& path, QWidget* owner);
-  // Escape and the close box come here: only an answer leaves the box.
-  void reject() override {}
+public:
+    // The text is 1302 with its first "%1" replaced by the file name, then its first "%2" by the
+    // folder (the path split at its last "/").
+    SharedFileBox(const UninstallModel& model, const std::string& path, QWidget* owner);
+    // Escape and the close box come here: only an answer leaves the box.
+    void reject() override {}
 };
 
 }  // namespace kavrik::uninstall

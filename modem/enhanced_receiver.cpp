@@ -375,8 +375,6 @@ bool EnhancedReceiver::FinishBurst() {
     }
     const std::span<const std::uint8_t> frame(bytes_.data(), static_cast<std::size_t>(count));
     const bool squitter = events_.DispatchFrame(frame);
-    if (events_.HexDumpWanted()) events_.HexDump(frame);
-    if (events_.FrameTextLength() != 0) events_.FlushFrame();
     events_.ShowListening();
     return squitter;
 }

@@ -13,9 +13,10 @@ class ModemEvents {
 public:
     virtual ~ModemEvents() = default;
 
-    // Hands over the bytes of one decoded burst (valid only during the call). The modem checks
-    // no CRC. Returns true when the bytes were a ground-station squitter with a valid CRC: the
-    // slot clock then restarts.
+    // Hands over the bytes of one decoded burst (valid only during the call); what the burst
+    // prints (its text, a hex dump of it) is the receiving side's business. The modem checks no
+    // CRC. Returns true when the bytes were a ground-station squitter with a valid CRC: the slot
+    // clock then restarts.
     virtual bool DispatchFrame(std::span<const std::uint8_t> bytes) = 0;
 
     // A burst was acquired: its mode (0..7), the front-end channel (0..2), the measured offset
@@ -31,13 +32,6 @@ public:
     // The block just processed, for the spectrum display; the reference is valid only during
     // the call, so a display that keeps it must copy it.
     virtual void PostSpectrumUpdate(const SampleBlock& block) = 0;
-
-    // After a burst's hand-over: whether the raw bytes are to be dumped in hex, the dump
-    // itself, and the flush of the burst's text when there is any.
-    virtual bool HexDumpWanted() const = 0;
-    virtual void HexDump(std::span<const std::uint8_t> bytes) = 0;
-    virtual int FrameTextLength() const = 0;
-    virtual void FlushFrame() = 0;
 };
 
 // Ignores everything; DispatchFrame never reports a squitter.
@@ -48,10 +42,6 @@ public:
     void SetBurstSlot(int) override {}
     void ShowListening() override {}
     void PostSpectrumUpdate(const SampleBlock&) override {}
-    bool HexDumpWanted() const override { return false; }
-    void HexDump(std::span<const std::uint8_t>) override {}
-    int FrameTextLength() const override { return 0; }
-    void FlushFrame() override {}
 };
 
 }  // namespace kavrik::modem

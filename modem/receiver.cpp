@@ -132,8 +132,6 @@ void Receiver::FinishBurst() {
     }
     const std::span<const std::uint8_t> frame(bytes_.data(), static_cast<std::size_t>(count));
     lastWasSquitter_ = events_.DispatchFrame(frame);
-    if (events_.HexDumpWanted()) events_.HexDump(frame);
-    if (events_.FrameTextLength() != 0) events_.FlushFrame();
     DeinterleaverRestart(deinterleaver_);
 }
 

@@ -25,7 +25,6 @@ Decoder::Decoder(WindowPort& window, LogPort& log, FeedPort& feed, const WallClo
 bool Decoder::DispatchFrame(std::span<const std::uint8_t> bytes) {
     squitterReceived_ = false;
     burst_.assign(bytes.begin(), bytes.end());
-    dispatched_ = bytes.data();
     records_.units.clear();
     inLpdu_ = false;
     if (burst_.empty() || (burst_[0] & 1) == 0) {
@@ -39,6 +38,9 @@ bool Decoder::DispatchFrame(std::span<const std::uint8_t> bytes) {
         }
     }
     if (recordPort_ != nullptr) recordPort_->PublishBurst(records_);
+    // The decoder's own copy is dumped, so that what the ACARS layer changed in place shows.
+    if (options_.hex) sink_.Print(FormatHexDump(burst_));
+    sink_.FlushFrame();
     return squitterReceived_;
 }
 
@@ -57,15 +59,6 @@ void Decoder::SetBurstSlot(int slot) {
 void Decoder::ShowListening() { window_.ShowListening(); }
 
 void Decoder::PostSpectrumUpdate(const modem::SampleBlock& block) { window_.PostSpectrumUpdate(block); }
-
-bool Decoder::HexDumpWanted() const { return options_.hex; }
-
-void Decoder::HexDump(std::span<const std::uint8_t> bytes) {
-    if (bytes.data() == dispatched_ && bytes.size() == burst_.size()) bytes = burst_;
-    sink_.Print(FormatHexDump(bytes));
-}
-
-int Decoder::FrameTextLength() const { return sink_.FrameTextLength(); }
 
 void Decoder::FlushFrame() { sink_.FlushFrame(); }
 

@@ -45,15 +45,11 @@ public:
     void SetBurstSlot(int slot) override;
     void ShowListening() override;
     void PostSpectrumUpdate(const modem::SampleBlock& block) override;
-    bool HexDumpWanted() const override;
-    // Dumps the bytes; when they are the burst just dispatched, the decoder's own copy of it
-    // is dumped, so that changes the decoding made in place show.
-    void HexDump(std::span<const std::uint8_t> bytes) override;
-    int FrameTextLength() const override;
-    void FlushFrame() override;
 
-    // --- Capture thread: one system-table packet (the content of its HFNPDU).
+    // --- Capture thread: one system-table packet (the content of its HFNPDU). Its text stays in
+    // the frame text until the next burst's end or FlushFrame.
     void DecodeSystemTablePacket(std::span<const std::uint8_t> content);
+    void FlushFrame();
 
     // --- Start-up and exit: the files in folder/"configs".
     // Lines saying which files were ignored and why (StationData::Load).
@@ -133,9 +129,8 @@ private:
     int lastFrameOffset_ = 0;
     AircraftTable aircraft_;
     StationData stations_;
-    std::vector<std::uint8_t> burst_;           // the burst being decoded, a copy
-    std::vector<std::uint8_t> scratch_;         // a unit decoded from outside the burst
-    const std::uint8_t* dispatched_ = nullptr;  // where the modem's bytes were
+    std::vector<std::uint8_t> burst_;    // the burst being decoded, a copy
+    std::vector<std::uint8_t> scratch_;  // a unit decoded from outside the burst
     bool squitterReceived_ = false;
     RecordPort* recordPort_ = nullptr;
     BurstRecords records_;

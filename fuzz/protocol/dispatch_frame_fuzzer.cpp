@@ -52,8 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::span<const std::uint8_t> burst(data + 1, size - 1);
     for (int pass = 0; pass < 2; ++pass) {
         decoder.DispatchFrame(burst);
-        if (decoder.HexDumpWanted()) decoder.HexDump(burst);
-        if (decoder.FrameTextLength() != 0) decoder.FlushFrame();
     }
     if (window.posted) {
         kavrik::protocol::SquittersWindowState state;

@@ -111,7 +111,6 @@ TEST(DdeServer, ADecodedAcarsMessageAndPositionAreWhatClientsGet) {
     auto burst = [&](const pdu::Bytes& hfnpdu) {
         const pdu::Bytes bytes = pdu::BuildDownlinkMpdu({5, 1, 0x2A, 0, 3, 0, 0}, {pdu::BuildLpdu(0x0D, hfnpdu)});
         decoder.DispatchFrame(bytes);
-        if (decoder.FrameTextLength() != 0) decoder.FlushFrame();
     };
     pdu::AcarsFields a;
     a.registration = "..N123A";

@@ -117,28 +117,16 @@ TEST(Receiver, FinishBurstDecodesPacksAndHandsOver) {
         EXPECT_EQ(events.frames[0], expected);
     }
 
-    // The hex dump follows the hand-over when wanted; the flush only when the burst printed text.
-    struct HandOverCase {
-        bool hex;
-        int frameText;
-        bool squitter;
-        const char* calls;
-    };
-    const HandOverCase handOvers[] = {
-        {false, 0, false, "D"}, {true, 0, true, "DH"}, {false, 12, false, "DF"}, {true, 12, true, "DHF"}};
-    for (const HandOverCase& h : handOvers) {
-        SCOPED_TRACE(h.calls);
+    // One hand-over per burst; the answer says whether it was a squitter.
+    for (const bool squitter : {false, true}) {
         RecordingEvents events;
-        events.hexWanted = h.hex;
-        events.frameText = h.frameText;
-        events.squitterAnswer = h.squitter;
+        events.squitterAnswer = squitter;
         auto receiver = std::make_unique<Receiver>(events);
         receiver->SelectMode(6);
         receiver->StartBurst();
         receiver->FinishBurst();
-        EXPECT_EQ(events.handOver, h.calls);
-        EXPECT_EQ(events.hexDumps, h.hex ? std::vector<std::size_t>{67} : std::vector<std::size_t>{});
-        EXPECT_EQ(receiver->LastWasSquitter(), h.squitter);
+        EXPECT_EQ(events.handOver, "D");
+        EXPECT_EQ(receiver->LastWasSquitter(), squitter);
     }
 }
 

@@ -31,16 +31,6 @@ public:
     void SetBurstSlot(int slot) override { burstSlots.push_back(slot); }
     void ShowListening() override { ++listening; }
     void PostSpectrumUpdate(const SampleBlock&) override { ++blocks; }
-    bool HexDumpWanted() const override { return hexWanted; }
-    void HexDump(std::span<const std::uint8_t> bytes) override {
-        hexDumps.push_back(bytes.size());
-        handOver += 'H';
-    }
-    int FrameTextLength() const override { return frameText; }
-    void FlushFrame() override {
-        ++flushes;
-        handOver += 'F';
-    }
 
     // Frequency error in hertz from 1440 Hz, as the burst report shows it.
     static double FrequencyError(const Preamble& p) {
@@ -54,14 +44,10 @@ public:
     std::vector<long> frameBlocks;
     std::vector<Preamble> preambles;
     std::vector<int> burstSlots;
-    std::vector<std::size_t> hexDumps;
     int listening = 0;
-    int flushes = 0;
-    std::string handOver;  // D: DispatchFrame, H: HexDump, F: FlushFrame, in call order
+    std::string handOver;  // a D for each DispatchFrame
     long blocks = 0;
     bool squitterAnswer = false;
-    bool hexWanted = false;
-    int frameText = 0;
 };
 
 }  // namespace kavrik::modem::testing

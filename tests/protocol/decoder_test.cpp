@@ -50,14 +50,16 @@ TEST(Decoder, DecodersShareNothing) {
     EXPECT_FALSE(b.decoder.Options().spdu);
 }
 
-TEST(Decoder, HexDumpOfAnotherBufferDumpsThatBuffer) {
+TEST(Decoder, EachBurstEndsInOneFlushWithItsHexDumpLast) {
     DecoderFixture f;
-    f.decoder.Options().hex = true;
     const pdu::Bytes burst = pdu::BuildDownlinkMpdu({}, {});
     f.decoder.DispatchFrame(burst);
-    const pdu::Bytes other{0x41};
-    f.decoder.HexDump(other);
-    EXPECT_EQ(f.decoder.FrameText().substr(0, 3), "41 ");
+    EXPECT_TRUE(f.window.flushed.empty()) << "a burst that prints nothing flushes nothing";
+    f.decoder.Options().hex = true;
+    f.decoder.DispatchFrame(burst);
+    ASSERT_EQ(f.window.flushed.size(), 1u);
+    EXPECT_EQ(f.window.flushed[0], FormatHexDump(burst));
+    EXPECT_EQ(f.decoder.FrameText(), "");
 }
 
 // The window thread's operations against a capture thread that keeps decoding; run under the

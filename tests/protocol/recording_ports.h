@@ -74,13 +74,12 @@ struct DecoderFixture {
     FixedWallClock clock{{2024, 5, 4, 22, 59, 30}, {2024, 5, 5, 0, 0, 30}};
     Decoder decoder{window, log, feed, clock};
 
-    // Hands a burst over as the modem does and returns the text it produced (before the flush).
+    // Hands a burst over as the modem does and returns the text its end flushed (empty when it
+    // printed nothing).
     std::string Burst(const std::vector<std::uint8_t>& bytes) {
+        const std::size_t before = window.flushed.size();
         decoder.DispatchFrame(bytes);
-        if (decoder.HexDumpWanted()) decoder.HexDump(bytes);
-        std::string text(decoder.FrameText());
-        if (decoder.FrameTextLength() != 0) decoder.FlushFrame();
-        return text;
+        return window.flushed.size() > before ? window.flushed.back() : std::string();
     }
 };
 

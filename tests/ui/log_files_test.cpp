@@ -188,7 +188,6 @@ TEST(DecoderLogs, AirmasterLogOnlyWithItsOption) {
     TempFolder folder;
     DecoderWithFiles d(folder.path());
     d.decoder.DispatchFrame(AcarsBurst());
-    d.decoder.FlushFrame();
     EXPECT_TRUE(fs::is_empty(folder.path() / "logfiles"));
     d.decoder.Options().airmasterLogs = true;
     d.decoder.DispatchFrame(AcarsBurst());

@@ -114,7 +114,6 @@ protected:
         bytes.fill(0x5A);
         bytes[0] = 0x00;
         decoder.DispatchFrame(bytes);
-        decoder.FlushFrame();
     }
 
     ScriptedBoxes boxes;

@@ -99,12 +99,6 @@ AcarsMessage DecodeAcarsMessage(std::span<std::uint8_t> p, const LinkContext& co
     return message;
 }
 
-std::string FormatAcarsRaw(const LinkContext& context, std::span<const std::uint8_t> content, const std::string& aircraftLabel) {
-    std::string t = context.direction == 1 ? Format("[HFNPDU ACARS FM AIR %s TO GND]\r\n", aircraftLabel.c_str())
-                                           : Format("[HFNPDU ACARS FM GND TO AIR %s]\r\n", aircraftLabel.c_str());
-    return t + FormatCharacterLine(content);
-}
-
 std::string FormatCharacterLine(std::span<const std::uint8_t> bytes) {
     static constexpr std::array<const char*, 32> kControls = {
         "<NUL>", "<SOH>", "<STX>", "<ETX>", "<EOT>", "<ENQ>", "<ACK>", "<BEL>", "<BS>",  "<HT>",  "\n",

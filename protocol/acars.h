@@ -38,10 +38,6 @@ AcarsMessage DecodeAcarsMessage(std::span<std::uint8_t> content, const LinkConte
 // only inside the content; missing fields are empty and a missing block check fails.
 AcarsUnit ReadAcarsUnit(std::span<const std::uint8_t> content, bool downlink);
 
-// "[HFNPDU ACARS FM AIR <label> TO GND]" or "[HFNPDU ACARS FM GND TO AIR <label>]", then the
-// character line.
-std::string FormatAcarsRaw(const LinkContext& context, std::span<const std::uint8_t> content, const std::string& aircraftLabel);
-
 // Every byte, masked to 7 bits, as itself, a blank, "<NUL>".."<US>", "<DEL>", or a line feed or
 // carriage return for 10 and 13; then "\r\n".
 std::string FormatCharacterLine(std::span<const std::uint8_t> bytes);

@@ -1,5 +1,7 @@
 #include "protocol/decoder.h"
 
+#include <algorithm>
+
 #include "modem/burst_mode.h"
 #include "protocol/acars.h"
 #include "protocol/bdu_reaction.h"
@@ -7,6 +9,7 @@
 #include "protocol/hfnpdu.h"
 #include "protocol/lpdu.h"
 #include "protocol/mpdu.h"
+#include "protocol/text_formatter.h"
 
 namespace kavrik::protocol {
 
@@ -14,33 +17,38 @@ namespace kavrik::protocol {
 // begun.
 Decoder::Decoder(WindowPort& window, LogPort& log, FeedPort& feed)
     : wallClock_(systemClock_), window_(window), log_(log), feed_(feed), sink_(window, log, options_), aircraft_(window, feed) {
-    burst_.reserve(modem::kMaxBurstBytes);
+    ReserveRecords();
 }
 
 Decoder::Decoder(WindowPort& window, LogPort& log, FeedPort& feed, const WallClock& clock)
     : wallClock_(clock), window_(window), log_(log), feed_(feed), sink_(window, log, options_), aircraft_(window, feed) {
-    burst_.reserve(modem::kMaxBurstBytes);
+    ReserveRecords();
+}
+
+void Decoder::ReserveRecords() {
+    constexpr std::size_t kUsualUnits = 16;  // an MPDU header and its LPDUs
+    records_.bytes.reserve(modem::kMaxBurstBytes);
+    records_.units.reserve(kUsualUnits);
 }
 
 bool Decoder::DispatchFrame(std::span<const std::uint8_t> bytes) {
     squitterReceived_ = false;
-    burst_.assign(bytes.begin(), bytes.end());
+    records_.bytes.assign(bytes.begin(), bytes.end());
     records_.units.clear();
-    inLpdu_ = false;
-    if (burst_.empty() || (burst_[0] & 1) == 0) {
+    records_.preambleReport = report_.PreambleReport();
+    records_.slotLabel.clear();
+    records_.clockText.clear();
+    printedUnits_ = 0;
+    if (records_.bytes.empty() || (records_.bytes[0] & 1) == 0) {
         DecodeSquitter();
+    } else if ((records_.bytes[0] & 2) != 0) {
+        DecodeDownlinkMpdu();
     } else {
-        PrintPreambleLine();
-        if ((burst_[0] & 2) != 0) {
-            DecodeDownlinkMpdu();
-        } else {
-            DecodeUplinkMpdu();
-        }
+        DecodeUplinkMpdu();
     }
     if (recordPort_ != nullptr) recordPort_->PublishBurst(records_);
-    // The decoder's own copy is dumped, so that what the ACARS layer changed in place shows.
-    if (options_.hex) sink_.Print(FormatHexDump(burst_));
-    sink_.FlushFrame();
+    PrintUnits(records_, printedUnits_, records_.units.size(), options_, sink_);
+    PrintBurstEnd(records_, options_, sink_);
     return squitterReceived_;
 }
 
@@ -62,15 +70,9 @@ void Decoder::PostSpectrumUpdate(const modem::SampleBlock& block) { window_.Post
 
 void Decoder::FlushFrame() { sink_.FlushFrame(); }
 
-void Decoder::PrintPreambleLine() {
-    if (options_.pream) {
-        sink_.Print(report_.PreambleReport());
-        sink_.Print("\r\n");
-    }
-}
-
 void Decoder::DecodeSquitter() {
-    if (DecodeSquitterFields(burst_, squitter_)) {
+    const bool valid = DecodeSquitterFields(records_.bytes, squitter_);
+    if (valid) {
         SetSquitterClock(squitter_.frameIndex, squitter_.frameOffset);
         squitterReceived_ = true;
         if (squitter_.groundStationId != lastStationId_ || squitter_.frameOffset != lastFrameOffset_) {
@@ -82,18 +84,25 @@ void Decoder::DecodeSquitter() {
         window_.SetSquitterLine(SquitterSummary(squitter_, *this));
         window_.PostSquitterUpdate(squitter_);
     }
-    if (Recording()) {
-        SpduUnit unit;
-        unit.crcOk = squitter_.valid != 0;
-        unit.fields = squitter_;
-        if (unit.crcOk) {
-            for (const SquitterStation& st : squitter_.stations) {
-                unit.stations.push_back({st.id, st.utcSync != 0, FrequencyRefs(st.id, st.frequencies)});
-            }
-        }
-        records_.units.emplace_back(std::move(unit));
+    records_.clockText = ClockText();
+    auto& unit = std::get<SpduUnit>(records_.units.emplace_back(std::in_place_type<SpduUnit>));
+    unit.crcOk = valid;
+    unit.fields = squitter_;
+    if (!valid) return;
+    unit.stationName = StationName(squitter_.groundStationId);
+    unit.tableMatches = stations_.TableMatches();
+    unit.stations.reserve(squitter_.stations.size());
+    for (const SquitterStation& st : squitter_.stations) {
+        unit.stations.push_back({st.id, st.utcSync != 0, FrequencyRefs(st.id, st.frequencies), StationName(st.id)});
     }
-    PrintSquitter(squitter_);
+    for (std::size_t i = 0; i < unit.ackLabels.size(); ++i) {
+        unit.ackLabels[i] = AircraftShortLabel(squitter_.ackCodes[i] & 255);
+    }
+    for (std::size_t i = 0; i < unit.assignmentLabels.size(); ++i) {
+        const int value = squitter_.slotAssignments[i];
+        // Slots that are not an aircraft's have no label.
+        if (value != 0 && value < 254) unit.assignmentLabels[i] = AircraftShortLabel(value);
+    }
 }
 
 void Decoder::SetSquitterClock(int frameIndex, int frameOffset) {
@@ -101,23 +110,24 @@ void Decoder::SetSquitterClock(int frameIndex, int frameOffset) {
     window_.RestartSquitterClockTimer();
 }
 
-void Decoder::PrintSquitter(const SquitterRecord& record) {
-    PrintPreambleLine();
-    if (options_.spdu) sink_.Print(FormatSquitter(record, options_.verb, *this));
-}
-
 void Decoder::DecodeDownlinkMpdu() {
-    const DownlinkMpdu mpdu = ParseDownlinkMpdu(burst_);
-    if (options_.mpdu) sink_.Print(FormatDownlinkMpdu(mpdu, options_.verb, report_.BurstSlotLabel(), *this));
-    if (Recording()) {
-        MpduUnit unit;
-        unit.crcOk = mpdu.valid;
-        unit.downlink = true;
-        unit.source = AircraftParty(mpdu.groundStationId, mpdu.aircraftId);
-        unit.destination = Party{false, mpdu.groundStationId, 0};
-        records_.units.emplace_back(std::move(unit));
-    }
+    const DownlinkMpdu mpdu = ParseDownlinkMpdu(records_.bytes);
+    records_.clockText = ClockText();
+    records_.slotLabel = report_.BurstSlotLabel();
+    auto& unit = std::get<MpduUnit>(records_.units.emplace_back(std::in_place_type<MpduUnit>));
+    unit.crcOk = mpdu.valid;
+    unit.downlink = true;
+    unit.source = AircraftParty(mpdu.groundStationId, mpdu.aircraftId);
+    unit.destination = Party{false, mpdu.groundStationId, 0};
     if (!mpdu.valid) return;
+    unit.lpduCount = mpdu.lpduCount;
+    unit.utcSync = mpdu.utcSync;
+    unit.slotRequest = mpdu.slotRequest;
+    unit.maxBitRate = mpdu.maxBitRate;
+    unit.ur = mpdu.ur;
+    unit.urVector = mpdu.urVector;
+    unit.stationName = StationName(mpdu.groundStationId);
+    unit.aircraftLabel = AircraftLabel(mpdu.aircraftId);
     LinkContext context;
     context.direction = 1;
     context.groundStationId = static_cast<std::uint8_t>(mpdu.groundStationId);
@@ -126,18 +136,19 @@ void Decoder::DecodeDownlinkMpdu() {
 }
 
 void Decoder::DecodeUplinkMpdu() {
-    const UplinkMpdu mpdu = ParseUplinkMpdu(burst_);
-    if (options_.mpdu) sink_.Print(FormatUplinkMpdu(mpdu, options_.verb, report_.BurstSlotLabel(), *this));
-    if (Recording()) {
-        MpduUnit unit;
-        unit.crcOk = mpdu.valid;
-        unit.source = Party{false, mpdu.groundStationId, 0};
-        for (const UplinkAircraftCall& call : mpdu.calls) {
-            unit.destinations.push_back({AircraftParty(mpdu.groundStationId, call.aircraftId), call.lpduCount});
-        }
-        records_.units.emplace_back(std::move(unit));
+    const UplinkMpdu mpdu = ParseUplinkMpdu(records_.bytes);
+    records_.clockText = ClockText();
+    records_.slotLabel = report_.BurstSlotLabel();
+    auto& unit = std::get<MpduUnit>(records_.units.emplace_back(std::in_place_type<MpduUnit>));
+    unit.crcOk = mpdu.valid;
+    unit.source = Party{false, mpdu.groundStationId, 0};
+    unit.destinations.reserve(mpdu.calls.size());
+    for (const UplinkAircraftCall& call : mpdu.calls) {
+        unit.destinations.push_back({AircraftParty(mpdu.groundStationId, call.aircraftId), call.lpduCount, call.maxBitRate});
     }
     if (!mpdu.valid) return;
+    unit.utcSync = mpdu.utcSync;
+    unit.stationName = StationName(mpdu.groundStationId);
     LinkContext context;
     context.direction = 0;
     context.groundStationId = static_cast<std::uint8_t>(mpdu.groundStationId);
@@ -153,50 +164,46 @@ void Decoder::DecodeLpdu(LinkContext& context, const LpduSlice& slice) {
     constexpr std::size_t kShortestLpdu = 3;  // type byte and CRC
     // No room for type and CRC: dropped, whether or not it would also reach past the burst.
     if (slice.length < kShortestLpdu) return;
-    const Lpdu lpdu = slice.truncated ? Lpdu{} : ParseLpdu(std::span(burst_).subspan(slice.offset, slice.length));
-    inLpdu_ = false;
-    if (Recording()) {
-        LpduUnit unit;
-        unit.crcOk = lpdu.valid;
-        const Party ground{false, context.groundStationId, 0};
-        const Party aircraft = AircraftParty(context.groundStationId, context.aircraftId);
-        unit.source = context.direction == 1 ? aircraft : ground;
-        unit.destination = context.direction == 1 ? ground : aircraft;
-        unit.type = lpdu.type;
-        unit.typeByte = lpdu.typeByte;
-        unit.icao = lpdu.icaoAddress;
-        unit.assignedId = lpdu.assignedId;
-        unit.reason = lpdu.reason;
-        if (lpdu.valid && (lpdu.type == LpduType::NumberedData || lpdu.type == LpduType::Unknown)) {
-            const auto bytes = std::span(burst_).subspan(slice.offset, slice.length - 2);
-            unit.data.assign(bytes.begin(), bytes.end());
-        }
-        records_.units.emplace_back(std::move(unit));
-        lpduRecord_ = records_.units.size() - 1;
-        inLpdu_ = true;
+    const Lpdu lpdu =
+        slice.truncated ? Lpdu{} : ParseLpdu(std::span<const std::uint8_t>(records_.bytes).subspan(slice.offset, slice.length));
+    auto& unit = std::get<LpduUnit>(records_.units.emplace_back(std::in_place_type<LpduUnit>));
+    lpduRecord_ = records_.units.size() - 1;
+    unit.crcOk = lpdu.valid;
+    unit.downlink = context.direction == 1;
+    const Party ground{false, context.groundStationId, 0};
+    const Party aircraft = AircraftParty(context.groundStationId, context.aircraftId);
+    unit.source = unit.downlink ? aircraft : ground;
+    unit.destination = unit.downlink ? ground : aircraft;
+    unit.type = lpdu.type;
+    unit.typeByte = lpdu.typeByte;
+    unit.icao = lpdu.icaoAddress;
+    unit.assignedId = lpdu.assignedId;
+    unit.reason = lpdu.reason;
+    unit.rn = lpdu.rn;
+    unit.sequence = lpdu.sequence;
+    unit.txw = lpdu.txw;
+    unit.dr = lpdu.dr;
+    unit.drVector = lpdu.drVector;
+    if (!lpdu.valid) return;
+    if (lpdu.type == LpduType::NumberedData || lpdu.type == LpduType::Unknown) {
+        const auto bytes = std::span<const std::uint8_t>(records_.bytes).subspan(slice.offset, slice.length - 2);
+        unit.data.assign(bytes.begin(), bytes.end());
     }
-    if (!lpdu.valid) {
-        if (options_.lpdu) sink_.Print("LPDU [CRC FAIL]\r\n");
-        return;
-    }
-    const auto printHeader = [&] {
-        if (options_.lpdu) sink_.Print(FormatLpduHeader(lpdu, context, AircraftLabel(context.aircraftId)));
-    };
     switch (lpdu.type) {
         case LpduType::NumberedData:
-            printHeader();
-            DecodeBdu(context, lpdu.payload);
+            unit.aircraftLabel = AircraftLabel(context.aircraftId);
+            unit.bdu = BduUnit{RangeOf(lpdu.payload)};
             break;
         case LpduType::UnnumberedData:
         case LpduType::UnnumberedAckedData:
-            printHeader();
+            unit.aircraftLabel = AircraftLabel(context.aircraftId);
             DecodeHfnpdu(context, lpdu.payload);
             break;
         case LpduType::LogonRequest:
         case LpduType::LogonDlsRequest:
         case LpduType::LogonResume:
             context.icaoAddress = lpdu.icaoAddress;
-            printHeader();
+            unit.aircraftLabel = AircraftLabel(context.aircraftId);
             if (!lpdu.payload.empty()) DecodeHfnpdu(context, lpdu.payload);
             break;
         case LpduType::LogonConfirm:
@@ -204,72 +211,69 @@ void Decoder::DecodeLpdu(LinkContext& context, const LpduSlice& slice) {
             context.icaoAddress = lpdu.icaoAddress;
             context.aircraftId = static_cast<std::uint8_t>(lpdu.assignedId);
             aircraft_.RecordLogonConfirm(context);
-            printHeader();
+            unit.aircraftLabel = AircraftLabel(context.aircraftId);
             break;
         case LpduType::LogonDenied:
-        case LpduType::LogoffRequest: printHeader(); break;
-        case LpduType::Unknown: sink_.Print(FormatLpduHeader(lpdu, context, "")); break;
+        case LpduType::LogoffRequest: unit.aircraftLabel = AircraftLabel(context.aircraftId); break;
+        case LpduType::Unknown: break;
     }
 }
 
 void Decoder::DecodeHfnpdu(LinkContext& context, std::span<const std::uint8_t> bytes) {
-    HfnpduUnit* unit = CurrentHfnpdu();
-    if (bytes.size() < kShortestHfnpdu) return;
+    HfnpduUnit& unit = CurrentHfnpdu();
+    if (bytes.size() < kShortestHfnpdu) {
+        unit.tooShort = true;
+        return;
+    }
     const std::span<const std::uint8_t> content = bytes.subspan(kHfnpduTypeBytes);
     const HfnpduType type = ClassifyHfnpdu(bytes[0], bytes[1]);
-    if (unit != nullptr) {
-        unit->type = type;
-        unit->typeByte = bytes[1];
-        unit->ok = type != HfnpduType::Unknown && type != HfnpduType::SystemTable && type != HfnpduType::Acars &&
-                   type != HfnpduType::PerformanceData && type != HfnpduType::FrequencyData;
-    }
+    unit.type = type;
+    unit.typeByte = bytes[1];
+    unit.content = RangeOf(content);
+    unit.ok = type != HfnpduType::Unknown && type != HfnpduType::SystemTable && type != HfnpduType::Acars &&
+              type != HfnpduType::PerformanceData && type != HfnpduType::FrequencyData;
     switch (type) {
-        case HfnpduType::SystemTable: DecodeSystemTablePacket(content); break;
+        case HfnpduType::SystemTable:
+            DecodeSystemTable(content, unit);
+            // The packet's text leaves at once (it flushes the frame text), so the units so far
+            // are printed now.
+            if (unit.systemTable) {
+                PrintUnits(records_, printedUnits_, lpduRecord_ + 1, options_, sink_);
+                printedUnits_ = lpduRecord_ + 1;
+            }
+            break;
         case HfnpduType::PerformanceData:
             if (const auto data = ParsePerformanceData(content)) {
-                if (unit != nullptr) {
-                    unit->ok = true;
-                    unit->performance = *data;
-                    unit->performanceFrequency = {FrequencyRefOf(data->stationId, data->frequency)};
-                }
-                if (options_.hfnpdu) sink_.Print(FormatPerformanceData(*data, options_.verb, *this));
+                unit.ok = true;
+                unit.performance = *data;
+                unit.tableMatches = stations_.TableMatches();
+                unit.performanceFrequency = {FrequencyRefOf(data->stationId, data->frequency)};
+                unit.performanceStationName = StationName(data->stationId);
                 aircraft_.RecordPerformance(context, data->Report());
             }
             break;
-        case HfnpduType::SystemTableRequest:
-            if (options_.hfnpdu) sink_.Print("[HFNPDU SYSTEM TABLE REQUEST]\r\n");
-            break;
         case HfnpduType::FrequencyData:
             if (const auto data = ParseFrequencyData(content)) {
-                if (unit != nullptr) {
-                    unit->ok = true;
-                    unit->frequencyData = *data;
-                    for (int i = 0; i < data->entryCount && i < kMaxFrequencyEntries; ++i) {
-                        const FrequencyEntry& e = data->entries[static_cast<std::size_t>(i)];
-                        unit->frequencyStations.push_back(
-                            {e.stationId, FrequencyRefs(e.stationId, e.tuned), FrequencyRefs(e.stationId, e.propagating)});
-                    }
+                unit.ok = true;
+                unit.frequencyData = *data;
+                unit.tableMatches = stations_.TableMatches();
+                for (int i = 0; i < data->entryCount && i < kMaxFrequencyEntries; ++i) {
+                    const FrequencyEntry& e = data->entries[static_cast<std::size_t>(i)];
+                    unit.frequencyStations.push_back({e.stationId, FrequencyRefs(e.stationId, e.tuned),
+                                                      FrequencyRefs(e.stationId, e.propagating), StationName(e.stationId)});
                 }
-                if (options_.hfnpdu) sink_.Print(FormatFrequencyData(*data, options_.verb, *this));
                 aircraft_.RecordFrequencyData(context, data->Report());
             }
             break;
-        case HfnpduType::Reaction:
-            if (options_.hfnpdu) sink_.Print(FormatReaction(content));
-            break;
         case HfnpduType::Acars:
-            if (unit != nullptr) {
-                unit->acars = ReadAcarsUnit(content, context.direction == 1);
-                unit->ok = true;
-            }
-            DecodeAcars(context, Writable(content));
+            unit.acars = ReadAcarsUnit(content, context.direction == 1);
+            unit.ok = true;
+            DecodeAcars(context, Writable(unit.content));
+            unit.acarsAircraftLabel = AircraftLabel(context.aircraftId);
             break;
-        case HfnpduType::Unknown:
-            if (options_.hfnpdu) {
-                sink_.Print("[HFNPDU UNKNOWN FORMAT]\r\n");
-                sink_.Print(FormatHexDump(content));
-            }
-            break;
+        case HfnpduType::SystemTableRequest:
+        case HfnpduType::Reaction:
+        case HfnpduType::Unknown: break;
     }
 }
 
@@ -279,37 +283,35 @@ void Decoder::DecodeAcars(const LinkContext& context, std::span<std::uint8_t> co
     if (message.identity) aircraft_.RecordAcarsIdentity(*message.identity);
     feed_.PublishLiveData(message.text);
     if (options_.airmasterLogs) log_.WriteAirmasterLog(message.text);
-    if (options_.hfnpdu) sink_.Print(FormatAcarsRaw(context, content, AircraftLabel(context.aircraftId)));
 }
 
-std::span<std::uint8_t> Decoder::Writable(std::span<const std::uint8_t> view) {
-    const std::uint8_t* begin = burst_.data();
-    if (!view.empty() && view.data() >= begin && view.data() + view.size() <= begin + burst_.size()) {
-        return std::span(burst_).subspan(static_cast<std::size_t>(view.data() - begin), view.size());
+ByteRange Decoder::RangeOf(std::span<const std::uint8_t> view) const {
+    const std::uint8_t* begin = records_.bytes.data();
+    if (view.empty() || view.data() < begin || view.data() + view.size() > begin + records_.bytes.size()) return {};
+    return {static_cast<std::size_t>(view.data() - begin), view.size()};
+}
+
+std::span<std::uint8_t> Decoder::Writable(const ByteRange& range) {
+    if (range.offset >= records_.bytes.size()) return {};
+    return std::span(records_.bytes).subspan(range.offset, std::min(range.length, records_.bytes.size() - range.offset));
+}
+
+void Decoder::DecodeSystemTable(std::span<const std::uint8_t> content, HfnpduUnit& unit) {
+    auto packet = stations_.AcceptSystemTablePacket(content);
+    if (!packet) return;
+    unit.ok = true;
+    unit.systemTable = SystemTablePart{packet->version, packet->sequence, packet->packets};
+    if (packet->completed) {
+        unit.completedTable = std::move(packet->completed);
+        unit.completedTableNames = stations_.Names();
     }
-    scratch_.assign(view.begin(), view.end());
-    return scratch_;
-}
-
-void Decoder::DecodeBdu(LinkContext&, std::span<const std::uint8_t> bytes) {
-    if (options_.bdu) sink_.Print(FormatBdu(bytes));
 }
 
 void Decoder::DecodeSystemTablePacket(std::span<const std::uint8_t> content) {
-    const auto packet = stations_.AcceptSystemTablePacket(content);
-    if (HfnpduUnit* unit = CurrentHfnpdu(); unit != nullptr && packet) {
-        unit->ok = true;
-        unit->systemTable = SystemTablePart{packet->version, packet->sequence, packet->packets};
-        unit->completedTable = packet->completed;
-    }
-    if (!packet) return;
-    sink_.Print(FormatSystemTablePacketHeader(*packet));
-    sink_.FlushFrame();
-    if (!packet->completed) return;
-    sink_.Print(FormatSystemTable(*packet->completed, stations_.Names()));
-    // A complete table always reaches the daily log; with "Log to Disk" on, the flush at the end
-    // of the burst writes it, so writing it here as well would log it twice.
-    if (!options_.logToDisk) sink_.WriteDailyLog();
+    HfnpduUnit unit;
+    unit.type = HfnpduType::SystemTable;
+    DecodeSystemTable(content, unit);
+    PrintSystemTablePacket(unit, options_, sink_);
 }
 
 std::vector<std::string> Decoder::LoadStationData(const std::filesystem::path& folder) { return stations_.Load(folder); }
@@ -335,12 +337,11 @@ SquittersWindowTexts Decoder::UpdateSquittersWindow(const SquitterRecord& record
     return protocol::UpdateSquittersWindow(record, smartDisplay, state, *this);
 }
 
-HfnpduUnit* Decoder::CurrentHfnpdu() {
-    if (!inLpdu_ || lpduRecord_ >= records_.units.size()) return nullptr;
-    auto* lpdu = std::get_if<LpduUnit>(&records_.units[lpduRecord_]);
-    if (lpdu == nullptr) return nullptr;
-    if (!lpdu->hfnpdu) lpdu->hfnpdu.emplace();
-    return &*lpdu->hfnpdu;
+HfnpduUnit& Decoder::CurrentHfnpdu() {
+    // Only an LPDU's decoding reaches the HFNPDU, and it has made its record first.
+    auto& lpdu = std::get<LpduUnit>(records_.units[lpduRecord_]);
+    if (!lpdu.hfnpdu) lpdu.hfnpdu.emplace();
+    return *lpdu.hfnpdu;
 }
 
 Party Decoder::AircraftParty(int groundStationId, int aircraftId) const {
@@ -348,8 +349,9 @@ Party Decoder::AircraftParty(int groundStationId, int aircraftId) const {
 }
 
 FrequencyRef Decoder::FrequencyRefOf(int stationId, int id) const {
-    const std::int64_t hz = stations_.TableMatches() ? stations_.StationFrequencyOf(stationId, id + 1) : 0;
-    return FrequencyRef{id, static_cast<double>(hz) / 1000.0};
+    const std::int64_t value = stations_.StationFrequencyOf(stationId, id + 1);
+    const std::int64_t hz = stations_.TableMatches() ? value : 0;
+    return FrequencyRef{id, static_cast<double>(hz) / 1000.0, value};
 }
 
 std::vector<FrequencyRef> Decoder::FrequencyRefs(int stationId, std::uint32_t bitmap) const {

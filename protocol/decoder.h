@@ -1,6 +1,8 @@
-// The protocol decoder: turns each burst the modem hands over into text and keeps the state
-// that the text and the windows need (squitter record and UTC clock, aircraft table, station
-// names, system table and settings, display options, preamble report and slot, output sink).
+// The protocol decoder: turns each burst the modem hands over into decoded records (records.h),
+// updating its state as it goes, then prints the records' text (text_formatter.h) and hands
+// them to the record port. It keeps the state that the records, the text and the windows need
+// (squitter record and UTC clock, aircraft table, station names, system table and settings,
+// display options, preamble report and slot, output sink).
 // Several decoders can run side by side; they share nothing. The wall clock (local time of the
 // ACARS time stamp) is the system's unless one is handed in.
 //
@@ -67,8 +69,8 @@ public:
     SquittersWindowTexts UpdateSquittersWindow(const SquitterRecord& record, bool smartDisplay,
                                                SquittersWindowState& state) const;
 
-    // --- Before capture starts: where each burst's decoded records go (nullptr: nowhere, and
-    // none are kept). The port must outlive the decoder or be unset first.
+    // --- Before capture starts: where each burst's decoded records go (nullptr: nowhere). The
+    // port must outlive the decoder or be unset first.
     void SetRecordPort(RecordPort* port) { recordPort_ = port; }
 
     // --- Any thread.
@@ -83,6 +85,8 @@ public:
     StationData& Stations() { return stations_; }
     const StationData& Stations() const { return stations_; }
     const TextLookups& Lookups() const { return *this; }
+    // The records of the last burst (or of the one being decoded).
+    const BurstRecords& Records() const { return records_; }
 
 private:
     // TextLookups
@@ -94,26 +98,25 @@ private:
     bool TableMatches() const override;
     std::int64_t StationFrequency(int id, int n) const override;
 
-    void PrintPreambleLine();
+    void ReserveRecords();
     void DecodeSquitter();
     // Sets the clock from a valid squitter and restarts the window's 1-second tick.
     void SetSquitterClock(int frameIndex, int frameOffset);
-    // The preamble line (with "PREAM"), then the squitter itself (with "SPDU ").
-    void PrintSquitter(const SquitterRecord& record);
     void DecodeDownlinkMpdu();
     void DecodeUplinkMpdu();
     void DecodeLpdu(LinkContext& context, const LpduSlice& slice);
     void DecodeHfnpdu(LinkContext& context, std::span<const std::uint8_t> bytes);
-    void DecodeBdu(LinkContext& context, std::span<const std::uint8_t> bytes);
     void DecodeAcars(const LinkContext& context, std::span<std::uint8_t> content);
-    // Records: only kept while a record port is set.
-    bool Recording() const { return recordPort_ != nullptr; }
+    void DecodeSystemTable(std::span<const std::uint8_t> content, HfnpduUnit& unit);
     Party AircraftParty(int groundStationId, int aircraftId) const;
     std::vector<FrequencyRef> FrequencyRefs(int stationId, std::uint32_t bitmap) const;
     FrequencyRef FrequencyRefOf(int stationId, int id) const;
-    HfnpduUnit* CurrentHfnpdu();
-    // The burst copy's bytes behind a view into it, which the ACARS layer changes in place.
-    std::span<std::uint8_t> Writable(std::span<const std::uint8_t> view);
+    // The HFNPDU record of the LPDU being decoded, made on first use.
+    HfnpduUnit& CurrentHfnpdu();
+    // Where a view into the burst's bytes lies in them, and the bytes of such a range, which the
+    // ACARS layer changes in place.
+    ByteRange RangeOf(std::span<const std::uint8_t> view) const;
+    std::span<std::uint8_t> Writable(const ByteRange& range);
 
     SystemWallClock systemClock_;
     const WallClock& wallClock_;
@@ -129,13 +132,11 @@ private:
     int lastFrameOffset_ = 0;
     AircraftTable aircraft_;
     StationData stations_;
-    std::vector<std::uint8_t> burst_;    // the burst being decoded, a copy
-    std::vector<std::uint8_t> scratch_;  // a unit decoded from outside the burst
     bool squitterReceived_ = false;
     RecordPort* recordPort_ = nullptr;
-    BurstRecords records_;
-    std::size_t lpduRecord_ = 0;  // index of the LPDU being decoded in records_.units
-    bool inLpdu_ = false;
+    BurstRecords records_;          // the burst being decoded (its bytes are the decoder's copy)
+    std::size_t lpduRecord_ = 0;    // index of the LPDU being decoded in records_.units
+    std::size_t printedUnits_ = 0;  // units of the burst whose text is printed
 };
 
 }  // namespace kavrik::protocol

@@ -37,10 +37,6 @@ void ReadPosition(std::span<const std::uint8_t> c, std::uint32_t& latitude, std:
 
 RateCounts ReadCounts(std::span<const std::uint8_t> c, std::size_t at) { return {c[at], c[at + 1], c[at + 2], c[at + 3]}; }
 
-std::string FormatCounts(const char* heading, const RateCounts& n) {
-    return Format("%s\r\n1800 bps = %d\r\n1200 bps = %d\r\n600  bps = %d\r\n300  bps = %d\r\n", heading, n[0], n[1], n[2], n[3]);
-}
-
 }  // namespace
 
 HfnpduType ClassifyHfnpdu(std::uint8_t first, std::uint8_t second) {
@@ -115,54 +111,6 @@ std::string FrequencyChangeReason(int code) {
     };
     if (code < 0 || code >= static_cast<int>(kReasons.size())) return "Unknown coce";
     return kReasons[static_cast<std::size_t>(code)];
-}
-
-std::string FormatPerformanceData(const PerformanceData& d, bool verb, const TextLookups& lookups) {
-    std::string t = "[HFNPDU PERFORMANCE]\r\n";
-    t += Format("%s UTC ", FormatTwoSecondTime(d.time).c_str());
-    t += Format(" Flight ID = %s ", d.flightId.c_str());
-    t += Format(" LAT %s LON %s \r\n", FormatLatitudeNS(d.latitude).c_str(), FormatLongitudeEW(d.longitude).c_str());
-    if (!verb) return t;
-    t += Format("Performance version %d\r\n", d.version);
-    t += Format("Flight Leg %d\r\n", d.flightLeg);
-    t += Format("GS %s\r\n", lookups.StationName(d.stationId).c_str());
-    t += Format("%s\r\n", d.utcSync ? "SYNCHED TO UTC" : "NOT SYNCHED TO UTC");
-    if (lookups.TableMatches()) {
-        t += Format("Frequency %8.1f(KHz)\r\n",
-                    static_cast<double>(lookups.StationFrequency(d.stationId, d.frequency + 1)) * 0.001);
-    } else {
-        t += Format("Frequency %d\r\n", d.frequency + 1);
-    }
-    t += Format("Previous Leg lost count %d\r\n", d.previousLegLost);
-    t += Format("Current Leg lost count %d\r\n", d.currentLegLost);
-    t += Format("Previous Leg Number of sec disabled %d\r\n", d.previousLegSecondsDisabled);
-    t += Format("Current Leg Number of sec disabled %d\r\n", d.currentLegSecondsDisabled);
-    t += FormatCounts("Number of MPDUS received O.K", d.mpdusReceivedOk);
-    t += FormatCounts("Number of MPDUS received in Error", d.mpdusReceivedInError);
-    t += Format("Number of Squitters received O.K = %d\r\n", d.squittersReceivedOk);
-    t += Format("Number of Squitters received in Error = %d\r\n", d.squittersReceivedInError);
-    t += FormatCounts("Number of MPDUS transmitted", d.mpdusTransmitted);
-    t += FormatCounts("Number of MPDUS received first time", d.mpdusReceivedFirstTime);
-    t += "Reason for last frequency change = " + FrequencyChangeReason(d.reason) + "\r\n\r\n";
-    return t;
-}
-
-std::string FormatFrequencyData(const FrequencyData& d, bool verb, const TextLookups& lookups) {
-    std::string t = "[HFNPDU FREQUENCY DATA]\r\n";
-    if (d.hasPosition) t += Format("%s UTC ", FormatTwoSecondTime(d.time).c_str());
-    t += Format(" Flight ID = %s ", d.flightId.c_str());
-    if (d.hasPosition) {
-        t += Format(" LAT %s LON %s \r\n", FormatLatitudeNS(d.latitude).c_str(), FormatLongitudeEW(d.longitude).c_str());
-    }
-    if (!verb) return t;
-    for (int i = 0; i < d.entryCount; ++i) {
-        const FrequencyEntry& e = d.entries[static_cast<std::size_t>(i)];
-        t += Format("GS ID %d %s UTC %s\r\n", e.stationId, lookups.StationName(e.stationId).c_str(),
-                    e.utcSync ? "LOCKED" : "NOT LOCKED");
-        t += Format("Propagating frequencies %s\r\n", lookups.FrequencyList(e.stationId, e.propagating).c_str());
-        t += Format("Tuned frequencies %s\r\n", lookups.FrequencyList(e.stationId, e.tuned).c_str());
-    }
-    return t;
 }
 
 }  // namespace kavrik::protocol

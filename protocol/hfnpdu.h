@@ -1,7 +1,6 @@
 // HFNPDUs, the network-layer units inside unnumbered data LPDUs and log-on tails: the type from
-// the first two bytes, and the performance reports, frequency reports and system table requests
-// that this file decodes and prints. Parsers read only inside the content they are given; the
-// formatters return the text printed under "HFNPDU" (details under "VERB").
+// the first two bytes, and the performance and frequency reports that this file decodes.
+// Parsers read only inside the content they are given.
 #pragma once
 
 #include <array>
@@ -11,7 +10,6 @@
 #include <string>
 
 #include "protocol/aircraft_table.h"
-#include "protocol/text_lookups.h"
 
 namespace kavrik::protocol {
 
@@ -87,8 +85,5 @@ std::optional<FrequencyData> ParseFrequencyData(std::span<const std::uint8_t> co
 
 // "First frequency search of current leg" ... "Frequency Change On the Ground", else "Unknown coce".
 std::string FrequencyChangeReason(int code);
-
-std::string FormatPerformanceData(const PerformanceData& data, bool verb, const TextLookups& lookups);
-std::string FormatFrequencyData(const FrequencyData& data, bool verb, const TextLookups& lookups);
 
 }  // namespace kavrik::protocol

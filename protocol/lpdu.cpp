@@ -112,35 +112,4 @@ std::string LogoffReason(int code) {
     return kReasons[static_cast<std::size_t>(code)];
 }
 
-std::string FormatLpduHeader(const Lpdu& l, const LinkContext& context, const std::string& aircraftLabel) {
-    const bool downlink = context.direction == 1;
-    const char* label = aircraftLabel.c_str();
-    const auto dataHeader = [&](const char* kind) {
-        return downlink ? Format("[LPDU %s FM AIR %s TO GND]\r\n", kind, label)
-                        : Format("[LPDU %s FM GND TO AIR %s]\r\n", kind, label);
-    };
-    switch (l.type) {
-        case LpduType::NumberedData: return dataHeader("NUMBERED DATA") + Format("RN = %d  U(S)/D(S) = %d\r\n", l.rn, l.sequence);
-        case LpduType::UnnumberedData: return dataHeader("UNNUMBERED DATA");
-        case LpduType::UnnumberedAckedData: return dataHeader("UNNUMBERED ACKED DATA");
-        case LpduType::LogonDenied:
-            return Format("[LPDU LOG ON DENIED]\r\nICAO %.6X REASON %.2X %s\r\n", l.icaoAddress, l.reason,
-                          LogonDeniedReason(l.reason).c_str());
-        case LpduType::LogoffRequest:
-            return Format("[LPDU LOG OFF REQUEST]\r\nICAO %.6X REASON %.2X %s\r\n", l.icaoAddress, l.reason,
-                          LogoffReason(l.reason).c_str());
-        case LpduType::LogonResume: return Format("[LPDU LOG ON RESUME]\r\nICAO %.6X\r\n", l.icaoAddress);
-        case LpduType::LogonResumeConfirm:
-            return Format("[LPDU LOG ON RESUME CONFIRM]\r\nICAO %.6X AID %.2X ", l.icaoAddress, l.assignedId) +
-                   Format("TXW = %d D(R) = %d D(R)vect = %d\r\n", l.txw, l.dr, l.drVector);
-        case LpduType::LogonRequest: return Format("[LPDU LOG ON REQUEST]\r\nICAO %.6X\r\n", l.icaoAddress);
-        case LpduType::LogonConfirm:
-            return Format("[LPDU LOG ON CONFIRM]\r\nICAO %.6X ID %.2X ", l.icaoAddress, l.assignedId) +
-                   Format("TXW = %d D(R) = %d D(R)vect = %d\r\n", l.txw, l.dr, l.drVector);
-        case LpduType::LogonDlsRequest: return Format("[LPDU LOG ON DLS REQUEST]\r\nICAO %.6X\r\n", l.icaoAddress);
-        case LpduType::Unknown: return "[LPDU UNKNOWN REQUEST]\r\n";
-    }
-    return "";
-}
-
 }  // namespace kavrik::protocol

@@ -48,7 +48,4 @@ LpduType ClassifyLpdu(std::uint8_t typeByte);
 std::string LogonDeniedReason(int code);
 std::string LogoffReason(int code);
 
-// The header printed with "LPDU" on. aircraftLabel labels the context's aircraft (data units).
-std::string FormatLpduHeader(const Lpdu& lpdu, const LinkContext& context, const std::string& aircraftLabel);
-
 }  // namespace kavrik::protocol

@@ -93,45 +93,4 @@ std::string FormatMaxBitRate(int code) {
     return std::string("Max Bit rate ") + kRates[static_cast<std::size_t>(code & 7)];
 }
 
-std::string FormatDownlinkMpdu(const DownlinkMpdu& m, bool verbose, const std::string& slotLabel, const TextLookups& lookups) {
-    if (!m.valid) return "[CRC FAIL]\r\n";
-    std::string text = Format("\r\n[MPDU %s AIR %s SLOT %s]\r\n", lookups.ClockText().c_str(),
-                              lookups.AircraftLabel(m.aircraftId).c_str(), slotLabel.c_str());
-    if (!verbose) return text;
-    text += Format("Nr LPDUs = %d ", m.lpduCount);
-    text += Format("Ground station ID %s %s\r\n", lookups.StationName(m.groundStationId).c_str(),
-                   m.utcSync == 1 ? "SYNCHED" : "NOT SYNCHED");
-    text += "Aircraft ID " + FormatAircraftId(m.aircraftId) + "\r\n";
-    const int low = m.slotRequest & 7;
-    const int medium = (m.slotRequest >> 3) & 7;
-    if ((m.slotRequest & 0x80) != 0) {
-        text += Format("NF Slots requested = %d\r\n", m.slotRequest & 127);
-    } else if ((m.slotRequest & 0x40) != 0) {
-        text += Format("High priority slots requested = %d\r\n", medium + low);
-    } else {
-        text += Format("Slots Requested medium = %d Low = %d\r\n", medium, low);
-    }
-    text += FormatMaxBitRate(m.maxBitRate);
-    text += Format("U(R) = %d UR(R)vect = %d\r\n", m.ur, m.urVector);
-    return text;
-}
-
-std::string FormatUplinkMpdu(const UplinkMpdu& m, bool verbose, const std::string& slotLabel, const TextLookups& lookups) {
-    if (!m.valid) return "[CRC FAIL]\r\n";
-    std::string text = Format("\r\n[MPDU %s GND SLOT %s]\r\n", lookups.ClockText().c_str(), slotLabel.c_str());
-    if (!verbose) return text;
-    text += Format("Ground station ID %s %s\r\n", lookups.StationName(m.groundStationId).c_str(),
-                   m.utcSync == 1 ? "SYNCHED" : "NOT SYNCHED");
-    text += Format("NR AIR CALLS %d\r\n", static_cast<int>(m.calls.size()));
-    for (std::size_t k = 0; k < m.calls.size(); ++k) {
-        const UplinkAircraftCall& call = m.calls[k];
-        text += Format("AIR CALL %d = ", static_cast<int>(k));
-        text += FormatAircraftId(call.aircraftId);
-        text += Format("\r\nLPDUS = %d\r\n", call.lpduCount);
-        text += FormatMaxBitRate(call.maxBitRate);
-        text += "\r\n";
-    }
-    return text;
-}
-
 }  // namespace kavrik::protocol

@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "protocol/text_lookups.h"
-
 namespace kavrik::protocol {
 
 inline constexpr int kMaxDownlinkLpdus = 8;  // more announced LPDUs are not decoded
@@ -57,9 +55,5 @@ UplinkMpdu ParseUplinkMpdu(std::span<const std::uint8_t> bytes);
 std::string FormatAircraftId(int aircraftId);
 // "Max Bit rate " and the rate's text.
 std::string FormatMaxBitRate(int code);
-
-// The header texts printed with "MPDU" on; slotLabel is the burst's slot label.
-std::string FormatDownlinkMpdu(const DownlinkMpdu& mpdu, bool verbose, const std::string& slotLabel, const TextLookups& lookups);
-std::string FormatUplinkMpdu(const UplinkMpdu& mpdu, bool verbose, const std::string& slotLabel, const TextLookups& lookups);
 
 }  // namespace kavrik::protocol

@@ -68,47 +68,53 @@ bool DecodeSquitterFields(std::span<const std::uint8_t> b, SquitterRecord& r) {
 }
 
 std::string FormatAckCode(std::int32_t code, const TextLookups& lookups) {
+    return FormatAckCode(code, lookups.AircraftShortLabel(code & 255));
+}
+
+std::string FormatAckCode(std::int32_t code, const std::string& shortLabel) {
     const bool any = (code & 0xF00) != 0;
-    return Format("ID %.2X %s %s%s%s%s%s%s", code & 255, lookups.AircraftShortLabel(code & 255).c_str(), any ? "ACK(" : "",
-                  (code & 0x100) ? "1" : "", (code & 0x200) ? "2" : "", (code & 0x400) ? "3" : "", (code & 0x800) ? "4" : "",
-                  any ? ")" : "");
+    return Format("ID %.2X %s %s%s%s%s%s%s", code & 255, shortLabel.c_str(), any ? "ACK(" : "", (code & 0x100) ? "1" : "",
+                  (code & 0x200) ? "2" : "", (code & 0x400) ? "3" : "", (code & 0x800) ? "4" : "", any ? ")" : "");
 }
 
 std::string FormatSlotAssignment(std::uint8_t value, const TextLookups& lookups) {
+    // The label is looked up only for an aircraft's slot.
+    if (value == 0 || value >= 254) return FormatSlotAssignment(value, std::string());
+    return FormatSlotAssignment(value, lookups.AircraftShortLabel(value));
+}
+
+std::string FormatSlotAssignment(std::uint8_t value, const std::string& shortLabel) {
     switch (value) {
         case 0: return "Uplink or not assigned";
         case 254: return "Random Access";
         case 255: return "Reserved";
-        default: return Format("AIR ID %.2X %s", value, lookups.AircraftShortLabel(value).c_str());
+        default: return Format("AIR ID %.2X %s", value, shortLabel.c_str());
     }
 }
 
 std::string SquitterSummary(const SquitterRecord& r, const TextLookups& lookups) {
-    std::string text = Format(" %s %s %s  DB = %d  SV = %d  ", lookups.ClockText().c_str(), r.utcSync == 1 ? "UTC" : "",
-                              lookups.StationName(r.groundStationId).c_str(), r.tableVersion, r.squitterVersion);
+    return SquitterSummary(r, lookups.ClockText(), lookups.StationName(r.groundStationId));
+}
+
+std::string SquitterSummary(const SquitterRecord& r, const std::string& clockText, const std::string& stationName) {
+    std::string text = Format(" %s %s %s  DB = %d  SV = %d  ", clockText.c_str(), r.utcSync == 1 ? "UTC" : "",
+                              stationName.c_str(), r.tableVersion, r.squitterVersion);
     text += kChangeNotes[static_cast<std::size_t>(r.changeNote & 3)];
     text += Format(" %s %s OFFSET %d", r.loadFlag == 1 ? "HEAVY" : "LIGHT", r.iso8208 == 1 ? "ISO 8208" : "", r.frameOffset);
     return text;
 }
 
-std::string FormatSquitter(const SquitterRecord& r, bool verbose, const TextLookups& lookups) {
-    if (r.valid == 0) return "[CRC FAIL]\r\n";
-    std::string text = Format("%s\r\n", SquitterSummary(r, lookups).c_str());
-    for (const SquitterStation& s : r.stations) {
-        text += Format("%s UTC %s ", lookups.StationName(s.id).c_str(), s.utcSync == 1 ? "LOCKED" : "UNLOCKED");
-        text += Format("Active freqs (Hz) %s\r\n", lookups.FrequencyList(s.id, s.frequencies).c_str());
-    }
-    text += "\r\n";
-    if (!verbose) return text;
-    text += "LPDU ACK codes\r\n";
+std::string FormatSquitterDetails(const SquitterRecord& r, const std::array<std::string, kAckCodes>& ackLabels,
+                                  const std::array<std::string, kSlotAssignments>& assignmentLabels) {
+    std::string text = "LPDU ACK codes\r\n";
     for (int i = 0; i < kAckCodes; ++i) {
-        text +=
-            Format("ACK S%.2d(%s) %s\r\n", kAckSlots[i].slot, kAckSlots[i].frame, FormatAckCode(r.ackCodes[i], lookups).c_str());
+        text += Format("ACK S%.2d(%s) %s\r\n", kAckSlots[i].slot, kAckSlots[i].frame,
+                       FormatAckCode(r.ackCodes[i], ackLabels[static_cast<std::size_t>(i)]).c_str());
     }
     text += "Slot assignment codes\r\n";
     for (int i = 0; i < kSlotAssignments; ++i) {
         text += Format("ASN S%.2d (%s) %s\r\n", kAssignmentSlots[i].slot, kAssignmentSlots[i].frame,
-                       FormatSlotAssignment(r.slotAssignments[i], lookups).c_str());
+                       FormatSlotAssignment(r.slotAssignments[i], assignmentLabels[static_cast<std::size_t>(i)]).c_str());
     }
     text += Format("Frame Index = %d * Frame offset = %d\r\n", r.frameIndex, r.frameOffset);
     text += Format("Lowest Priority accepted %d\r\n", r.lowestPriority & 15);

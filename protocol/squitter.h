@@ -32,14 +32,20 @@ private:
     std::atomic<std::int32_t> seconds_{0};
 };
 
-// "ID %.2X <label> ACK(1234)" with only the flags that are set.
+// "ID %.2X <label> ACK(1234)" with only the flags that are set; the label is the short label of
+// the code's aircraft (the lookups' or the one given).
 std::string FormatAckCode(std::int32_t code, const TextLookups& lookups);
+std::string FormatAckCode(std::int32_t code, const std::string& shortLabel);
 // "Uplink or not assigned", "Random Access", "Reserved" or "AIR ID %.2X <label>".
 std::string FormatSlotAssignment(std::uint8_t value, const TextLookups& lookups);
+std::string FormatSlotAssignment(std::uint8_t value, const std::string& shortLabel);
 // The one-line summary: clock, sync, station, table and squitter versions, change note, load.
 std::string SquitterSummary(const SquitterRecord& record, const TextLookups& lookups);
-// The printed squitter after the preamble line, as shown with "SPDU " on.
-std::string FormatSquitter(const SquitterRecord& record, bool verbose, const TextLookups& lookups);
+std::string SquitterSummary(const SquitterRecord& record, const std::string& clockText, const std::string& stationName);
+// The lines "VERB" adds to a printed squitter: ACK codes, slot assignments, frame index and
+// offset, lowest priority; with the short labels of the codes' aircraft.
+std::string FormatSquitterDetails(const SquitterRecord& record, const std::array<std::string, kAckCodes>& ackLabels,
+                                  const std::array<std::string, kSlotAssignments>& assignmentLabels);
 
 // The Squitters window's memory: the last status of every station seen and the squitter
 // shown before. Owned by the window, used on the window thread only.

@@ -172,7 +172,8 @@ std::string FormatLpduHeader(const LpduUnit& l) {
             return Format("[LPDU LOG ON DENIED]\r\nICAO %.6X REASON %.2X %s\r\n", l.icao, l.reason,
                           LogonDeniedReason(l.reason).c_str());
         case LpduType::LogoffRequest:
-            return Format("[LPDU LOG OFF REQUEST]\r\nICAO %.6X REASON %.2X %s\r\n", l.icao, l.reason, LogoffReason(l.reason).c_str());
+            return Format("[LPDU LOG OFF REQUEST]\r\nICAO %.6X REASON %.2X %s\r\n", l.icao, l.reason,
+                          LogoffReason(l.reason).c_str());
         case LpduType::LogonResume: return Format("[LPDU LOG ON RESUME]\r\nICAO %.6X\r\n", l.icao);
         case LpduType::LogonResumeConfirm:
             return Format("[LPDU LOG ON RESUME CONFIRM]\r\nICAO %.6X AID %.2X ", l.icao, l.assignedId) +

@@ -1,17 +1,20 @@
 // Arbitrary bursts through the decoder's hand-over: the first byte picks the display options,
 // the rest is the burst. The burst is decoded twice (so state carried between bursts is used),
-// followed by what the window thread does with the decoder's state. Both formatters run: the
-// text through the options, the JSON lines from each burst's records, and every line must be
-// one valid JSON object.
+// followed by what the window thread does with the decoder's state. Both formatters walk each
+// burst's records: every JSON line must be one valid JSON object, and the text printed again
+// from the kept records must be the text the decoder flushed, flush for flush.
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "option_byte.h"
 #include "protocol/decoder.h"
 #include "protocol/json_format.h"
+#include "protocol/text_formatter.h"
 
 namespace {
 
@@ -21,8 +24,16 @@ public:
         last = record;
         posted = true;
     }
+    void FrameFlushed(std::string_view text) override { flushed.emplace_back(text); }
     kavrik::protocol::SquitterRecord last;
     bool posted = false;
+    std::vector<std::string> flushed;
+};
+
+class KeepFlushes : public kavrik::protocol::NullWindowPort {
+public:
+    void FrameFlushed(std::string_view text) override { flushed.emplace_back(text); }
+    std::vector<std::string> flushed;
 };
 
 class JsonLines : public kavrik::protocol::RecordPort {
@@ -51,7 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     decoder.SetBurstSlot(data[0] % 13);
     const std::span<const std::uint8_t> burst(data + 1, size - 1);
     for (int pass = 0; pass < 2; ++pass) {
+        window.flushed.clear();
         decoder.DispatchFrame(burst);
+        KeepFlushes again;
+        kavrik::protocol::OutputSink sink(again, log, decoder.Options());
+        kavrik::protocol::PrintBurst(decoder.Records(), decoder.Options(), sink);
+        if (again.flushed != window.flushed) __builtin_trap();
     }
     if (window.posted) {
         kavrik::protocol::SquittersWindowState state;

@@ -86,9 +86,9 @@ TEST(TextFromRecords, TheRecordsPrintTheBurstsTextAfterTheStateHasMoved) {
     const std::vector<std::pair<const char*, Bytes>> bursts = {
         // Ground station 7 with its frequencies, and the table that gives them in kHz.
         {"squitter", Squitter(kStation, 2, 0x2A)},
-        {"table in a burst, between two units", DownlinkFrom(0x2A, {Unnumbered(PerformanceOf("AFR123")),
-                                                                    Unnumbered(pdu::BuildSystemTableHfnpdu(TablePacket())),
-                                                                    Unnumbered(pdu::BuildHfnpdu(0xFF, 0xD2, Bytes{1}))})},
+        {"table in a burst, between two units",
+         DownlinkFrom(0x2A, {Unnumbered(PerformanceOf("AFR123")), Unnumbered(pdu::BuildSystemTableHfnpdu(TablePacket())),
+                             Unnumbered(pdu::BuildHfnpdu(0xFF, 0xD2, Bytes{1}))})},
         {"squitter with the table", Squitter(kStation, 2, 0x2A)},
         // The flight id learnt from the first report labels the second unit of the same burst.
         {"reports", DownlinkFrom(0x30, {Unnumbered(PerformanceOf("KLM7")), Unnumbered(PerformanceOf("KLM7")),
@@ -97,16 +97,14 @@ TEST(TextFromRecords, TheRecordsPrintTheBurstsTextAfterTheStateHasMoved) {
         {"acars", DownlinkFrom(0x31, {Unnumbered(AcarsFrom("DLH400", true))})},
         // Each call's LPDUs are addressed to the call's aircraft, whatever a confirm before them
         // assigned; the second call's aircraft is labelled with its flight id.
-        {"log-on", pdu::BuildUplinkMpdu(kStation, 1,
-                                        {{255,
-                                          3,
-                                          {pdu::BuildLogonConfirm(0x9F, 0xA1F3C, 0x30, 4, 2, 0),
-                                           Unnumbered(AcarsFrom("", false))}},
-                                         {0x30, 3, {Unnumbered(AcarsFrom("", false))}}})},
-        {"bdu, reaction and unknown", DownlinkFrom(0x30, {pdu::BuildNumberedData(0x02, 1, 3, Bytes{0x25, 'A', 'B'}),
-                                                          Unnumbered(pdu::BuildHfnpdu(0xFF, 0xDE, Bytes{0, 2, 1, 3, 4, 5, 0, 0, 1, 0, 'Z'})),
-                                                          Unnumbered(pdu::BuildHfnpdu(0x12, 0x34, Bytes{9, 8})),
-                                                          pdu::BuildLpdu(0x07, Bytes{1, 2})})},
+        {"log-on",
+         pdu::BuildUplinkMpdu(kStation, 1,
+                              {{255, 3, {pdu::BuildLogonConfirm(0x9F, 0xA1F3C, 0x30, 4, 2, 0), Unnumbered(AcarsFrom("", false))}},
+                               {0x30, 3, {Unnumbered(AcarsFrom("", false))}}})},
+        {"bdu, reaction and unknown",
+         DownlinkFrom(0x30, {pdu::BuildNumberedData(0x02, 1, 3, Bytes{0x25, 'A', 'B'}),
+                             Unnumbered(pdu::BuildHfnpdu(0xFF, 0xDE, Bytes{0, 2, 1, 3, 4, 5, 0, 0, 1, 0, 'Z'})),
+                             Unnumbered(pdu::BuildHfnpdu(0x12, 0x34, Bytes{9, 8})), pdu::BuildLpdu(0x07, Bytes{1, 2})})},
         {"squitter acking a known aircraft", Squitter(kStation, 2, 0x30)},
     };
     std::vector<BurstRecords> kept;
@@ -152,9 +150,9 @@ TEST(TextFromRecords, ASystemTablePacketFlushesTheTextOfTheUnitsBeforeIt) {
     DecoderFixture f;
     f.decoder.Options().lpdu = true;
     f.decoder.Options().hfnpdu = true;
-    f.decoder.DispatchFrame(DownlinkFrom(0x2A, {Unnumbered(PerformanceOf("AFR123")),
-                                                Unnumbered(pdu::BuildSystemTableHfnpdu(TablePacket())),
-                                                Unnumbered(AcarsFrom("AFR123", true))}));
+    f.decoder.DispatchFrame(
+        DownlinkFrom(0x2A, {Unnumbered(PerformanceOf("AFR123")), Unnumbered(pdu::BuildSystemTableHfnpdu(TablePacket())),
+                            Unnumbered(AcarsFrom("AFR123", true))}));
     ASSERT_EQ(f.window.flushed.size(), 2u);
     const std::string& before = f.window.flushed[0];
     EXPECT_EQ(before.find("[LPDU UNNUMBERED DATA FM AIR 2A TO GND]\r\n[HFNPDU PERFORMANCE]"), 0u) << before;

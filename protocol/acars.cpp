@@ -122,9 +122,6 @@ std::string FormatCharacterLine(std::span<const std::uint8_t> bytes) {
 }
 
 AcarsUnit ReadAcarsUnit(std::span<const std::uint8_t> content, bool downlink) {
-    constexpr std::uint8_t kStx = 0x02;
-    constexpr std::uint8_t kEtx = 0x03;
-    constexpr std::uint8_t kEtb = 0x17;
     AcarsUnit unit;
     unit.downlink = downlink;
     const auto text = [&](std::size_t from, std::size_t count) {

@@ -44,8 +44,8 @@ std::vector<Bytes> BurstMix() {
     const auto unnumbered = [](const Bytes& hfnpdu) { return pdu::BuildLpdu(0x0D, hfnpdu); };
     return {
         pdu::BuildSquitter(squitter),
-        pdu::BuildDownlinkMpdu({7, 1, 0x2A, 0x85, 3, 5, 0x81},
-                               {unnumbered(pdu::BuildPerformanceHfnpdu(performance)), unnumbered(pdu::BuildAcarsHfnpdu(acars, true))}),
+        pdu::BuildDownlinkMpdu({7, 1, 0x2A, 0x85, 3, 5, 0x81}, {unnumbered(pdu::BuildPerformanceHfnpdu(performance)),
+                                                                unnumbered(pdu::BuildAcarsHfnpdu(acars, true))}),
         pdu::BuildUplinkMpdu(7, 1,
                              {{255, 3, {pdu::BuildLogonConfirm(0x9F, 0xA1F3C, 0x2B, 4, 2, 0)}},
                               {0x2A, 3, {unnumbered(pdu::BuildAcarsHfnpdu(acars, false))}}}),

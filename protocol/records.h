@@ -127,7 +127,7 @@ struct HfnpduUnit {
     std::optional<FrequencyData> frequencyData;
     std::vector<FrequencyDataStation> frequencyStations;
     std::optional<SystemTablePart> systemTable;
-    std::optional<ReceivedSystemTable> completedTable;  // the table the packet completed
+    std::optional<ReceivedSystemTable> completedTable;    // the table the packet completed
     std::optional<StationNameTable> completedTableNames;  // the names the table's text shows
     std::optional<AcarsUnit> acars;
     std::string acarsAircraftLabel;  // after the message's identities reached the aircraft table

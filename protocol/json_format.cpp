@@ -20,7 +20,7 @@ Json PartyJson(const Party& party) {
     Json j;
     j["type"] = party.aircraft ? "Aircraft" : "Ground station";
     j["id"] = party.id;
-    if (party.aircraft && party.icao != 0) j["ac_info"] = Json{{"icao", IcaoText(party.icao)}};
+    if (party.aircraft && party.icao != 0) j["ac_info"] = Json{{"icao", IcaoText(IcaoAddressOnAir(party.icao))}};
     return j;
 }
 
@@ -217,10 +217,10 @@ Json LpduJson(const LpduUnit& u) {
     switch (u.type) {
         case LpduType::LogonRequest:
         case LpduType::LogonDlsRequest:
-        case LpduType::LogonResume: j["ac_info"] = Json{{"icao", IcaoText(u.icao)}}; break;
+        case LpduType::LogonResume: j["ac_info"] = Json{{"icao", IcaoText(IcaoAddressOnAir(u.icao))}}; break;
         case LpduType::LogonConfirm:
         case LpduType::LogonResumeConfirm:
-            j["ac_info"] = Json{{"icao", IcaoText(u.icao)}};
+            j["ac_info"] = Json{{"icao", IcaoText(IcaoAddressOnAir(u.icao))}};
             j["assigned_ac_id"] = u.assignedId;
             break;
         case LpduType::LogonDenied:
@@ -241,6 +241,12 @@ std::string IcaoText(std::uint32_t icao) {
     std::string text(6, '0');
     for (int i = 5; i >= 0; --i, icao >>= 4) text[static_cast<std::size_t>(i)] = kDigits[icao & 15];
     return text;
+}
+
+std::uint32_t IcaoAddressOnAir(std::uint32_t icao) {
+    std::uint32_t reversed = 0;
+    for (int i = 0; i < 24; ++i, icao >>= 1) reversed = (reversed << 1) | (icao & 1);
+    return reversed;
 }
 
 int BurstBitRate(int mode) {

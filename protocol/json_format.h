@@ -29,6 +29,11 @@ std::vector<std::string> FormatJsonLines(const BurstRecords& records, const Json
 // An ICAO address as six upper-case hex digits.
 std::string IcaoText(std::uint32_t icao);
 
+// The address as transponders and aggregators show it. The text shows the three bytes read
+// little-endian, which is that address with its 24 bits in reverse order; the JSON lines carry
+// the address itself, so that consumers can match it with what they hear elsewhere.
+std::uint32_t IcaoAddressOnAir(std::uint32_t icao);
+
 // The data rate of a burst mode (0..7) in bit/s; 0 for an unknown mode.
 int BurstBitRate(int mode);
 

@@ -62,7 +62,8 @@ TEST(JsonFormat, LogonDeniedAndUnknownHfnpdu) {
     EXPECT_EQ(lines[0]["hfdl"]["freq"], 8927000);
     EXPECT_EQ(lines[0]["hfdl"]["lpdu"]["type"], (Json{{"id", 47}, {"name", "Logon denied"}}));
     EXPECT_EQ(lines[0]["hfdl"]["lpdu"]["reason"]["code"], 1);
-    EXPECT_EQ(lines[1]["hfdl"]["lpdu"]["src"]["ac_info"]["icao"], "ABCDEF");
+    // The address with its 24 bits in the order the link sends them (0xABCDEF reversed).
+    EXPECT_EQ(lines[1]["hfdl"]["lpdu"]["src"]["ac_info"]["icao"], "F7B3D5");
     EXPECT_EQ(lines[1]["hfdl"]["lpdu"]["hfnpdu"]["type"], (Json{{"id", 217}, {"name", "unknown"}}));
 }
 

@@ -67,20 +67,12 @@ void CheckAndStripEnvironment(Json& line, bool ours) {
     for (const char* key : {"app", "t", "freq", "sig_level", "noise_level", "freq_skew"}) h.erase(key);
 }
 
-std::uint32_t Reverse24(std::uint32_t v) {
-    std::uint32_t r = 0;
-    for (int i = 0; i < 24; ++i) r |= ((v >> i) & 1u) << (23 - i);
-    return r;
-}
-
 // Known reasons for the two decoders to differ; each use is counted.
 struct Differences {
     std::map<std::string, int> counts;
     void Note(const std::string& reason) { ++counts[reason]; }
 };
 
-const char* const kIcaoBitOrder =
-    "ICAO address: the reference reads the three bytes with their bits reversed (ours 4007F1 is its 8FE002)";
 const char* const kIcaoKnown = "ICAO address of an aircraft id known to only one decoder (it alone heard the log-on confirm)";
 const char* const kFrequencyKnown = "kHz of a frequency known to only one decoder (it alone completed the system table)";
 const char* const kPerformanceFrequency = "performance report: the reference reads the frequency byte differently";
@@ -124,13 +116,6 @@ bool SameObject(const Json& ours, const Json& ref, Differences* d) {
 }
 
 bool Same(const Json& ours, const Json& ref, const std::string& key, Differences* d) {
-    if (key == "icao" && ours.is_string() && ref.is_string() && ours != ref) {
-        const auto o = static_cast<std::uint32_t>(std::stoul(ours.get<std::string>(), nullptr, 16));
-        const auto r = static_cast<std::uint32_t>(std::stoul(ref.get<std::string>(), nullptr, 16));
-        if (Reverse24(o) != r) return false;
-        if (d) d->Note(kIcaoBitOrder);
-        return true;
-    }
     if ((key == "lat" || key == "lon") && ours.is_number() && ref.is_number()) {
         const double step = 180.0 / 524287.0;
         const double diff = std::fabs(ours.get<double>() - ref.get<double>());

@@ -57,7 +57,6 @@ protected:
 };
 
 TEST(AngleToDegrees, CodedAnglesAsSignedDegrees) {
-    EXPECT_DOUBLE_EQ(kCodedAngleFactor, 1.907352270798246e-06);
     struct Case {
         std::uint32_t code;
         double degrees;

@@ -2,14 +2,11 @@
 
 #include <utility>
 
+#include "protocol/coded_angle.h"
+
 namespace kavrik::ui {
 
-double AngleToDegrees(std::uint32_t code) {
-    if ((code & 0x80000u) != 0) {
-        return -static_cast<double>(~code & 0x7FFFFu) * kCodedAngleFactor * 180.0;
-    }
-    return static_cast<double>(code) * kCodedAngleFactor * 180.0;
-}
+double AngleToDegrees(std::uint32_t code) { return protocol::CodedAngleDegrees(code); }
 
 std::vector<PlotEntry> BuildPlotEntries(const std::array<protocol::AircraftEntry, protocol::kAircraftEntries>& entries) {
     std::vector<PlotEntry> plot;

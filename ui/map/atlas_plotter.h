@@ -36,10 +36,8 @@ inline constexpr ColourRef kAircraftLabelColour = 0xFFFF00;  // cyan
 inline constexpr ColourRef kAircraftPointColour = 0x800000;  // navy
 inline constexpr const char* kAircraftLabelFont = "Arial";
 
-// 1 / 524287: a coded angle's magnitude per half turn.
-inline constexpr double kCodedAngleFactor = 1.907352270798246e-06;
-
-// A coded angle (20 bits, bit 19 west or south) as signed degrees.
+// A coded angle (20 bits, bit 19 west or south) as signed degrees, the same conversion the
+// text and the feed use.
 double AngleToDegrees(std::uint32_t code);
 
 // One aircraft as the map refresh hands it to AtlasPlot.

@@ -4,7 +4,6 @@
 
 #include "modem/burst_mode.h"
 #include "protocol/acars.h"
-#include "protocol/bdu_reaction.h"
 #include "protocol/formatters.h"
 #include "protocol/hfnpdu.h"
 #include "protocol/lpdu.h"

@@ -10,7 +10,7 @@
 //
 //   modem_sensitivity [--bursts N] [--channel awgn|good|moderate|poor|flutter]
 //                     [--snr FROM:TO:STEP] [--threads N] [--seed N] [--receiver exact|enhanced|both]
-//                     [--rates 1800,1200,600,300] [--without soft|gate|loop|memory|passes]...
+//                     [--rates 1800,1200,600,300] [--without soft|gate|loop|memory|passes|channel]...
 //
 // --without switches one of the enhanced receiver's levers off (repeatable), to measure it.
 //
@@ -188,7 +188,7 @@ int Usage() {
                  "usage: modem_sensitivity [--bursts N] [--channel awgn|good|moderate|poor|flutter]\n"
                  "                         [--snr FROM:TO:STEP] [--threads N] [--seed N]\n"
                  "                         [--receiver exact|enhanced|both] [--rates 1800,1200,600,300]\n"
-                 "                         [--without soft|gate|loop|memory|passes]...\n"
+                 "                         [--without soft|gate|loop|memory|passes|channel]...\n"
                  "       modem_sensitivity --noise-hours H --corrupted N [--threads N] [--seed N]\n");
     return 2;
 }
@@ -235,6 +235,8 @@ int main(int argc, char** argv) {
                 levers.longMemory = false;
             else if (lever == "passes")
                 levers.furtherPasses = false;
+            else if (lever == "channel")
+                levers.channelPass = false;
             else
                 return Usage();
         } else if (arg == "--snr") {

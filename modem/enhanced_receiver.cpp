@@ -323,6 +323,40 @@ void EnhancedReceiver::RunPass(float forget, bool dataAided) {
     }
 }
 
+void EnhancedReceiver::RunChannelPass(int halfWidth, bool knownOnly) {
+    const BurstMode& mode = kBurstModes[static_cast<std::size_t>(state_.burstMode)];
+    const auto& t = kReferenceTables;
+    if (!knownOnly) EncodeAgain();
+    Cf* out = burstSymbols_.data();
+    out = std::copy(t.RefA.begin(), t.RefA.end(), out);
+    out = std::copy(t.RefA.begin(), t.RefA.end(), out);
+    const auto& modeRef = t.RefMode[static_cast<std::size_t>(state_.burstMode)];
+    out = std::copy(modeRef.begin(), modeRef.end(), out);
+    out = std::copy(t.RefProbeRun.begin(), t.RefProbeRun.end(), out);
+    const int bits = BitsPerSymbol(mode.modulation);
+    const int dataSymbols = mode.softBits / bits;
+    for (int frame = 0; frame < frames_; ++frame) {
+        for (int i = 0; i < kDataSymbolsPerFrame; ++i) {
+            const int symbol = frame * kDataSymbolsPerFrame + i;
+            const int s = kScrambler[static_cast<std::size_t>(symbol % kScramblerLength)];
+            int k = 0;
+            if (symbol < dataSymbols)
+                for (int b = 0; b < bits; ++b) k = 2 * k + codedBits_[static_cast<std::size_t>(symbol * bits + b)];
+            *out++ = knownOnly ? Cf{} : ConstellationPoints(mode.modulation, s)[static_cast<std::size_t>(k)];
+        }
+        out = std::copy(t.RefProbe.begin(), t.RefProbe.end(), out);
+    }
+    const int symbolCount = static_cast<int>(out - burstSymbols_.data());
+    modem::RunChannelPass(channelWork_, samples_.data(), sampleCount_, burstSymbols_.data(), symbolCount, halfWidth,
+                          knownOnly, detected_.data(), detectedNoise_.data());
+    for (int symbol = 0; symbol < dataSymbols; ++symbol) {
+        const int j = kPreambleSymbols + (symbol / kDataSymbolsPerFrame) * kSymbolsPerFrame + symbol % kDataSymbolsPerFrame;
+        const int s = kScrambler[static_cast<std::size_t>(symbol % kScramblerLength)];
+        DemapSoft(mode.modulation, detected_[static_cast<std::size_t>(j)], s, detectedNoise_[static_cast<std::size_t>(j)],
+                  llr2_.data() + symbol * bits);
+    }
+}
+
 bool EnhancedReceiver::ReceivedCleanly() {
     // The first pass's soft bits against its decoded bits encoded again: when they disagree
     // this rarely, the decoder had errors to spare and a failed check lies in the bytes sent,
@@ -347,13 +381,17 @@ bool EnhancedReceiver::FinishBurst() {
         const struct {
             float forget;
             bool dataAided;
-        } passes[] = {{longForget_, true},
-                      {kTrackingForget, false},
-                      {kTrackingForget, true},
-                      {kFlutterForget, false},
-                      {kFlutterForget, true}};
+            int channelWindow;  // half-width in segments of a channel pass; 0: an equaliser pass
+        } passes[] = {{longForget_, true, 0},   {0.0f, true, 40},       {0.0f, true, 4},  {0.0f, true, 1}, {0.0f, false, 1}, {0.0f, true, 1}, {0.0f, true, 1},
+                      {kTrackingForget, false, 0}, {kTrackingForget, true, 0}, {kFlutterForget, false, 0},
+                      {kFlutterForget, true, 0}};
         for (const auto& pass : passes) {
-            RunPass(pass.forget, pass.dataAided);
+            if (pass.channelWindow > 0) {
+                if (!levers_.channelPass) continue;
+                RunChannelPass(pass.channelWindow, !pass.dataAided);
+            } else {
+                RunPass(pass.forget, pass.dataAided);
+            }
             count = DecodeSoftBits(llr2_.data());
             checks = BurstChecks(std::span<const std::uint8_t>(bytes_.data(), static_cast<std::size_t>(count)));
             if (checks) break;

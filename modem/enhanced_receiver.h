@@ -24,6 +24,7 @@
 
 #include "modem/acquisition.h"
 #include "modem/burst_mode.h"
+#include "modem/channel_pass.h"
 #include "modem/deinterleaver.h"
 #include "modem/equaliser.h"
 #include "modem/front_end.h"
@@ -118,6 +119,9 @@ private:
     // Equalises the whole kept burst again into llr2_, with every data symbol known from the
     // last decoded bits or, without dataAided, decided as it comes.
     void RunPass(float forget, bool dataAided);
+    // Estimates the channel from the known symbols and the last decoded bits encoded again,
+    // over `halfWidth` segments either side, and detects the whole burst again into llr2_.
+    void RunChannelPass(int halfWidth, bool knownOnly);
     // Decodes, checks, runs the second pass if needed and hands the burst over; true when it
     // was a valid squitter.
     bool FinishBurst();
@@ -152,6 +156,10 @@ private:
     std::array<std::uint8_t, kMaxBurstBytes> bytes_{};
     std::array<std::uint8_t, kMaxBurstBytes> firstBytes_{};
     std::array<std::uint8_t, kMaxSoftBits> codedBits_{};  // written order, re-encoded
+    ChannelPassWork channelWork_;
+    std::array<Cf, kMaxBurstSymbols> burstSymbols_{};  // known and re-encoded, from the first A
+    std::array<Cf, kMaxBurstSymbols> detected_{};
+    std::array<float, kMaxBurstSymbols> detectedNoise_{};
 
     EnhancedCounters counters_;
     std::atomic<int> publishedSlot_{0};

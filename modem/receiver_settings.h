@@ -25,6 +25,7 @@ struct EnhancedLevers {
     bool carrierLoop = true;          // carrier loop ahead of the equaliser
     bool longMemory = true;           // longer equaliser memory (else the exact receiver's)
     bool furtherPasses = true;        // the passes after failed frame checks
+    bool channelPass = true;          // among them, the channel tracked from known symbols
 };
 
 struct ReceiverSettings {

@@ -1,0 +1,236 @@
+#include "modem/channel_pass.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "modem/hermitian_solve.h"
+
+namespace kavrik::modem {
+
+namespace {
+
+using Taps = ChannelPassWork::Taps;
+using Normal = ChannelPassWork::Normal;
+
+constexpr int kSegmentRows = 2 * kSegmentSymbols;
+// Diagonal loading of the normal equations, relative to their mean diagonal: keeps a window
+// whose symbols do not excite every tap (the end of the burst) solvable.
+constexpr float kLoading = 1e-3f;
+// Windows for the noise estimate reach at least this many segments either side (three frames'
+// probes).
+constexpr int kNoiseHalfWidth = 4;
+
+static_assert(kChannelLead % 2 == 0, "a symbol's response starts on its own sample");
+
+// The symbols reaching sample n, newest first: a[i] = symbol m - i with m = (n - lead) / 2.
+void Row(const Cf* symbols, int symbolCount, int m, Cf* a) {
+    for (int i = 0; i < kChannelTaps; ++i) {
+        const int j = m - i;
+        a[i] = (j >= 0 && j < symbolCount) ? symbols[j] : Cf{};
+    }
+}
+
+int RowsEnd(int sampleCount, int symbolCount) {
+    return std::min(sampleCount, 2 * (symbolCount + kChannelTaps) + kChannelLead);
+}
+
+// Taps a pass on the known symbols alone estimates: the main path and its neighbours.
+constexpr int kKnownFirstTap = 1;
+constexpr int kKnownLastTap = 5;
+
+// Whether every symbol the short response of a known-only pass reaches at row m is known.
+bool KnownRow(int m, int symbolCount) {
+    for (int i = kKnownFirstTap; i <= kKnownLastTap; ++i) {
+        const int j = m - i;
+        if (j >= 0 && j < symbolCount && !IsKnownSymbol(j)) return false;
+    }
+    return true;
+}
+
+void AccumulateNormal(ChannelPassWork& w, const Cf* symbols, int symbolCount, int rowsEnd, int segments, bool knownOnly) {
+    Normal sum{};
+    w.normalSums[0] = sum;
+    int n = std::max(0, kChannelLead);
+    for (int k = 0; k < segments; ++k) {
+        const int end = k + 1 == segments ? rowsEnd : std::min(rowsEnd, (k + 1) * kSegmentRows);
+        for (; n < end; ++n) {
+            if (knownOnly && !KnownRow((n - kChannelLead) >> 1, symbolCount)) continue;
+            Cf a[kChannelTaps];
+            Row(symbols, symbolCount, (n - kChannelLead) >> 1, a);
+            auto& m = sum[static_cast<std::size_t>(n & 1)];
+            for (int r = 0; r < kChannelTaps; ++r) {
+                const Cf ar = Conj(a[r]);
+                for (int c = r; c < kChannelTaps; ++c) m[static_cast<std::size_t>(r * kChannelTaps + c)] += ar * a[c];
+            }
+        }
+        w.normalSums[static_cast<std::size_t>(k + 1)] = sum;
+    }
+}
+
+void AccumulateRight(ChannelPassWork& w, const Cf* symbols, int symbolCount, int rowsEnd, int segments, bool knownOnly) {
+    Taps sum{};
+    w.rightSums[0] = sum;
+    int n = std::max(0, kChannelLead);
+    for (int k = 0; k < segments; ++k) {
+        const int end = k + 1 == segments ? rowsEnd : std::min(rowsEnd, (k + 1) * kSegmentRows);
+        for (; n < end; ++n) {
+            if (knownOnly && !KnownRow((n - kChannelLead) >> 1, symbolCount)) continue;
+            Cf a[kChannelTaps];
+            Row(symbols, symbolCount, (n - kChannelLead) >> 1, a);
+            const Cf x = w.samples[static_cast<std::size_t>(n)];
+            const int base = (n & 1) * kChannelTaps;
+            for (int r = 0; r < kChannelTaps; ++r) sum[static_cast<std::size_t>(base + r)] += Conj(a[r]) * x;
+        }
+        w.rightSums[static_cast<std::size_t>(k + 1)] = sum;
+    }
+}
+
+void Solve(ChannelPassWork& w, int segments, int halfWidth, bool knownOnly) {
+    for (int k = 0; k < segments; ++k) {
+        const auto lo = static_cast<std::size_t>(std::max(0, k - halfWidth));
+        const auto hi = static_cast<std::size_t>(std::min(segments, k + halfWidth + 1));
+        Taps& taps = w.channel[static_cast<std::size_t>(k)];
+        for (int p = 0; p < 2; ++p) {
+            const auto ps = static_cast<std::size_t>(p);
+            std::array<Cf, kChannelTaps * kChannelTaps> a;
+            float trace = 0.0f;
+            for (std::size_t e = 0; e < a.size(); ++e) a[e] = w.normalSums[hi][ps][e] - w.normalSums[lo][ps][e];
+            for (int r = 0; r < kChannelTaps; ++r) trace += a[static_cast<std::size_t>(r * (kChannelTaps + 1))].re;
+            const float loading = kLoading * trace / kChannelTaps + 1e-12f;
+            for (int r = 0; r < kChannelTaps; ++r) a[static_cast<std::size_t>(r * (kChannelTaps + 1))].re += loading;
+            Cf* b = taps.data() + p * kChannelTaps;
+            for (int r = 0; r < kChannelTaps; ++r) {
+                const auto e = static_cast<std::size_t>(p * kChannelTaps + r);
+                b[r] = w.rightSums[hi][e] - w.rightSums[lo][e];
+            }
+            if (knownOnly)
+                for (int r = 0; r < kChannelTaps; ++r) {
+                    if (r >= kKnownFirstTap && r <= kKnownLastTap) continue;
+                    for (int c = 0; c < kChannelTaps; ++c)
+                        a[static_cast<std::size_t>(r * kChannelTaps + c)] = a[static_cast<std::size_t>(c * kChannelTaps + r)] = Cf{};
+                    a[static_cast<std::size_t>(r * (kChannelTaps + 1))] = {1.0f, 0.0f};
+                    b[r] = {};
+                }
+            if (!HermitianSolve(a.data(), kChannelTaps, b)) std::fill(b, b + kChannelTaps, Cf{});
+        }
+    }
+}
+
+// The channel at symbol time j, interpolated between the segments' centres.
+void TapsAt(const ChannelPassWork& w, int segments, int j, Taps& out) {
+    const float position = (static_cast<float>(j) - 0.5f * (kSegmentSymbols - 1)) / kSegmentSymbols;
+    if (!(position > 0.0f)) {
+        out = w.channel[0];
+        return;
+    }
+    const int k = static_cast<int>(position);
+    if (k >= segments - 1) {
+        out = w.channel[static_cast<std::size_t>(segments - 1)];
+        return;
+    }
+    const float f = position - static_cast<float>(k);
+    const Taps& a = w.channel[static_cast<std::size_t>(k)];
+    const Taps& b = w.channel[static_cast<std::size_t>(k + 1)];
+    for (std::size_t t = 0; t < out.size(); ++t) out[t] = (1.0f - f) * a[t] + f * b[t];
+}
+
+// Frequency still in the samples, radians per sample, from the turn of the channel estimate
+// from one segment to the next.
+float ResidualFrequency(const ChannelPassWork& w, int segments) {
+    double re = 0.0, im = 0.0;
+    for (int k = 0; k + 1 < segments; ++k) {
+        const Taps& a = w.channel[static_cast<std::size_t>(k)];
+        const Taps& b = w.channel[static_cast<std::size_t>(k + 1)];
+        for (std::size_t t = 0; t < a.size(); ++t) {
+            const Cf z = Conj(a[t]) * b[t];
+            re += z.re;
+            im += z.im;
+        }
+    }
+    if (re == 0.0 && im == 0.0) return 0.0f;
+    return static_cast<float>(std::atan2(im, re) / kSegmentRows);
+}
+
+}  // namespace
+
+float RunChannelPass(ChannelPassWork& w, const Cf* samples, int sampleCount, const Cf* symbols, int symbolCount,
+                     int halfWidth, bool knownOnly, Cf* output, float* noise) {
+    symbolCount = std::clamp(symbolCount, 0, kMaxBurstSymbols);
+    sampleCount = std::clamp(sampleCount, 0, kMaxBurstSampleCount);
+    if (symbolCount == 0) return 0.0f;
+    const int segments = (symbolCount + kSegmentSymbols - 1) / kSegmentSymbols;
+    const int rowsEnd = RowsEnd(sampleCount, symbolCount);
+    std::copy(samples, samples + sampleCount, w.samples.begin());
+    std::fill(w.samples.begin() + sampleCount, w.samples.end(), Cf{});
+
+    // The residual frequency from narrow windows, then the channel with it taken out.
+    AccumulateNormal(w, symbols, symbolCount, rowsEnd, segments, knownOnly);
+    AccumulateRight(w, symbols, symbolCount, rowsEnd, segments, knownOnly);
+    Solve(w, segments, knownOnly ? kNoiseHalfWidth : 1, knownOnly);
+    const float frequency = ResidualFrequency(w, segments);
+    for (int n = 0; n < sampleCount; ++n) {
+        const double phase = -static_cast<double>(frequency) * n;
+        const Cf turn{static_cast<float>(std::cos(phase)), static_cast<float>(std::sin(phase))};
+        w.samples[static_cast<std::size_t>(n)] = samples[n] * turn;
+    }
+    AccumulateRight(w, symbols, symbolCount, rowsEnd, segments, knownOnly);
+    Solve(w, segments, halfWidth, knownOnly);
+
+    // What is left of every sample once every symbol's contribution is taken out.
+    Taps taps;
+    for (int m = 0; 2 * m + kChannelLead < rowsEnd + 1; ++m) {
+        TapsAt(w, segments, m, taps);
+        Cf a[kChannelTaps];
+        Row(symbols, symbolCount, m, a);
+        for (int p = 0; p < 2; ++p) {
+            const int n = 2 * m + kChannelLead + p;
+            if (n < 0 || n >= rowsEnd) continue;
+            Cf predicted{};
+            for (int i = 0; i < kChannelTaps; ++i) predicted += taps[static_cast<std::size_t>(p * kChannelTaps + i)] * a[i];
+            w.residual[static_cast<std::size_t>(n)] = w.samples[static_cast<std::size_t>(n)] - predicted;
+        }
+    }
+
+    // Each symbol: its own contribution put back, the samples it reaches combined by its
+    // channel. The noise is measured on the known symbols as it would be on a channel of
+    // unit energy, then scaled by each symbol's own.
+    w.noiseSums[0] = 0.0f;
+    w.noiseCounts[0] = 0;
+    for (int k = 0; k < segments; ++k) {
+        float sum = 0.0f;
+        int count = 0;
+        for (int j = k * kSegmentSymbols; j < std::min(symbolCount, (k + 1) * kSegmentSymbols); ++j) {
+            TapsAt(w, segments, j, taps);
+            float energy = 0.0f;
+            Cf combined{};
+            for (int p = 0; p < 2; ++p)
+                for (int i = 0; i < kChannelTaps; ++i) {
+                    const int n = 2 * (j + i) + kChannelLead + p;
+                    const Cf f = taps[static_cast<std::size_t>(p * kChannelTaps + i)];
+                    energy += Norm(f);
+                    if (n >= 0 && n < rowsEnd) combined += Conj(f) * w.residual[static_cast<std::size_t>(n)];
+                }
+            energy = std::max(energy, 1e-12f);
+            output[j] = symbols[j] + (1.0f / energy) * combined;
+            noise[j] = energy;  // for now; divided below
+            if (IsKnownSymbol(j)) {
+                sum += Norm(output[j] - symbols[j]) * energy;
+                ++count;
+            }
+        }
+        w.noiseSums[static_cast<std::size_t>(k + 1)] = w.noiseSums[static_cast<std::size_t>(k)] + sum;
+        w.noiseCounts[static_cast<std::size_t>(k + 1)] = w.noiseCounts[static_cast<std::size_t>(k)] + count;
+    }
+    const int noiseHalfWidth = std::max(halfWidth, kNoiseHalfWidth);
+    for (int j = 0; j < symbolCount; ++j) {
+        const int k = j / kSegmentSymbols;
+        const auto lo = static_cast<std::size_t>(std::max(0, k - noiseHalfWidth));
+        const auto hi = static_cast<std::size_t>(std::min(segments, k + noiseHalfWidth + 1));
+        const int count = w.noiseCounts[hi] - w.noiseCounts[lo];
+        const float level = count > 0 ? (w.noiseSums[hi] - w.noiseSums[lo]) / static_cast<float>(count) : 1.0f;
+        noise[j] = std::max(level / noise[j], 1e-6f);
+    }
+    return frequency;
+}
+
+}  // namespace kavrik::modem

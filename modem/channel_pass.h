@@ -1,0 +1,55 @@
+// A pass over a whole burst that tracks the channel from the symbols it knows: the preamble,
+// the probes of every frame and the data as last decoded, encoded again.
+//
+// The channel of each of the two samples per symbol is a 10-tap symbol-spaced response,
+// estimated by least squares over a window of the burst around every 15-symbol segment and
+// interpolated linearly between the segments' centres. A wide window averages the noise of a
+// steady channel away; a narrow one follows a channel that fades and flutters. The residual
+// frequency is measured from the segments' estimates and taken out first, so that a wide
+// window does not smear the channel. Every symbol is then detected with the contribution of
+// all the others removed (the interference a decision-feedback equaliser can only cancel on
+// one side) and the samples combined by their channel, with a noise variance measured on the
+// known symbols around it.
+#pragma once
+
+#include <array>
+
+#include "modem/burst_mode.h"
+#include "modem/complex_sample.h"
+#include "modem/sequences.h"
+
+namespace kavrik::modem {
+
+inline constexpr int kChannelTaps = 10;     // symbols one symbol's response reaches
+inline constexpr int kChannelLead = -6;     // first sample of a symbol's response, from 2j      // first sample of a symbol's response, from 2j      // first sample of a symbol's response, from 2j      // first sample of a symbol's response, from 2j      // first sample of a symbol's response, from 2j
+inline constexpr int kSegmentSymbols = 15;  // the channel is solved once per segment
+inline constexpr int kMaxBurstSymbols = kPreambleSymbols + 168 * kSymbolsPerFrame;
+inline constexpr int kMaxBurstSampleCount = 2 * kMaxBurstSymbols + 2 * kChannelTaps;
+inline constexpr int kMaxSegments = (kMaxBurstSymbols + kSegmentSymbols - 1) / kSegmentSymbols;
+
+// Whether symbol j of a burst (from the first copy of A) is known to the receiver.
+constexpr bool IsKnownSymbol(int j) {
+    return j < kPreambleSymbols || (j - kPreambleSymbols) % kSymbolsPerFrame >= kDataSymbolsPerFrame;
+}
+
+struct ChannelPassWork {
+    using Taps = std::array<Cf, 2 * kChannelTaps>;  // sample phase 0's taps, then phase 1's
+    using Normal = std::array<std::array<Cf, kChannelTaps * kChannelTaps>, 2>;
+    std::array<Cf, kMaxBurstSampleCount> samples{};  // frequency corrected
+    std::array<Cf, kMaxBurstSampleCount> residual{};
+    // Normal equations per segment, summed from the start (so any window is a difference).
+    std::array<Normal, kMaxSegments + 1> normalSums{};
+    std::array<Taps, kMaxSegments + 1> rightSums{};
+    std::array<Taps, kMaxSegments> channel{};
+    std::array<float, kMaxSegments + 1> noiseSums{};
+    std::array<int, kMaxSegments + 1> noiseCounts{};
+};
+
+// Estimates the channel over `halfWidth` segments either side of each segment and detects
+// every symbol. symbols[0..symbolCount) from the first copy of A; samples from its first
+// sample, two per symbol. Writes output[j], the detected symbol, and noise[j], its complex
+// noise variance. Returns the residual frequency taken out, in radians per sample.
+float RunChannelPass(ChannelPassWork& work, const Cf* samples, int sampleCount, const Cf* symbols, int symbolCount,
+                     int halfWidth, bool knownOnly, Cf* output, float* noise);
+
+}  // namespace kavrik::modem

@@ -30,9 +30,7 @@ void Row(const Cf* symbols, int symbolCount, int m, Cf* a) {
     }
 }
 
-int RowsEnd(int sampleCount, int symbolCount) {
-    return std::min(sampleCount, 2 * (symbolCount + kChannelTaps) + kChannelLead);
-}
+int RowsEnd(int sampleCount, int symbolCount) { return std::min(sampleCount, 2 * (symbolCount + kChannelTaps) + kChannelLead); }
 
 // Taps a pass on the known symbols alone estimates: the main path and its neighbours.
 constexpr int kKnownFirstTap = 1;
@@ -107,7 +105,8 @@ void Solve(ChannelPassWork& w, int segments, int halfWidth, bool knownOnly) {
                 for (int r = 0; r < kChannelTaps; ++r) {
                     if (r >= kKnownFirstTap && r <= kKnownLastTap) continue;
                     for (int c = 0; c < kChannelTaps; ++c)
-                        a[static_cast<std::size_t>(r * kChannelTaps + c)] = a[static_cast<std::size_t>(c * kChannelTaps + r)] = Cf{};
+                        a[static_cast<std::size_t>(r * kChannelTaps + c)] = a[static_cast<std::size_t>(c * kChannelTaps + r)] =
+                            Cf{};
                     a[static_cast<std::size_t>(r * (kChannelTaps + 1))] = {1.0f, 0.0f};
                     b[r] = {};
                 }
@@ -136,11 +135,11 @@ void TapsAt(const ChannelPassWork& w, int segments, int j, Taps& out) {
 
 // Frequency still in the samples, radians per sample, from the turn of the channel estimate
 // from one segment to the next.
-float ResidualFrequency(const ChannelPassWork& w, int segments) {
+float ResidualFrequency(const ChannelPassWork& w, int segments, int lag) {
     double re = 0.0, im = 0.0;
-    for (int k = 0; k + 1 < segments; ++k) {
+    for (int k = 0; k + lag < segments; ++k) {
         const Taps& a = w.channel[static_cast<std::size_t>(k)];
-        const Taps& b = w.channel[static_cast<std::size_t>(k + 1)];
+        const Taps& b = w.channel[static_cast<std::size_t>(k + lag)];
         for (std::size_t t = 0; t < a.size(); ++t) {
             const Cf z = Conj(a[t]) * b[t];
             re += z.re;
@@ -148,13 +147,13 @@ float ResidualFrequency(const ChannelPassWork& w, int segments) {
         }
     }
     if (re == 0.0 && im == 0.0) return 0.0f;
-    return static_cast<float>(std::atan2(im, re) / kSegmentRows);
+    return static_cast<float>(std::atan2(im, re) / (kSegmentRows * lag));
 }
 
 }  // namespace
 
-float RunChannelPass(ChannelPassWork& w, const Cf* samples, int sampleCount, const Cf* symbols, int symbolCount,
-                     int halfWidth, bool knownOnly, Cf* output, float* noise) {
+float RunChannelPass(ChannelPassWork& w, const Cf* samples, int sampleCount, const Cf* symbols, int symbolCount, int halfWidth,
+                     bool knownOnly, Cf* output, float* noise) {
     symbolCount = std::clamp(symbolCount, 0, kMaxBurstSymbols);
     sampleCount = std::clamp(sampleCount, 0, kMaxBurstSampleCount);
     if (symbolCount == 0) return 0.0f;
@@ -166,14 +165,19 @@ float RunChannelPass(ChannelPassWork& w, const Cf* samples, int sampleCount, con
     // The residual frequency from narrow windows, then the channel with it taken out.
     AccumulateNormal(w, symbols, symbolCount, rowsEnd, segments, knownOnly);
     AccumulateRight(w, symbols, symbolCount, rowsEnd, segments, knownOnly);
-    Solve(w, segments, knownOnly ? kNoiseHalfWidth : 1, knownOnly);
-    const float frequency = ResidualFrequency(w, segments);
-    for (int n = 0; n < sampleCount; ++n) {
-        const double phase = -static_cast<double>(frequency) * n;
-        const Cf turn{static_cast<float>(std::cos(phase)), static_cast<float>(std::sin(phase))};
-        w.samples[static_cast<std::size_t>(n)] = samples[n] * turn;
+    // Twice: coarse from narrow windows, then finer from wider ones; the windows compared do
+    // not overlap, so that their noise does not pull the estimate towards zero.
+    float frequency = 0.0f;
+    for (const int width : {knownOnly ? kNoiseHalfWidth : 1, 8}) {
+        Solve(w, segments, width, knownOnly);
+        frequency += ResidualFrequency(w, segments, 2 * width + 1);
+        for (int n = 0; n < sampleCount; ++n) {
+            const double phase = -static_cast<double>(frequency) * n;
+            const Cf turn{static_cast<float>(std::cos(phase)), static_cast<float>(std::sin(phase))};
+            w.samples[static_cast<std::size_t>(n)] = samples[n] * turn;
+        }
+        AccumulateRight(w, symbols, symbolCount, rowsEnd, segments, knownOnly);
     }
-    AccumulateRight(w, symbols, symbolCount, rowsEnd, segments, knownOnly);
     Solve(w, segments, halfWidth, knownOnly);
 
     // What is left of every sample once every symbol's contribution is taken out.

@@ -20,8 +20,9 @@
 
 namespace kavrik::modem {
 
-inline constexpr int kChannelTaps = 10;     // symbols one symbol's response reaches
-inline constexpr int kChannelLead = -6;     // first sample of a symbol's response, from 2j      // first sample of a symbol's response, from 2j      // first sample of a symbol's response, from 2j      // first sample of a symbol's response, from 2j      // first sample of a symbol's response, from 2j
+inline constexpr int kChannelTaps = 10;  // symbols one symbol's response reaches
+inline constexpr int kChannelLead =
+    -6;  // first sample of a symbol's response, from 2j      // first sample of a symbol's response, from 2j      // first sample of a symbol's response, from 2j      // first sample of a symbol's response, from 2j      // first sample of a symbol's response, from 2j
 inline constexpr int kSegmentSymbols = 15;  // the channel is solved once per segment
 inline constexpr int kMaxBurstSymbols = kPreambleSymbols + 168 * kSymbolsPerFrame;
 inline constexpr int kMaxBurstSampleCount = 2 * kMaxBurstSymbols + 2 * kChannelTaps;
@@ -49,7 +50,7 @@ struct ChannelPassWork {
 // every symbol. symbols[0..symbolCount) from the first copy of A; samples from its first
 // sample, two per symbol. Writes output[j], the detected symbol, and noise[j], its complex
 // noise variance. Returns the residual frequency taken out, in radians per sample.
-float RunChannelPass(ChannelPassWork& work, const Cf* samples, int sampleCount, const Cf* symbols, int symbolCount,
-                     int halfWidth, bool knownOnly, Cf* output, float* noise);
+float RunChannelPass(ChannelPassWork& work, const Cf* samples, int sampleCount, const Cf* symbols, int symbolCount, int halfWidth,
+                     bool knownOnly, Cf* output, float* noise);
 
 }  // namespace kavrik::modem

@@ -347,14 +347,26 @@ void EnhancedReceiver::RunChannelPass(int halfWidth, bool knownOnly) {
         out = std::copy(t.RefProbe.begin(), t.RefProbe.end(), out);
     }
     const int symbolCount = static_cast<int>(out - burstSymbols_.data());
-    modem::RunChannelPass(channelWork_, samples_.data(), sampleCount_, burstSymbols_.data(), symbolCount, halfWidth,
-                          knownOnly, detected_.data(), detectedNoise_.data());
+    modem::RunChannelPass(channelWork_, samples_.data(), sampleCount_, burstSymbols_.data(), symbolCount, halfWidth, knownOnly,
+                          detected_.data(), detectedNoise_.data());
     for (int symbol = 0; symbol < dataSymbols; ++symbol) {
         const int j = kPreambleSymbols + (symbol / kDataSymbolsPerFrame) * kSymbolsPerFrame + symbol % kDataSymbolsPerFrame;
         const int s = kScrambler[static_cast<std::size_t>(symbol % kScramblerLength)];
         DemapSoft(mode.modulation, detected_[static_cast<std::size_t>(j)], s, detectedNoise_[static_cast<std::size_t>(j)],
                   llr2_.data() + symbol * bits);
     }
+}
+
+float EnhancedReceiver::DecodeCost(const float* llr) {
+    const BurstMode& mode = kBurstModes[static_cast<std::size_t>(state_.burstMode)];
+    EncodeAgain();
+    float against = 0.0f, total = 0.0f;
+    for (int i = 0; i < mode.softBits; ++i) {
+        const float v = llr[static_cast<std::size_t>(i)];
+        total += std::fabs(v);
+        if ((v < 0.0f) != (codedBits_[static_cast<std::size_t>(i)] != 0)) against += std::fabs(v);
+    }
+    return total > 0.0f ? against / total : 1.0f;
 }
 
 bool EnhancedReceiver::ReceivedCleanly() {
@@ -375,17 +387,34 @@ bool EnhancedReceiver::FinishBurst() {
     if (!checks && levers_.furtherPasses && !ReceivedCleanly()) {
         ++counters_.secondPasses;
         std::copy(bytes_.begin(), bytes_.begin() + count, firstBytes_.begin());
-        // Data-aided with a longer memory (a steady channel); then, for a channel that moves
-        // faster than that, from scratch with the exact receiver's tracking speed, and
-        // data-aided at that speed.
+        // A data-aided pass starts from the decoded bits the soft values contradicted least
+        // since the last pass that started afresh (from the known symbols alone).
+        float bestCost = DecodeCost(llr_.data());
+        bestBits_ = bits_;
+        // Data-aided with a longer memory (a steady channel); then the channel tracked from
+        // the known and re-encoded symbols over the whole burst and over ever narrower windows,
+        // for a channel that fades; then from the known symbols alone and data-aided after it,
+        // for one that moves too fast for the first pass to have decoded much (flutter); last,
+        // the equaliser from scratch at the exact receiver's tracking speed and at a fast one,
+        // each data-aided after it.
         const struct {
             float forget;
             bool dataAided;
             int channelWindow;  // half-width in segments of a channel pass; 0: an equaliser pass
-        } passes[] = {{longForget_, true, 0},   {0.0f, true, 40},       {0.0f, true, 4},  {0.0f, true, 1}, {0.0f, false, 1}, {0.0f, true, 1}, {0.0f, true, 1},
-                      {kTrackingForget, false, 0}, {kTrackingForget, true, 0}, {kFlutterForget, false, 0},
+        } passes[] = {{longForget_, true, 0},
+                      {0.0f, true, kMaxSegments},
+                      {0.0f, true, 40},
+                      {0.0f, true, 4},
+                      {0.0f, true, 1},
+                      {0.0f, false, 1},
+                      {0.0f, true, 1},
+                      {0.0f, true, 1},
+                      {kTrackingForget, false, 0},
+                      {kTrackingForget, true, 0},
+                      {kFlutterForget, false, 0},
                       {kFlutterForget, true, 0}};
         for (const auto& pass : passes) {
+            if (pass.dataAided) bits_ = bestBits_;
             if (pass.channelWindow > 0) {
                 if (!levers_.channelPass) continue;
                 RunChannelPass(pass.channelWindow, !pass.dataAided);
@@ -395,6 +424,11 @@ bool EnhancedReceiver::FinishBurst() {
             count = DecodeSoftBits(llr2_.data());
             checks = BurstChecks(std::span<const std::uint8_t>(bytes_.data(), static_cast<std::size_t>(count)));
             if (checks) break;
+            const float cost = DecodeCost(llr2_.data());
+            if (cost < bestCost || !pass.dataAided) {
+                bestCost = cost;
+                bestBits_ = bits_;
+            }
         }
         if (checks) {
             ++counters_.secondPassRescues;

@@ -114,6 +114,9 @@ private:
     // Whether the first pass's soft bits hardly disagree with its decoded bits (encoded again
     // into codedBits_).
     bool ReceivedCleanly();
+    // The share of the soft values' weight that contradicts the last decoded bits (encoded
+    // again into codedBits_): the lower, the more the decoding is to be trusted.
+    float DecodeCost(const float* llr);
     // The decoded bits encoded again into codedBits_.
     void EncodeAgain();
     // Equalises the whole kept burst again into llr2_, with every data symbol known from the
@@ -153,6 +156,7 @@ private:
     std::array<float, kMaxSoftBits> llr2_{};
     std::array<std::int16_t, kMaxSoftBits> readOrder_{};  // read position -> written position
     std::array<std::uint8_t, kMaxViterbiSteps> bits_{};
+    std::array<std::uint8_t, kMaxViterbiSteps> bestBits_{};
     std::array<std::uint8_t, kMaxBurstBytes> bytes_{};
     std::array<std::uint8_t, kMaxBurstBytes> firstBytes_{};
     std::array<std::uint8_t, kMaxSoftBits> codedBits_{};  // written order, re-encoded

@@ -87,10 +87,10 @@ TEST(EnhancedReceiver, EveryModeDecodesAt15dB) {
     }
 }
 
-// Below the exact receiver's 50% point for each rate (measured: docs/performance.md), the
-// enhanced receiver still decodes most bursts. The bounds leave margin below what was measured
-// on 200 bursts per point.
-TEST(EnhancedReceiver, DecodesBelowTheExactReceiversHalfWayPoint) {
+// 3 dB below the exact receiver's 50% point for each rate (measured: docs/performance.md), the
+// enhanced receiver still decodes a good share of the bursts, where the exact one decodes next
+// to none. The bounds leave margin below what was measured on 200 bursts per point.
+TEST(EnhancedReceiver, Decodes3dBBelowTheExactReceiversHalfWayPoint) {
     struct Case {
         int mode;
         double snrDb;
@@ -98,10 +98,10 @@ TEST(EnhancedReceiver, DecodesBelowTheExactReceiversHalfWayPoint) {
         int exactAtMost;
     };
     const Case cases[] = {
-        {0, 6.0, 14, 4},   // 1800 bps; exact 50% at 8.5 dB
-        {2, 2.0, 14, 4},   // 1200 bps; exact 50% at 3.5 dB
-        {4, -1.0, 12, 6},  // 600 bps; exact 50% at 0.6 dB
-        {6, -3.0, 14, 4},  // 300 bps; exact 50% at -1.2 dB
+        {0, 5.4, 16, 1},   // 1800 bps; exact 50% at 8.4 dB
+        {2, 0.6, 10, 1},   // 1200 bps; exact 50% at 3.6 dB
+        {4, -2.7, 6, 1},   // 600 bps; exact 50% at 0.3 dB
+        {6, -4.4, 14, 1},  // 300 bps; exact 50% at -1.4 dB
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " at " << c.snrDb << " dB");
@@ -111,14 +111,16 @@ TEST(EnhancedReceiver, DecodesBelowTheExactReceiversHalfWayPoint) {
     }
 }
 
-TEST(EnhancedReceiver, DecodesTheFlutterChannelAt20dB) {
+// Flutter (10 Hz Doppler spread) at 20 dB: no burst reaches the exact receiver intact; the
+// enhanced one decodes most of them at every rate.
+TEST(EnhancedReceiver, DecodesTheFlutterChannelAt20dBAtEveryRate) {
     const auto flutter = synth::PresetProfile(synth::ChannelPreset::Flutter);
-    const Tally t300 = DecodeBursts(6, 20.0, flutter, 10, 77);
-    const Tally t600 = DecodeBursts(4, 20.0, flutter, 10, 78);
-    EXPECT_GE(t300.enhanced, 8);
-    EXPECT_GE(t600.enhanced, 5);
-    EXPECT_GE(t300.enhanced, t300.exact);
-    EXPECT_GE(t600.enhanced, t600.exact);
+    for (const int mode : {0, 2, 4, 6}) {
+        SCOPED_TRACE(::testing::Message() << "mode " << mode);
+        const Tally t = DecodeBursts(mode, 20.0, flutter, 10, 77u + static_cast<unsigned>(mode));
+        EXPECT_GE(t.enhanced, 5);
+        EXPECT_GE(t.enhanced, t.exact);
+    }
 }
 
 TEST(EnhancedReceiver, BeatsTheExactReceiverOnThePoorChannel) {

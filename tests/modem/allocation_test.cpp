@@ -2,7 +2,9 @@
 // noise and a whole burst go through ProcessBlock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -43,6 +45,29 @@ TEST(Allocation, ProcessBlockAllocatesNothing) {
     for (const auto& b : blocks) enhanced->ProcessBlock(b);
     EXPECT_EQ(allocations.load() - before, 0);
     EXPECT_EQ(enhanced->Counters().acquisitions, 1);
+}
+
+// The further passes over a burst whose checks fail (the off-air burst buried in noise)
+// allocate nothing either.
+TEST(Allocation, FurtherPassesAllocateNothing) {
+    const auto burst = testing::ReadBlocks(testing::OffAirSquitterPath());
+    ASSERT_FALSE(burst.empty());
+    float level = 0.0f;
+    for (const auto& b : burst)
+        for (float x : b) level = std::max(level, std::fabs(x));
+    NullModemEvents events;
+    auto enhanced = std::make_unique<EnhancedReceiver>(events);
+    std::mt19937 rng(4);
+    const long before = allocations.load();
+    for (const float share : {0.3f, 0.5f, 0.8f, 1.2f}) {
+        std::normal_distribution<float> noise(0.0f, share * level);
+        for (auto b : burst) {
+            for (auto& x : b) x += noise(rng);
+            enhanced->ProcessBlock(b);
+        }
+    }
+    EXPECT_EQ(allocations.load() - before, 0);
+    EXPECT_GT(enhanced->Counters().secondPasses, 0);
 }
 
 }  // namespace

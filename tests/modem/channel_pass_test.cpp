@@ -26,11 +26,13 @@ TEST(HermitianSolve, SolvesPositiveDefiniteSystemsAndRefusesTheRest) {
         for (int r = 0; r < n; ++r)
             for (int c = 0; c < n; ++c) {
                 Cf s = r == c ? Cf{1.0f, 0.0f} : Cf{};
-                for (int k = 0; k < n; ++k) s += Conj(b[static_cast<std::size_t>(k * n + r)]) * b[static_cast<std::size_t>(k * n + c)];
+                for (int k = 0; k < n; ++k)
+                    s += Conj(b[static_cast<std::size_t>(k * n + r)]) * b[static_cast<std::size_t>(k * n + c)];
                 a[static_cast<std::size_t>(r * n + c)] = s;
             }
         for (int r = 0; r < n; ++r)
-            for (int c = 0; c < n; ++c) rhs[static_cast<std::size_t>(r)] += a[static_cast<std::size_t>(r * n + c)] * x[static_cast<std::size_t>(c)];
+            for (int c = 0; c < n; ++c)
+                rhs[static_cast<std::size_t>(r)] += a[static_cast<std::size_t>(r * n + c)] * x[static_cast<std::size_t>(c)];
         // Only the upper triangle is read.
         for (int r = 1; r < n; ++r)
             for (int c = 0; c < r; ++c) a[static_cast<std::size_t>(r * n + c)] = {1e9f, 1e9f};
@@ -68,7 +70,8 @@ Burst MakeBurst(int frames, const std::vector<std::pair<int, Cf>>& channel, doub
     for (int j = 0; j < count; ++j)
         for (const auto& [offset, gain] : channel) {
             const int n = 2 * j + offset;
-            if (n >= 0 && n < static_cast<int>(burst.samples.size())) burst.samples[static_cast<std::size_t>(n)] += gain * burst.symbols[static_cast<std::size_t>(j)];
+            if (n >= 0 && n < static_cast<int>(burst.samples.size()))
+                burst.samples[static_cast<std::size_t>(n)] += gain * burst.symbols[static_cast<std::size_t>(j)];
         }
     for (std::size_t n = 0; n < burst.samples.size(); ++n) {
         const double phase = frequency * static_cast<double>(n);
@@ -89,8 +92,9 @@ Detected Pass(const Burst& burst, const std::vector<Cf>& symbols, int halfWidth,
     Detected d;
     d.output.resize(symbols.size());
     d.noise.resize(symbols.size());
-    d.frequency = RunChannelPass(*work, burst.samples.data(), sampleCount < 0 ? static_cast<int>(burst.samples.size()) : sampleCount,
-                                 symbols.data(), static_cast<int>(symbols.size()), halfWidth, knownOnly, d.output.data(), d.noise.data());
+    d.frequency =
+        RunChannelPass(*work, burst.samples.data(), sampleCount < 0 ? static_cast<int>(burst.samples.size()) : sampleCount,
+                       symbols.data(), static_cast<int>(symbols.size()), halfWidth, knownOnly, d.output.data(), d.noise.data());
     return d;
 }
 

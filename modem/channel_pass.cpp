@@ -116,20 +116,20 @@ void Solve(ChannelPassWork& w, int segments, int halfWidth, bool knownOnly) {
 }
 
 // The channel at symbol time j, interpolated between the segments' centres.
-void TapsAt(const ChannelPassWork& w, int segments, int j, Taps& out) {
+void TapsAt(const std::array<Taps, kMaxSegments>& perSegment, int segments, int j, Taps& out) {
     const float position = (static_cast<float>(j) - 0.5f * (kSegmentSymbols - 1)) / kSegmentSymbols;
     if (!(position > 0.0f)) {
-        out = w.channel[0];
+        out = perSegment[0];
         return;
     }
     const int k = static_cast<int>(position);
     if (k >= segments - 1) {
-        out = w.channel[static_cast<std::size_t>(segments - 1)];
+        out = perSegment[static_cast<std::size_t>(segments - 1)];
         return;
     }
     const float f = position - static_cast<float>(k);
-    const Taps& a = w.channel[static_cast<std::size_t>(k)];
-    const Taps& b = w.channel[static_cast<std::size_t>(k + 1)];
+    const Taps& a = perSegment[static_cast<std::size_t>(k)];
+    const Taps& b = perSegment[static_cast<std::size_t>(k + 1)];
     for (std::size_t t = 0; t < out.size(); ++t) out[t] = (1.0f - f) * a[t] + f * b[t];
 }
 
@@ -148,6 +148,87 @@ float ResidualFrequency(const ChannelPassWork& w, int segments, int lag) {
     }
     if (re == 0.0 && im == 0.0) return 0.0f;
     return static_cast<float>(std::atan2(im, re) / (kSegmentRows * lag));
+}
+
+// Sample offset within a symbol's span of tap i of sample phase p.
+constexpr int SpanIndex(int p, int i) { return 2 * i + p; }
+
+// Per segment, the channel through the inverse covariance of what the residual leaves: the
+// front end's filter makes neighbouring samples' noise alike, and combining by the channel
+// alone would count it twice. Falls back to the channel itself when the covariance is
+// degenerate (no noise at all).
+void Combiners(ChannelPassWork& w, int segments, int rowsEnd) {
+    constexpr int kSpan = 2 * kChannelTaps;
+    std::array<Cf, kSpan> correlation{};
+    const int first = std::max(0, kChannelLead);
+    for (int lag = 0; lag < kSpan; ++lag) {
+        Cf sum{};
+        for (int n = first; n + lag < rowsEnd; ++n)
+            sum += w.residual[static_cast<std::size_t>(n)] * Conj(w.residual[static_cast<std::size_t>(n + lag)]);
+        correlation[static_cast<std::size_t>(lag)] = (1.0f / static_cast<float>(std::max(1, rowsEnd - first - lag))) * sum;
+    }
+    std::array<Cf, kSpan * kSpan> factors{};
+    for (int u = 0; u < kSpan; ++u)
+        for (int v = u; v < kSpan; ++v)
+            factors[static_cast<std::size_t>(u * kSpan + v)] = correlation[static_cast<std::size_t>(v - u)];
+    for (int u = 0; u < kSpan; ++u) factors[static_cast<std::size_t>(u * (kSpan + 1))].re += kLoading * correlation[0].re;
+    const bool whiten = HermitianFactor(factors.data(), kSpan);
+    for (int k = 0; k < segments; ++k) {
+        const Taps& g = w.channel[static_cast<std::size_t>(k)];
+        Taps& out = w.combiner[static_cast<std::size_t>(k)];
+        if (!whiten) {
+            out = g;
+            continue;
+        }
+        std::array<Cf, kSpan> x;
+        for (int p = 0; p < 2; ++p)
+            for (int i = 0; i < kChannelTaps; ++i)
+                x[static_cast<std::size_t>(SpanIndex(p, i))] = g[static_cast<std::size_t>(p * kChannelTaps + i)];
+        HermitianSolveFactored(factors.data(), kSpan, x.data());
+        // Scaled to the noise of one sample, so that the gain below stays comparable.
+        for (int p = 0; p < 2; ++p)
+            for (int i = 0; i < kChannelTaps; ++i)
+                out[static_cast<std::size_t>(p * kChannelTaps + i)] =
+                    correlation[0].re * x[static_cast<std::size_t>(SpanIndex(p, i))];
+    }
+}
+
+// Symbol j detected with `combiners` into y; returns its combining gain.
+float Detect(const ChannelPassWork& w, const std::array<Taps, kMaxSegments>& combiners, int segments, int rowsEnd,
+             const Cf* symbols, int j, Cf& y) {
+    Taps taps, combiner;
+    TapsAt(w.channel, segments, j, taps);
+    TapsAt(combiners, segments, j, combiner);
+    float gain = 0.0f;
+    Cf combined{};
+    for (int p = 0; p < 2; ++p)
+        for (int i = 0; i < kChannelTaps; ++i) {
+            const int n = 2 * (j + i) + kChannelLead + p;
+            const auto t = static_cast<std::size_t>(p * kChannelTaps + i);
+            const Cf c = combiner[t];
+            gain += (Conj(c) * taps[t]).re;
+            if (n >= 0 && n < rowsEnd) combined += Conj(c) * w.residual[static_cast<std::size_t>(n)];
+        }
+    gain = std::max(gain, 1e-12f);
+    y = symbols[j] + (1.0f / gain) * combined;
+    return gain;
+}
+
+// The sum over the known symbols of their SNR after combining: independent of how the
+// combiners are scaled.
+double KnownSymbolSnr(const ChannelPassWork& w, const std::array<Taps, kMaxSegments>& combiners, int segments, int rowsEnd,
+                      const Cf* symbols, int symbolCount) {
+    double gains = 0.0, noise = 0.0;
+    int count = 0;
+    for (int j = 0; j < symbolCount; ++j) {
+        if (!IsKnownSymbol(j)) continue;
+        Cf y;
+        const float gain = Detect(w, combiners, segments, rowsEnd, symbols, j, y);
+        gains += gain;
+        noise += Norm(y - symbols[j]) * gain;
+        ++count;
+    }
+    return noise > 0.0 ? gains * count / noise : 0.0;
 }
 
 }  // namespace
@@ -181,9 +262,9 @@ float RunChannelPass(ChannelPassWork& w, const Cf* samples, int sampleCount, con
     Solve(w, segments, halfWidth, knownOnly);
 
     // What is left of every sample once every symbol's contribution is taken out.
-    Taps taps;
     for (int m = 0; 2 * m + kChannelLead < rowsEnd + 1; ++m) {
-        TapsAt(w, segments, m, taps);
+        Taps taps;
+        TapsAt(w.channel, segments, m, taps);
         Cf a[kChannelTaps];
         Row(symbols, symbolCount, m, a);
         for (int p = 0; p < 2; ++p) {
@@ -195,30 +276,26 @@ float RunChannelPass(ChannelPassWork& w, const Cf* samples, int sampleCount, con
         }
     }
 
-    // Each symbol: its own contribution put back, the samples it reaches combined by its
-    // channel. The noise is measured on the known symbols as it would be on a channel of
-    // unit energy, then scaled by each symbol's own.
+    // Each symbol: its own contribution put back, the samples it reaches combined, by the
+    // channel or by the channel whitened, whichever gives the known symbols the better SNR
+    // (the whitening helps where the residual is the front end's noise, not where it is a
+    // channel moving faster than the estimate). The noise is measured on the known symbols as
+    // it would be at a combining gain of one, then scaled by each symbol's own gain.
+    Combiners(w, segments, rowsEnd);
+    const auto& combiners = KnownSymbolSnr(w, w.channel, segments, rowsEnd, symbols, symbolCount) >=
+                                    KnownSymbolSnr(w, w.combiner, segments, rowsEnd, symbols, symbolCount)
+                                ? w.channel
+                                : w.combiner;
     w.noiseSums[0] = 0.0f;
     w.noiseCounts[0] = 0;
     for (int k = 0; k < segments; ++k) {
         float sum = 0.0f;
         int count = 0;
         for (int j = k * kSegmentSymbols; j < std::min(symbolCount, (k + 1) * kSegmentSymbols); ++j) {
-            TapsAt(w, segments, j, taps);
-            float energy = 0.0f;
-            Cf combined{};
-            for (int p = 0; p < 2; ++p)
-                for (int i = 0; i < kChannelTaps; ++i) {
-                    const int n = 2 * (j + i) + kChannelLead + p;
-                    const Cf f = taps[static_cast<std::size_t>(p * kChannelTaps + i)];
-                    energy += Norm(f);
-                    if (n >= 0 && n < rowsEnd) combined += Conj(f) * w.residual[static_cast<std::size_t>(n)];
-                }
-            energy = std::max(energy, 1e-12f);
-            output[j] = symbols[j] + (1.0f / energy) * combined;
-            noise[j] = energy;  // for now; divided below
+            const float gain = Detect(w, combiners, segments, rowsEnd, symbols, j, output[j]);
+            noise[j] = gain;  // for now; divided below
             if (IsKnownSymbol(j)) {
-                sum += Norm(output[j] - symbols[j]) * energy;
+                sum += Norm(output[j] - symbols[j]) * gain;
                 ++count;
             }
         }

@@ -42,6 +42,7 @@ struct ChannelPassWork {
     std::array<Normal, kMaxSegments + 1> normalSums{};
     std::array<Taps, kMaxSegments + 1> rightSums{};
     std::array<Taps, kMaxSegments> channel{};
+    std::array<Taps, kMaxSegments> combiner{};  // the channel through the noise's inverse covariance
     std::array<float, kMaxSegments + 1> noiseSums{};
     std::array<int, kMaxSegments + 1> noiseCounts{};
 };

@@ -47,8 +47,11 @@ inline constexpr float kTrackingForget = 0.008f;
 inline constexpr float kFlutterForget = 0.02f;
 // Carrier loop: phase gain per symbol (the frequency gain is a quarter of its square).
 inline constexpr float kLoopGain = 0.01f;
-// Below this share of coded bits in error the first pass's result stands, checks or not.
-inline constexpr float kCleanBitErrorRate = 0.01f;
+// Below this share of coded bits in error the first pass's result stands, checks or not: its
+// check failed in what was sent. (No burst a further pass rescued on the synthesizer's channels
+// had fewer than 9% of its coded bits in error; on an hour of 15 dB traffic whose payloads
+// fail their checks, one burst in 30 reached 5%.)
+inline constexpr float kCleanBitErrorRate = 0.05f;
 // The burst from the first copy of A: the history at acquisition and one block per frame.
 inline constexpr int kBurstSamples = kHistoryLength + 168 * kSymbolsPerFrame * 2;
 inline constexpr int kMaxSoftBits = 15120;

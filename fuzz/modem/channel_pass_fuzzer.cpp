@@ -1,0 +1,42 @@
+// The channel pass on arbitrary samples and symbols: the first bytes choose the burst's length,
+// the window and whether only the known symbols count; the rest, as 16-bit values, fill the
+// samples and the symbols. Every output must be finite.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "modem/channel_pass.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace kavrik::modem;
+    if (size < 8) return 0;
+    const int symbolCount = (data[0] | (data[1] << 8)) % (kMaxBurstSymbols + 50);
+    const int sampleCount = (data[2] | (data[3] << 8)) % (kMaxBurstSampleCount + 1);
+    const int halfWidth = data[4] % 64;
+    const bool knownOnly = (data[5] & 1) != 0;
+    data += 8;
+    size -= 8;
+    const auto value = [&](std::size_t i) {
+        if (size < 2) return 0.0f;
+        std::int16_t v;
+        std::memcpy(&v, data + 2 * (i % (size / 2)), 2);
+        return static_cast<float>(v) / 32768.0f;
+    };
+    std::vector<Cf> samples(static_cast<std::size_t>(sampleCount)), symbols(static_cast<std::size_t>(symbolCount));
+    std::size_t at = 0;
+    for (auto& x : samples) x = {value(at++), value(at++)};
+    for (auto& s : symbols) s = {0.1f * value(at++), 0.1f * value(at++)};
+    auto work = std::make_unique<ChannelPassWork>();
+    std::vector<Cf> output(symbols.size());
+    std::vector<float> noise(symbols.size());
+    const float frequency = RunChannelPass(*work, samples.data(), sampleCount, symbols.data(), symbolCount, halfWidth, knownOnly,
+                                           output.data(), noise.data());
+    if (!std::isfinite(frequency)) std::abort();
+    for (std::size_t j = 0; j < output.size(); ++j)
+        if (!std::isfinite(output[j].re) || !std::isfinite(output[j].im) || !std::isfinite(noise[j]) || !(noise[j] > 0.0f)) std::abort();
+    return 0;
+}

@@ -50,7 +50,9 @@ struct ChannelPassWork {
 // Estimates the channel over `halfWidth` segments either side of each segment and detects
 // every symbol. symbols[0..symbolCount) from the first copy of A; samples from its first
 // sample, two per symbol. Writes output[j], the detected symbol, and noise[j], its complex
-// noise variance. Returns the residual frequency taken out, in radians per sample.
+// noise variance, for j below kMaxBurstSymbols (symbols past it, and samples past
+// kMaxBurstSampleCount, are ignored). Returns the residual frequency taken out, in radians per
+// sample.
 float RunChannelPass(ChannelPassWork& work, const Cf* samples, int sampleCount, const Cf* symbols, int symbolCount, int halfWidth,
                      bool knownOnly, Cf* output, float* noise);
 

@@ -1,5 +1,5 @@
 // Throughput of the receive chain, one core: ProcessBlock while searching (noise) and while
-// decoding a burst, and the end-of-burst Viterbi decoding. Each benchmark reports its
+// decoding a burst, the end-of-burst Viterbi decoding and the enhanced receiver's channel pass. Each benchmark reports its
 // real-time factor (25 ms of audio per block).
 #include <benchmark/benchmark.h>
 
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "modem/channel_pass.h"
 #include "modem/enhanced_receiver.h"
 #include "modem/receiver.h"
 #include "modem/viterbi.h"
@@ -109,6 +110,36 @@ void BM_FinishBurstViterbi(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FinishBurstViterbi)->Arg(540)->Arg(7560)->Unit(benchmark::kMicrosecond);
+
+// One channel pass over the longest burst (4.3 s, 168 frames) of random 4-PSK symbols through
+// a two-path channel: what each such pass adds to a burst whose checks failed.
+void BM_ChannelPass(benchmark::State& state) {
+    const int halfWidth = static_cast<int>(state.range(0));
+    std::mt19937 rng(7);
+    std::normal_distribution<float> noise(0.0f, 0.02f);
+    std::vector<Cf> symbols(static_cast<std::size_t>(kMaxBurstSymbols));
+    for (auto& x : symbols) {
+        const unsigned k = rng() % 4;
+        x = k == 0 ? Cf{0.1f, 0.0f} : k == 1 ? Cf{0.0f, 0.1f} : k == 2 ? Cf{-0.1f, 0.0f} : Cf{0.0f, -0.1f};
+    }
+    std::vector<Cf> samples(static_cast<std::size_t>(2 * kMaxBurstSymbols));
+    for (std::size_t n = 0; n < samples.size(); ++n) {
+        Cf x{noise(rng), noise(rng)};
+        if (n % 2 == 0) x += symbols[n / 2];
+        if (n >= 4 && n % 2 == 0) x += Cf{0.3f, 0.2f} * symbols[n / 2 - 2];
+        samples[n] = x;
+    }
+    auto work = std::make_unique<ChannelPassWork>();
+    std::vector<Cf> output(symbols.size());
+    std::vector<float> variance(symbols.size());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(RunChannelPass(*work, samples.data(), static_cast<int>(samples.size()), symbols.data(),
+                                                static_cast<int>(symbols.size()), halfWidth, false, output.data(),
+                                                variance.data()));
+        benchmark::DoNotOptimize(output.data());
+    }
+}
+BENCHMARK(BM_ChannelPass)->Arg(1)->Arg(kMaxSegments)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -8,9 +8,11 @@
 //   acquisition, and a burst below the exact gate is handed over only if its checks pass.
 // - The burst's corrected samples are kept; when the frame checks of the first pass fail, the
 //   decoded bits are encoded again and the whole burst is equalised a second time with them as
-//   known symbols (data-aided), and decoded again; failing that, passes with the equaliser's
-//   tracking speed follow, for channels that move. A burst whose coded bits came through
-//   almost without error gets no further pass: its check failed in what was sent.
+//   known symbols (data-aided), and decoded again; failing that, channel passes estimate the
+//   channel by least squares from the known and re-encoded symbols over windows of the burst
+//   (the whole of it down to a frame, and from the probes alone for flutter), then passes with
+//   the equaliser's tracking speed follow. A burst whose coded bits came through almost
+//   without error gets no further pass: its check failed in what was sent.
 // - A carrier loop ahead of the equaliser removes the residual frequency and phase drift, so
 //   the equaliser can average over a longer memory.
 //

@@ -2,8 +2,9 @@
 //
 // The exact receiver is the default and decides every symbol the same way on every build. The
 // enhanced receiver trades that for sensitivity: noise-scaled soft decisions, a lower
-// acquisition gate judged in the end by the frame checks, and a second, data-aided pass over
-// a burst whose checks fail. Both hand the same events to the same ModemEvents.
+// acquisition gate judged in the end by the frame checks, and further passes over a burst
+// whose checks fail (data-aided, and with the channel tracked from the known symbols). Both
+// hand the same events to the same ModemEvents.
 #pragma once
 
 #include <memory>

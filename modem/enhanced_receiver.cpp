@@ -387,8 +387,9 @@ bool EnhancedReceiver::FinishBurst() {
     if (!checks && levers_.furtherPasses && !ReceivedCleanly()) {
         ++counters_.secondPasses;
         std::copy(bytes_.begin(), bytes_.begin() + count, firstBytes_.begin());
-        // A data-aided pass starts from the decoded bits the soft values contradicted least
-        // since the last pass that started afresh (from the known symbols alone).
+        // A data-aided pass starts from the decoded bits their soft values contradicted least,
+        // among those since the last pass that started afresh (not data-aided): a garbled
+        // first pass can look as sure of itself as a good one, so a fresh start always counts.
         float bestCost = DecodeCost(llr_.data());
         bestBits_ = bits_;
         // Data-aided with a longer memory (a steady channel); then the channel tracked from

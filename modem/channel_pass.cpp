@@ -45,42 +45,44 @@ bool KnownRow(int m, int symbolCount) {
     return true;
 }
 
-void AccumulateNormal(ChannelPassWork& w, const Cf* symbols, int symbolCount, int rowsEnd, int segments, bool knownOnly) {
-    Normal sum{};
-    w.normalSums[0] = sum;
+// Running sums of one kind of the normal equations, from the start of the burst to the end of
+// each segment: addRow(sum, n, a) adds sample row n with its symbols a; sums[k] is the sum
+// before segment k.
+template <typename Sum, typename AddRow>
+void AccumulateSegments(std::array<Sum, kMaxSegments + 1>& sums, const Cf* symbols, int symbolCount, int rowsEnd, int segments,
+                        bool knownOnly, AddRow addRow) {
+    Sum sum{};
+    sums[0] = sum;
     int n = std::max(0, kChannelLead);
     for (int k = 0; k < segments; ++k) {
         const int end = k + 1 == segments ? rowsEnd : std::min(rowsEnd, (k + 1) * kSegmentRows);
         for (; n < end; ++n) {
-            if (knownOnly && !KnownRow((n - kChannelLead) >> 1, symbolCount)) continue;
+            const int m = (n - kChannelLead) >> 1;
+            if (knownOnly && !KnownRow(m, symbolCount)) continue;
             Cf a[kChannelTaps];
-            Row(symbols, symbolCount, (n - kChannelLead) >> 1, a);
-            auto& m = sum[static_cast<std::size_t>(n & 1)];
-            for (int r = 0; r < kChannelTaps; ++r) {
-                const Cf ar = Conj(a[r]);
-                for (int c = r; c < kChannelTaps; ++c) m[static_cast<std::size_t>(r * kChannelTaps + c)] += ar * a[c];
-            }
+            Row(symbols, symbolCount, m, a);
+            addRow(sum, n, a);
         }
-        w.normalSums[static_cast<std::size_t>(k + 1)] = sum;
+        sums[static_cast<std::size_t>(k + 1)] = sum;
     }
 }
 
-void AccumulateRight(ChannelPassWork& w, const Cf* symbols, int symbolCount, int rowsEnd, int segments, bool knownOnly) {
-    Taps sum{};
-    w.rightSums[0] = sum;
-    int n = std::max(0, kChannelLead);
-    for (int k = 0; k < segments; ++k) {
-        const int end = k + 1 == segments ? rowsEnd : std::min(rowsEnd, (k + 1) * kSegmentRows);
-        for (; n < end; ++n) {
-            if (knownOnly && !KnownRow((n - kChannelLead) >> 1, symbolCount)) continue;
-            Cf a[kChannelTaps];
-            Row(symbols, symbolCount, (n - kChannelLead) >> 1, a);
-            const Cf x = w.samples[static_cast<std::size_t>(n)];
-            const int base = (n & 1) * kChannelTaps;
-            for (int r = 0; r < kChannelTaps; ++r) sum[static_cast<std::size_t>(base + r)] += Conj(a[r]) * x;
+void AccumulateNormal(ChannelPassWork& w, const Cf* symbols, int symbolCount, int rowsEnd, int segments, bool knownOnly) {
+    AccumulateSegments(w.normalSums, symbols, symbolCount, rowsEnd, segments, knownOnly, [](Normal& sum, int n, const Cf* a) {
+        auto& m = sum[static_cast<std::size_t>(n & 1)];
+        for (int r = 0; r < kChannelTaps; ++r) {
+            const Cf ar = Conj(a[r]);
+            for (int c = r; c < kChannelTaps; ++c) m[static_cast<std::size_t>(r * kChannelTaps + c)] += ar * a[c];
         }
-        w.rightSums[static_cast<std::size_t>(k + 1)] = sum;
-    }
+    });
+}
+
+void AccumulateRight(ChannelPassWork& w, const Cf* symbols, int symbolCount, int rowsEnd, int segments, bool knownOnly) {
+    AccumulateSegments(w.rightSums, symbols, symbolCount, rowsEnd, segments, knownOnly, [&w](Taps& sum, int n, const Cf* a) {
+        const Cf x = w.samples[static_cast<std::size_t>(n)];
+        const int base = (n & 1) * kChannelTaps;
+        for (int r = 0; r < kChannelTaps; ++r) sum[static_cast<std::size_t>(base + r)] += Conj(a[r]) * x;
+    });
 }
 
 void Solve(ChannelPassWork& w, int segments, int halfWidth, bool knownOnly) {

@@ -51,8 +51,8 @@ inline constexpr float kFlutterForget = 0.02f;
 inline constexpr float kLoopGain = 0.01f;
 // Below this share of coded bits in error the first pass's result stands, checks or not: its
 // check failed in what was sent. (No burst a further pass rescued on the synthesizer's channels
-// had fewer than 9% of its coded bits in error; on an hour of 15 dB traffic whose payloads
-// fail their checks, one burst in 30 reached 5%.)
+// had fewer than 9% of its coded bits in error; in an hour of 15 dB traffic whose payloads
+// all fail their checks, one burst in 30 reached 5%.)
 inline constexpr float kCleanBitErrorRate = 0.05f;
 // The burst from the first copy of A: the history at acquisition and one block per frame.
 inline constexpr int kBurstSamples = kHistoryLength + 168 * kSymbolsPerFrame * 2;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <vector>
@@ -132,10 +133,12 @@ TEST(EnhancedReceiver, BeatsTheExactReceiverOnThePoorChannel) {
 
 // The off-air recordings give the same events, preamble reports included, in both modes.
 TEST(EnhancedReceiver, OffAirRecordingsDecodeIdenticallyInBothModes) {
+    const std::string real = std::string(KAVRIK_SHARED_TESTDATA) + "/real";
+    if (!std::filesystem::exists(real)) GTEST_SKIP() << "no shared test data at " << real;
     for (const char* name : {"squitter-gs3-7200.wav", "squitter-gs3-12600.wav"}) {
         SCOPED_TRACE(name);
         std::string error;
-        auto reader = platform::RecordingReader::Open(std::string(KAVRIK_SHARED_TESTDATA) + "/real/" + name, 0, error);
+        auto reader = platform::RecordingReader::Open(real + "/" + name, 0, error);
         ASSERT_TRUE(reader) << error;
         std::vector<SampleBlock> blocks;
         std::array<std::int16_t, kBlockSamples> pcm{};

@@ -8,8 +8,13 @@
 // frequency is measured from the segments' estimates and taken out first, so that a wide
 // window does not smear the channel. Every symbol is then detected with the contribution of
 // all the others removed (the interference a decision-feedback equaliser can only cancel on
-// one side) and the samples combined by their channel, with a noise variance measured on the
-// known symbols around it.
+// one side) and the samples combined by their channel, or by the channel whitened by the
+// residual's covariance where that serves the known symbols better, with a noise variance
+// measured on the known symbols around it.
+//
+// A pass on the known symbols alone (the data given as zero) fits a short response around the
+// main path to the probes and the rows only they reach: where the first decoding of a burst is
+// too poor to start from (flutter), it gives the data-aided passes their start.
 #pragma once
 
 #include <array>
@@ -20,9 +25,8 @@
 
 namespace kavrik::modem {
 
-inline constexpr int kChannelTaps = 10;  // symbols one symbol's response reaches
-inline constexpr int kChannelLead =
-    -6;  // first sample of a symbol's response, from 2j      // first sample of a symbol's response, from 2j      // first sample of a symbol's response, from 2j      // first sample of a symbol's response, from 2j      // first sample of a symbol's response, from 2j
+inline constexpr int kChannelTaps = 10;     // symbols one symbol's response reaches
+inline constexpr int kChannelLead = -6;     // its first sample, from the symbol's own sample 2j
 inline constexpr int kSegmentSymbols = 15;  // the channel is solved once per segment
 inline constexpr int kMaxBurstSymbols = kPreambleSymbols + 168 * kSymbolsPerFrame;
 inline constexpr int kMaxBurstSampleCount = 2 * kMaxBurstSymbols + 2 * kChannelTaps;

@@ -130,7 +130,7 @@ private:
     // Estimates the channel from the known symbols and the last decoded bits encoded again,
     // over `halfWidth` segments either side, and detects the whole burst again into llr2_.
     void RunChannelPass(int halfWidth, bool knownOnly);
-    // Decodes, checks, runs the second pass if needed and hands the burst over; true when it
+    // Decodes, checks, runs the further passes if needed and hands the burst over; true when it
     // was a valid squitter.
     bool FinishBurst();
     void AdvanceSlotClock(bool restart);

@@ -112,7 +112,7 @@ TEST(EnhancedReceiver, Decodes3dBBelowTheExactReceiversHalfWayPoint) {
     }
 }
 
-// Flutter (10 Hz Doppler spread) at 20 dB: no burst reaches the exact receiver intact; the
+// Flutter (10 Hz Doppler spread) at 20 dB: the exact receiver decodes next to nothing; the
 // enhanced one decodes most of them at every rate.
 TEST(EnhancedReceiver, DecodesTheFlutterChannelAt20dBAtEveryRate) {
     const auto flutter = synth::PresetProfile(synth::ChannelPreset::Flutter);

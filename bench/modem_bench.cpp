@@ -1,6 +1,6 @@
 // Throughput of the receive chain, one core: ProcessBlock while searching (noise) and while
-// decoding a burst, the end-of-burst Viterbi decoding and the enhanced receiver's channel pass. Each benchmark reports its
-// real-time factor (25 ms of audio per block).
+// decoding a burst, the end-of-burst Viterbi decoding and the enhanced receiver's channel pass.
+// Each benchmark reports its real-time factor (25 ms of audio per block).
 #include <benchmark/benchmark.h>
 
 #include <memory>

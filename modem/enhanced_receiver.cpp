@@ -295,7 +295,6 @@ void EnhancedReceiver::RunPass(float forget, bool dataAided) {
     if (dataAided) EncodeAgain();
     TrainOnKnown(forget);
     float previousNoise = TrainModeAndProbes(state_.burstMode);
-    const int bits = BitsPerSymbol(mode.modulation);
     for (int frame = 0; frame < frames_; ++frame) {
         const int base = kFirstDataSample + kFrameSamples * frame;
         if (base + kFrameSamples + kLookahead > sampleCount_) break;
@@ -306,9 +305,7 @@ void EnhancedReceiver::RunPass(float forget, bool dataAided) {
             frameOutput_[static_cast<std::size_t>(i)] = y;
             Cf reference;
             if (dataAided) {
-                int k = 0;
-                for (int b = 0; b < bits; ++b) k = 2 * k + codedBits_[static_cast<std::size_t>(symbol * bits + b)];
-                reference = ConstellationPoints(mode.modulation, s)[static_cast<std::size_t>(k)];
+                reference = EncodedSymbol(symbol);
             } else {
                 float unused[3];
                 reference = DemapSoft(mode.modulation, y, s, 1.0f, unused).symbol;
@@ -321,6 +318,15 @@ void EnhancedReceiver::RunPass(float forget, bool dataAided) {
         WriteSoftBits(frame, 0.5f * (previousNoise + frameNoise), llr2_.data());
         previousNoise = frameNoise;
     }
+}
+
+Cf EnhancedReceiver::EncodedSymbol(int symbol) const {
+    const BurstMode& mode = kBurstModes[static_cast<std::size_t>(state_.burstMode)];
+    const int bits = BitsPerSymbol(mode.modulation);
+    int k = 0;
+    for (int b = 0; b < bits; ++b) k = 2 * k + codedBits_[static_cast<std::size_t>(symbol * bits + b)];
+    const int s = kScrambler[static_cast<std::size_t>(symbol % kScramblerLength)];
+    return ConstellationPoints(mode.modulation, s)[static_cast<std::size_t>(k)];
 }
 
 void EnhancedReceiver::RunChannelPass(int halfWidth, bool knownOnly) {
@@ -339,10 +345,7 @@ void EnhancedReceiver::RunChannelPass(int halfWidth, bool knownOnly) {
         for (int i = 0; i < kDataSymbolsPerFrame; ++i) {
             const int symbol = frame * kDataSymbolsPerFrame + i;
             const int s = kScrambler[static_cast<std::size_t>(symbol % kScramblerLength)];
-            int k = 0;
-            if (symbol < dataSymbols)
-                for (int b = 0; b < bits; ++b) k = 2 * k + codedBits_[static_cast<std::size_t>(symbol * bits + b)];
-            *out++ = knownOnly ? Cf{} : ConstellationPoints(mode.modulation, s)[static_cast<std::size_t>(k)];
+            *out++ = knownOnly ? Cf{} : symbol < dataSymbols ? EncodedSymbol(symbol) : ConstellationPoints(mode.modulation, s)[0];
         }
         out = std::copy(t.RefProbe.begin(), t.RefProbe.end(), out);
     }

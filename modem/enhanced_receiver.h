@@ -124,6 +124,8 @@ private:
     float DecodeCost(const float* llr);
     // The decoded bits encoded again into codedBits_.
     void EncodeAgain();
+    // Data symbol `symbol` of the burst as codedBits_ carries it, scrambled and mapped.
+    Cf EncodedSymbol(int symbol) const;
     // Equalises the whole kept burst again into llr2_, with every data symbol known from the
     // last decoded bits or, without dataAided, decided as it comes.
     void RunPass(float forget, bool dataAided);

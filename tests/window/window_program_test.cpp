@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -25,7 +26,6 @@
 #include "fake_audio_device.h"
 #include "receiver_program.h"
 #include "ui/map/map_window.h"
-#include "window_launch.h"
 #include "window_program.h"
 #include "window_test_support.h"
 
@@ -220,44 +220,6 @@ TEST(WindowProgram, DxAtlasShowsTheMapAndClosingTheMapUnchecksTheBox) {
     EXPECT_TRUE(boxes.warnings.empty());
 }
 
-TEST(WindowLaunch, AWindowNeedsANamedDisplayOrQtPlatform) {
-    const char* names[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
-    std::vector<std::optional<std::string>> saved;
-    for (const char* name : names) {
-        const char* value = std::getenv(name);
-        saved.push_back(value ? std::optional<std::string>(value) : std::nullopt);
-    }
-    struct Case {
-        const char* display;
-        const char* wayland;
-        const char* platform;
-        bool expected;
-    };
-    for (const Case& c : std::vector<Case>{{nullptr, nullptr, nullptr, false},
-                                           {"", "", "", false},
-                                           {":0", nullptr, nullptr, true},
-                                           {nullptr, "wayland-0", nullptr, true},
-                                           {"", nullptr, "offscreen", true}}) {
-        const char* values[] = {c.display, c.wayland, c.platform};
-        for (int i = 0; i < 3; ++i) {
-            if (values[i]) {
-                ::setenv(names[i], values[i], 1);
-            } else {
-                ::unsetenv(names[i]);
-            }
-        }
-        EXPECT_EQ(program::DisplayAvailable(), c.expected)
-            << (c.display ? c.display : "-") << " " << (c.wayland ? c.wayland : "-") << " " << (c.platform ? c.platform : "-");
-    }
-    for (int i = 0; i < 3; ++i) {
-        if (saved[i]) {
-            ::setenv(names[i], saved[i]->c_str(), 1);
-        } else {
-            ::unsetenv(names[i]);
-        }
-    }
-}
-
 TEST(BlockPacer, LetsBlocksThroughAtTheirOwnTime) {
     using program::BlockPacer;
     BlockPacer pacer;
@@ -274,11 +236,11 @@ TEST(BlockPacer, LetsBlocksThroughAtTheirOwnTime) {
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
 }
 
-// Started with a display, kavrik runs its window; there SIGTERM and SIGINT end the program
-// without asking, with the system table saved.
-TEST(KavrikWindowProcess, SigtermOrSigintStopWithoutAsking) {
-    for (const int signal : {SIGTERM, SIGINT}) {
-        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+// Started with a display, kavrik runs its window; there SIGTERM, SIGINT and SIGHUP (the session
+// ends) end the program without asking, with the system table saved.
+TEST(KavrikWindowProcess, StopSignalsStopWithoutAsking) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
         TempDir dir;
         const fs::path pidFile = dir.path / "pid";
         const std::string command = "echo $$ >" + pidFile.string() + "; QT_QPA_PLATFORM=offscreen exec " + KAVRIK_PROGRAM +

@@ -76,9 +76,9 @@ void ReceiverProgram::ReceiverStart(std::function<void()> finished) {
     // Station names, system table and settings; the reference tables are built in at compile
     // time and a new receiver starts with its front ends reset.
     for (const std::string& notice : decoder_.LoadStationData(options_.workdir)) Notice(notice);
-    log_.files = std::make_unique<ui::LogFiles>(
-        options_.workdir, *clock_, decoder_.Stations().CurrentSettings().airmasterLogPath,
-        [this](ui::LogFiles::Log log, const std::filesystem::path& file, int error) { LogFailed(log, file, error); });
+    log_.files = std::make_unique<ui::LogFiles>(options_.workdir, *clock_, decoder_.Stations().CurrentSettings().airmasterLogPath,
+                                                [this](ui::LogFiles::Log log, const std::filesystem::path& file, int error,
+                                                       const std::string& problem) { LogFailed(log, file, error, problem); });
     receiver_ = modem::MakeReceiver(decoder_, options_.receiver);
     running_ = true;
     if (source_) {
@@ -111,7 +111,7 @@ void ReceiverProgram::OutputFailed(int error) {
     EndRun(error == EPIPE ? 128 + SIGPIPE : 1);
 }
 
-void ReceiverProgram::LogFailed(ui::LogFiles::Log log, const std::filesystem::path& file, int error) {
+void ReceiverProgram::LogFailed(ui::LogFiles::Log log, const std::filesystem::path& file, int error, const std::string& problem) {
     const bool daily = log == ui::LogFiles::Log::Daily;
     // Without a logfiles folder nothing is logged, as documented; that is news only to someone
     // who asked for the log (system tables go to the daily log whatever the options say).
@@ -119,7 +119,7 @@ void ReceiverProgram::LogFailed(ui::LogFiles::Log log, const std::filesystem::pa
     if (error == ENOENT && !asked) return;
     if ((daily ? dailyLogReported_ : airmasterLogReported_).exchange(true)) return;
     Notice(std::string(daily ? "Daily log" : "Airmaster log") + " not written to " + file.lexically_normal().string() + ": " +
-           std::strerror(error));
+           problem);
 }
 
 void ReceiverProgram::StartCapture() {

@@ -98,7 +98,7 @@ private:
     // A line of the program's own: the error output, and the status line in the window.
     void Notice(const std::string& text);
     void OutputFailed(int error);
-    void LogFailed(ui::LogFiles::Log log, const std::filesystem::path& file, int error);
+    void LogFailed(ui::LogFiles::Log log, const std::filesystem::path& file, int error, const std::string& problem);
     protocol::JsonBurstContext JsonContext() const;
 
     ProgramOptions options_;

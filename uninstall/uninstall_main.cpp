@@ -76,7 +76,7 @@ void DeleteTemporaryCopy(const std::string& copyPath) {
     if (setupsupport::SplitPath(copyPath).name.starts_with("Del")) ScheduleDelete(copyPath);
 }
 
-// Qt ends the process on a fatal error (a display that cannot be reached, say) without
+// Qt ends the process on a fatal error (a platform plugin that fails to start, say) without
 // returning to us; the temporary copy goes first. Qt's message handler takes no context, so
 // the path waits here.
 std::string fatalCopyPath;

@@ -1,8 +1,10 @@
 // The daily and Airmaster log files on disk, in a temporary folder, with a pinned wall clock.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -152,6 +154,38 @@ TEST(LogFile, UnwritableFileFailsSilently) {
     EXPECT_TRUE(fs::is_directory(folder.path() / "logfiles" / "May05.txt"));
     logs.WriteAirmasterLog("after\n");
     EXPECT_EQ(Read(airmaster), "before\r\nafter\r\n");
+}
+
+// What is no regular file is never written and never waited for: a FIFO without a reader would
+// hold the open for ever, one with a reader would take the entries away, a device would swallow
+// them. Each says why in a few words, and is left as it was.
+TEST(LogFile, WhatIsNoRegularFileIsSetAside) {
+    TempFolder folder;
+    const fs::path logs = folder.path() / "logfiles";
+    ASSERT_EQ(::mkfifo((logs / "unread").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo((logs / "read").c_str(), 0644), 0);
+    const int reader = ::open((logs / "read").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    fs::create_directory(logs / "folder");
+    fs::create_symlink("/dev/null", logs / "device");
+    struct Case {
+        const char* name;
+        std::string problem;
+    };
+    for (const Case& c : {Case{"unread", "a FIFO, not a file"}, Case{"read", "a FIFO, not a file"},
+                          Case{"folder", "a directory, not a file"}, Case{"device", "a device, not a file"}}) {
+        SCOPED_TRACE(c.name);
+        std::string problem;
+        EXPECT_FALSE(AppendLogEntry(logs / c.name, "entry\n", LoneCarriageReturns::Dropped, &problem));
+        EXPECT_EQ(problem, c.problem);
+    }
+    char byte = 0;
+    EXPECT_LE(::read(reader, &byte, 1), 0);  // nothing reached the reader
+    ::close(reader);
+    // A file that cannot be made says the system's reason.
+    std::string problem;
+    EXPECT_FALSE(AppendLogEntry(logs / "missing" / "x.txt", "entry\n", LoneCarriageReturns::Dropped, &problem));
+    EXPECT_EQ(problem, "No such file or directory");
 }
 
 // The decoder wired to the files.

@@ -142,9 +142,10 @@ int RunWindowProgram(int argc, char** argv, program::ProgramOptions options) {
         return 2;
     }
     const auto stopSignal = program::OnStopSignal(signals, [&] { program.StopWithoutAsking(); });
+    // From the first window on, the display may go away at any moment.
+    const DisplayLossSave lossSave(program);
 
     program.Start();
-    const DisplayLossSave lossSave(program);
     return app.exec();
 }
 

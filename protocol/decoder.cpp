@@ -30,7 +30,7 @@ void Decoder::ReserveRecords() {
     records_.units.reserve(kUsualUnits);
 }
 
-bool Decoder::DispatchFrame(std::span<const std::uint8_t> bytes) {
+bool Decoder::DecodeBurst(std::span<const std::uint8_t> bytes) {
     squitterReceived_ = false;
     records_.bytes.assign(bytes.begin(), bytes.end());
     records_.units.clear();
@@ -45,10 +45,19 @@ bool Decoder::DispatchFrame(std::span<const std::uint8_t> bytes) {
     } else {
         DecodeUplinkMpdu();
     }
-    if (recordPort_ != nullptr) recordPort_->PublishBurst(records_);
-    PrintUnits(records_, printedUnits_, records_.units.size(), options_, sink_);
-    PrintBurstEnd(records_, options_, sink_);
     return squitterReceived_;
+}
+
+void Decoder::PrintBurst() {
+    PrintUnits(records_, printedUnits_, records_.units.size(), options_, sink_);
+    printedUnits_ = records_.units.size();
+    PrintBurstEnd(records_, options_, sink_);
+}
+
+bool Decoder::DispatchFrame(std::span<const std::uint8_t> bytes) {
+    const bool clockSet = DecodeBurst(bytes);
+    PrintBurst();
+    return clockSet;
 }
 
 void Decoder::ReportPreamble(int mode, int channel, float offsetEstimate, int agreement) {
@@ -63,16 +72,12 @@ void Decoder::SetBurstSlot(int slot) {
     report_.SetBurstSlot(slot);
 }
 
-void Decoder::ShowListening() { window_.ShowListening(); }
-
-void Decoder::PostSpectrumUpdate(const modem::SampleBlock& block) { window_.PostSpectrumUpdate(block); }
-
 void Decoder::FlushFrame() { sink_.FlushFrame(); }
 
 void Decoder::DecodeSquitter() {
     const bool valid = DecodeSquitterFields(records_.bytes, squitter_);
     if (valid) {
-        SetSquitterClock(squitter_.frameIndex, squitter_.frameOffset);
+        clock_.Set(squitter_.frameIndex, squitter_.frameOffset);
         squitterReceived_ = true;
         if (squitter_.groundStationId != lastStationId_ || squitter_.frameOffset != lastFrameOffset_) {
             aircraft_.Clear();
@@ -102,11 +107,6 @@ void Decoder::DecodeSquitter() {
         // Slots that are not an aircraft's have no label.
         if (value != 0 && value < 254) unit.assignmentLabels[i] = AircraftShortLabel(value);
     }
-}
-
-void Decoder::SetSquitterClock(int frameIndex, int frameOffset) {
-    clock_.Set(frameIndex, frameOffset);
-    window_.RestartSquitterClockTimer();
 }
 
 void Decoder::DecodeDownlinkMpdu() {
@@ -330,11 +330,6 @@ void Decoder::TickSquitterClock() { clock_.Tick(); }
 std::string Decoder::WindowText() const { return sink_.WindowText(); }
 
 void Decoder::ClearWindowText() { sink_.ClearWindowText(); }
-
-SquittersWindowTexts Decoder::UpdateSquittersWindow(const SquitterRecord& record, bool smartDisplay,
-                                                    SquittersWindowState& state) const {
-    return protocol::UpdateSquittersWindow(record, smartDisplay, state, *this);
-}
 
 HfnpduUnit& Decoder::CurrentHfnpdu() {
     // Only an LPDU's decoding reaches the HFNPDU, and it has made its record first.

@@ -1,5 +1,7 @@
-// What the decoder tells the world outside it: the main window's small outputs, the daily
-// and Airmaster logs, and the live feed of ACARS messages and aircraft. The program implements these ports; tests record the calls.
+// What the decoder tells the world outside it: its texts for the main window (or the standard
+// output), the daily and Airmaster logs, the live feed of ACARS messages and aircraft, and each
+// burst's records. The program implements these ports; tests record the calls. The modem's own
+// outputs (the spectrum block, "Listening") and the clock restart do not pass through here.
 //
 // Threads: every operation may be called on the capture thread (decoding) and, for the
 // aircraft-list and details operations, on the window thread too (ageing, "Delete", details).
@@ -9,7 +11,6 @@
 
 #include <string_view>
 
-#include "modem/sample_block.h"
 #include "protocol/squitter_record.h"
 
 namespace kavrik::protocol {
@@ -20,7 +21,6 @@ class WindowPort {
 public:
     virtual ~WindowPort() = default;
     virtual void SetStatusLine(std::string_view text) = 0;       // status line, control 1014
-    virtual void ShowListening() = 0;                            // status line back to "Listening"
     virtual void SetSquitterLine(std::string_view text) = 0;     // squitter summary, 1018
     virtual void SetAircraftDetails(std::string_view text) = 0;  // aircraft details, 1037
     // The aircraft list (1012): the flight id goes in at the given position, which is always
@@ -29,10 +29,6 @@ public:
     virtual void AircraftListReset() = 0;
     // A copy of the squitter just decoded, for the Squitters window; must not wait.
     virtual void PostSquitterUpdate(const SquitterRecord& record) = 0;
-    // The block just processed, for the spectrum display; valid only during the call.
-    virtual void PostSpectrumUpdate(const modem::SampleBlock& block) = 0;
-    // A valid squitter has set the clock: restart the 1-second clock tick from now.
-    virtual void RestartSquitterClockTimer() = 0;
     // The window text has new text in front; repaint when convenient.
     virtual void WindowTextChanged() = 0;
     // The text of one burst, as it is flushed in front of the window text (the headless
@@ -62,14 +58,11 @@ public:
 class NullWindowPort : public WindowPort {
 public:
     void SetStatusLine(std::string_view) override {}
-    void ShowListening() override {}
     void SetSquitterLine(std::string_view) override {}
     void SetAircraftDetails(std::string_view) override {}
     void AircraftListInsert(int, std::string_view) override {}
     void AircraftListReset() override {}
     void PostSquitterUpdate(const SquitterRecord&) override {}
-    void PostSpectrumUpdate(const modem::SampleBlock&) override {}
-    void RestartSquitterClockTimer() override {}
     void WindowTextChanged() override {}
 };
 
@@ -79,8 +72,9 @@ public:
     void WriteAirmasterLog(std::string_view) override {}
 };
 
-// Receives each burst's decoded records once the burst is decoded (capture thread). Outputs
-// other than the text (JSON lines) hang here.
+// Receives each burst's decoded records once the burst is decoded, before its text is printed
+// (capture thread). Outputs other than the text (JSON lines) hang here; the program hands the
+// records over.
 struct BurstRecords;
 
 class RecordPort {

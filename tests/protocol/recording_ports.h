@@ -14,7 +14,6 @@ namespace kavrik::protocol::test {
 class RecordingWindow : public WindowPort {
 public:
     void SetStatusLine(std::string_view text) override { statusLine = text; }
-    void ShowListening() override { statusLine = "Listening"; }
     void SetSquitterLine(std::string_view text) override { squitterLine = text; }
     void SetAircraftDetails(std::string_view text) override { details = text; }
     void AircraftListInsert(int position, std::string_view flightId) override {
@@ -32,8 +31,6 @@ public:
         calls.push_back("reset");
     }
     void PostSquitterUpdate(const SquitterRecord& record) override { posted.push_back(record); }
-    void PostSpectrumUpdate(const modem::SampleBlock&) override { ++spectrumUpdates; }
-    void RestartSquitterClockTimer() override { ++timerRestarts; }
     void WindowTextChanged() override { ++windowTextChanges; }
     void FrameFlushed(std::string_view text) override { flushed.emplace_back(text); }
 
@@ -44,8 +41,6 @@ public:
     std::vector<std::string> calls;  // list operations in order
     std::vector<SquitterRecord> posted;
     std::vector<std::string> flushed;  // each burst's text as flushed, in order
-    int spectrumUpdates = 0;
-    int timerRestarts = 0;
     int windowTextChanges = 0;
 };
 
@@ -74,11 +69,13 @@ struct DecoderFixture {
     FixedWallClock clock{{2024, 5, 4, 22, 59, 30}, {2024, 5, 5, 0, 0, 30}};
     Decoder decoder{window, log, feed, clock};
 
+    int clockSets = 0;  // bursts that said a valid squitter set the clock
+
     // Hands a burst over as the modem does and returns the text its end flushed (empty when it
     // printed nothing).
     std::string Burst(const std::vector<std::uint8_t>& bytes) {
         const std::size_t before = window.flushed.size();
-        decoder.DispatchFrame(bytes);
+        if (decoder.DispatchFrame(bytes)) ++clockSets;
         return window.flushed.size() > before ? window.flushed.back() : std::string();
     }
 };

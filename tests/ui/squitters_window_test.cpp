@@ -14,6 +14,7 @@
 #include "modem/receiver.h"
 #include "protocol/decoder.h"
 #include "recording_ports.h"
+#include "ui/program/fan_out.h"
 #include "ui/squitters/dialog_units.h"
 #include "ui/squitters/squitters_window.h"
 #include "wav_blocks.h"
@@ -35,7 +36,7 @@ protected:
     void SetUp() override {
         const std::string path = modem::testing::OffAirSquitterPath();
         if (!std::filesystem::exists(path)) GTEST_SKIP() << "off-air recording not found at " << path;
-        receiver = std::make_unique<modem::Receiver>(decoder);
+        receiver = std::make_unique<modem::Receiver>(events);
         for (const auto& block : modem::testing::ReadBlocks(path)) receiver->ProcessBlock(block);
         ASSERT_EQ(port.posted.size(), 1u) << "the recording's squitter was not decoded";
         squitter = port.posted[0];
@@ -46,6 +47,7 @@ protected:
     protocol::NullLogPort log;
     protocol::NullFeedPort feed;
     protocol::Decoder decoder{port, log, feed};
+    program::FanOut events{decoder, port};
     std::unique_ptr<modem::Receiver> receiver;
     SquitterRecord squitter;
 };

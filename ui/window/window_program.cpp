@@ -73,6 +73,7 @@ WindowProgram::WindowProgram(program::ProgramOptions options, MessageBoxes& boxe
     hooks.releaseMap = [this] {
         if (atlas_.Linked()) atlas_.AtlasStop();
     };
+    hooks.spectrum = [this](const modem::SampleBlock& block) { window_.PostSpectrumUpdate(block); };
     program_.SetWindowHooks(std::move(hooks));
 }
 

@@ -74,7 +74,7 @@ void DecodeBursts(benchmark::State& state, bool json) {
     protocol::Decoder decoder(window, log, feed);
     for (const protocol::DisplayOptionName& option : protocol::kDisplayOptionNames) decoder.Options().*option.flag = true;
     JsonLines lines;
-    kavrik::program::FanOut fanOut(decoder, window);
+    kavrik::program::FanOut fanOut(decoder, window, log, feed);
     if (json) fanOut.SetRecordPort(&lines);
     fanOut.ReportPreamble(2, 1, 0.01f, 120);
     fanOut.SetBurstSlot(4);

@@ -15,12 +15,12 @@ namespace kavrik::protocol {
 // Not delegating: the system clock member may only be named once the object's construction has
 // begun.
 Decoder::Decoder(WindowPort& window, LogPort& log, FeedPort& feed)
-    : wallClock_(systemClock_), window_(window), log_(log), feed_(feed), sink_(window, log, options_), aircraft_(window, feed) {
+    : wallClock_(systemClock_), window_(window), sink_(window, log, options_), aircraft_(window, feed) {
     ReserveRecords();
 }
 
 Decoder::Decoder(WindowPort& window, LogPort& log, FeedPort& feed, const WallClock& clock)
-    : wallClock_(clock), window_(window), log_(log), feed_(feed), sink_(window, log, options_), aircraft_(window, feed) {
+    : wallClock_(clock), window_(window), sink_(window, log, options_), aircraft_(window, feed) {
     ReserveRecords();
 }
 
@@ -267,7 +267,7 @@ void Decoder::DecodeHfnpdu(LinkContext& context, std::span<const std::uint8_t> b
         case HfnpduType::Acars:
             unit.acars = ReadAcarsUnit(content, context.direction == 1);
             unit.ok = true;
-            DecodeAcars(context, Writable(unit.content));
+            unit.acarsMessage = DecodeAcars(context, Writable(unit.content));
             unit.acarsAircraftLabel = AircraftLabel(context.aircraftId);
             break;
         case HfnpduType::SystemTableRequest:
@@ -276,12 +276,11 @@ void Decoder::DecodeHfnpdu(LinkContext& context, std::span<const std::uint8_t> b
     }
 }
 
-void Decoder::DecodeAcars(const LinkContext& context, std::span<std::uint8_t> content) {
+std::string Decoder::DecodeAcars(const LinkContext& context, std::span<std::uint8_t> content) {
     for (std::uint8_t& b : content) b &= 0x7F;
-    const AcarsMessage message = DecodeAcarsMessage(content, context, wallClock_.Local());
+    AcarsMessage message = DecodeAcarsMessage(content, context, wallClock_.Local());
     if (message.identity) aircraft_.RecordAcarsIdentity(*message.identity);
-    feed_.PublishLiveData(message.text);
-    if (options_.airmasterLogs) log_.WriteAirmasterLog(message.text);
+    return std::move(message.text);
 }
 
 ByteRange Decoder::RangeOf(std::span<const std::uint8_t> view) const {

@@ -3,9 +3,9 @@
 // then prints the records' text (text_formatter.h). It keeps the state that the records, the
 // text and the windows need (squitter record and UTC clock, aircraft table, station names,
 // system table and settings, display options, preamble report and slot, output sink). What else
-// a burst's records feed (the JSON lines) and what the clock's restart sets going are the
-// program's business: DecodeBurst returns before the burst's text is printed, and says whether
-// a valid squitter set the clock.
+// a burst's records feed (the JSON lines, its ACARS messages for the live feed and the Airmaster
+// log) and what the clock's restart sets going are the program's business: DecodeBurst returns
+// before the burst's text is printed, and says whether a valid squitter set the clock.
 // Several decoders can run side by side; they share nothing. The wall clock (local time of the
 // ACARS time stamp) is the system's unless one is handed in.
 //
@@ -106,7 +106,8 @@ private:
     void DecodeUplinkMpdu();
     void DecodeLpdu(LinkContext& context, const LpduSlice& slice);
     void DecodeHfnpdu(LinkContext& context, std::span<const std::uint8_t> bytes);
-    void DecodeAcars(const LinkContext& context, std::span<std::uint8_t> content);
+    // Returns the message's text (the one the live feed and the Airmaster log get).
+    std::string DecodeAcars(const LinkContext& context, std::span<std::uint8_t> content);
     void DecodeSystemTable(std::span<const std::uint8_t> content, HfnpduUnit& unit);
     Party AircraftParty(int groundStationId, int aircraftId) const;
     std::vector<FrequencyRef> FrequencyRefs(int stationId, std::uint32_t bitmap) const;
@@ -121,8 +122,6 @@ private:
     SystemWallClock systemClock_;
     const WallClock& wallClock_;
     WindowPort& window_;
-    LogPort& log_;
-    FeedPort& feed_;
     DisplayOptions options_;
     OutputSink sink_;
     BurstReport report_;

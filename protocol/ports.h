@@ -1,7 +1,9 @@
-// What the decoder tells the world outside it: its texts for the main window (or the standard
+// Where decoded bursts go out: the decoder's texts for the main window (or the standard
 // output), the daily and Airmaster logs, the live feed of ACARS messages and aircraft, and each
-// burst's records. The program implements these ports; tests record the calls. The modem's own
-// outputs (the spectrum block, "Listening") and the clock restart do not pass through here.
+// burst's records. The program implements these ports; tests record the calls. The decoder
+// calls the window port, the daily log and the aircraft feed as it decodes; the program's
+// fan-out hands on each burst's records and ACARS messages. The modem's own outputs (the
+// spectrum block, "Listening") and the clock restart do not pass through here.
 //
 // Threads: every operation may be called on the capture thread (decoding) and, for the
 // aircraft-list and details operations, on the window thread too (ageing, "Delete", details).
@@ -41,15 +43,16 @@ public:
     virtual ~LogPort() = default;
     // Appends the text to the daily log file.
     virtual void WriteDailyLog(std::string_view text) = 0;
-    // Appends one ACARS message text (lines end in "\n") to the Airmaster log. The decoder calls
-    // it only while "Airmaster Logs" is on.
+    // Appends one ACARS message text (lines end in "\n") to the Airmaster log. The program calls
+    // it, with each burst's messages, only while "Airmaster Logs" is on; the decoder never does.
     virtual void WriteAirmasterLog(std::string_view text) = 0;
 };
 
 class FeedPort {
 public:
     virtual ~FeedPort() = default;
-    // One decoded ACARS message text (the one the Airmaster log gets), whatever the options.
+    // One decoded ACARS message text (the one the Airmaster log gets), whatever the options; the
+    // program calls it with each burst's messages, the decoder never does.
     virtual void PublishLiveData(std::string_view text) = 0;
     // An aircraft's entry changed (position report); called with the table lock held.
     virtual void PublishAircraft(const AircraftEntry& entry) = 0;

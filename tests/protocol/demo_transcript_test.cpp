@@ -35,7 +35,7 @@ std::string DecodeAudio(const std::vector<float>& audio) {
     Decoder decoder(window, log, feed, clock);
     auto& o = decoder.Options();
     o.spdu = o.pream = o.mpdu = o.lpdu = o.hfnpdu = o.bdu = o.verb = true;
-    program::FanOut events(decoder, window);
+    program::FanOut events(decoder, window, log, feed);
     auto receiver = std::make_unique<modem::Receiver>(events);
     const std::vector<std::int16_t> pcm = synth::ToPcm16(audio);  // as the WAV file stores it
     modem::SampleBlock block;

@@ -1,4 +1,4 @@
-// Ports that record what the decoder tells the window, the log and the feed.
+// Ports that record what the decoder and the program's fan-out tell the window, the log and the feed.
 #pragma once
 
 #include <string>
@@ -8,6 +8,7 @@
 #include "protocol/aircraft_table.h"
 #include "protocol/decoder.h"
 #include "protocol/ports.h"
+#include "ui/program/fan_out.h"
 
 namespace kavrik::protocol::test {
 
@@ -68,14 +69,14 @@ struct DecoderFixture {
     RecordingFeed feed;
     FixedWallClock clock{{2024, 5, 4, 22, 59, 30}, {2024, 5, 5, 0, 0, 30}};
     Decoder decoder{window, log, feed, clock};
-
+    program::FanOut events{decoder, window, log, feed};
     int clockSets = 0;  // bursts that said a valid squitter set the clock
 
-    // Hands a burst over as the modem does and returns the text its end flushed (empty when it
-    // printed nothing).
+    // Hands a burst over as the modem does, through the program's fan-out, and returns the text
+    // its end flushed (empty when it printed nothing).
     std::string Burst(const std::vector<std::uint8_t>& bytes) {
         const std::size_t before = window.flushed.size();
-        if (decoder.DispatchFrame(bytes)) ++clockSets;
+        if (events.DispatchFrame(bytes)) ++clockSets;
         return window.flushed.size() > before ? window.flushed.back() : std::string();
     }
 };

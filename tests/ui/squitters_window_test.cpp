@@ -47,7 +47,7 @@ protected:
     protocol::NullLogPort log;
     protocol::NullFeedPort feed;
     protocol::Decoder decoder{port, log, feed};
-    program::FanOut events{decoder, port};
+    program::FanOut events{decoder, port, log, feed};
     std::unique_ptr<modem::Receiver> receiver;
     SquitterRecord squitter;
 };

@@ -27,7 +27,7 @@ ReceiverProgram::ReceiverProgram(ProgramOptions options, std::FILE* out, std::FI
                                  : std::make_unique<protocol::SystemWallClock>()),
       display_(display),
       decoder_(display_ ? *display_ : window_, log_, feed_, *clock_),
-      fanOut_(decoder_, display_ ? *display_ : window_),
+      fanOut_(decoder_, display_ ? *display_ : window_, log_, feed_),
       device_(std::move(device)) {
     fanOut_.SetHandlers({[this] { RestartClockTimer(); },
                          [this](const modem::SampleBlock& block) {

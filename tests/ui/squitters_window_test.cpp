@@ -11,7 +11,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
-#include "modem/receiver.h"
+#include "modem/exact_receiver.h"
 #include "protocol/decoder.h"
 #include "recording_ports.h"
 #include "ui/squitters/dialog_units.h"
@@ -35,7 +35,7 @@ protected:
     void SetUp() override {
         const std::string path = modem::testing::OffAirSquitterPath();
         if (!std::filesystem::exists(path)) GTEST_SKIP() << "off-air recording not found at " << path;
-        receiver = std::make_unique<modem::Receiver>(decoder);
+        receiver = std::make_unique<modem::ExactReceiver>(decoder);
         for (const auto& block : modem::testing::ReadBlocks(path)) receiver->ProcessBlock(block);
         ASSERT_EQ(port.posted.size(), 1u) << "the recording's squitter was not decoded";
         squitter = port.posted[0];
@@ -46,7 +46,7 @@ protected:
     protocol::NullLogPort log;
     protocol::NullFeedPort feed;
     protocol::Decoder decoder{port, log, feed};
-    std::unique_ptr<modem::Receiver> receiver;
+    std::unique_ptr<modem::ExactReceiver> receiver;
     SquitterRecord squitter;
 };
 

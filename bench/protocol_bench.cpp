@@ -74,7 +74,7 @@ void DecodeBursts(benchmark::State& state, bool json) {
     for (const protocol::DisplayOptionName& option : protocol::kDisplayOptionNames) decoder.Options().*option.flag = true;
     JsonLines lines;
     if (json) decoder.SetRecordPort(&lines);
-    decoder.ReportPreamble(2, 1, 0.01f, 120);
+    decoder.ReportPreamble(kavrik::modem::MakePreambleReport(2, 1, 0.01f, 120));
     decoder.SetBurstSlot(4);
     const std::vector<Bytes> bursts = BurstMix();
     for (auto _ : state) {

@@ -43,7 +43,7 @@ public:
 
     // --- Capture thread: the modem's hand-over.
     bool DispatchFrame(std::span<const std::uint8_t> bytes) override;
-    void ReportPreamble(int mode, int channel, float offsetEstimate, int agreement) override;
+    void ReportPreamble(const modem::PreambleReport& report) override;
     void SetBurstSlot(int slot) override;
     void ShowListening() override;
     void PostSpectrumUpdate(const modem::SampleBlock& block) override;

@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-#include "modem/receiver.h"
+#include "modem/exact_receiver.h"
 #include "pdu_builders.h"
 #include "protocol/decoder.h"
 #include "protocol/text_format.h"
@@ -18,7 +18,7 @@ using test::DecoderFixture;
 
 TEST(Decoder, PlugsIntoTheReceiver) {
     DecoderFixture f;
-    modem::Receiver receiver(f.decoder);
+    modem::ExactReceiver receiver(f.decoder);
     const modem::SampleBlock silence{};
     for (int i = 0; i < 40; ++i) receiver.ProcessBlock(silence);
     EXPECT_EQ(f.window.spectrumUpdates, 40);
@@ -31,7 +31,7 @@ TEST(Decoder, PreambleReportReachesStatusLineAndText) {
     f.decoder.Options().pream = true;
     // Before any acquisition the preamble line is empty.
     EXPECT_EQ(f.Burst(pdu::BuildDownlinkMpdu({}, {})), "\r\n");
-    f.decoder.ReportPreamble(4, 0, 0.0f, 100);
+    f.decoder.ReportPreamble(modem::MakePreambleReport(4, 0, 0.0f, 100));
     EXPECT_EQ(f.window.statusLine, "Preamble 600  bps 1.8 sec Interleaver FREQ ERR -50.000000 Hz Errors 27");
     EXPECT_EQ(f.Burst(pdu::BuildDownlinkMpdu({}, {})), f.window.statusLine + "\r\n");
     f.decoder.ShowListening();

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "modem/receiver.h"
+#include "modem/exact_receiver.h"
 #include "modem/sample_block.h"
 #include "protocol/decoder.h"
 #include "tools/synth/pcm.h"
@@ -34,7 +34,7 @@ std::string DecodeAudio(const std::vector<float>& audio) {
     Decoder decoder(window, log, feed, clock);
     auto& o = decoder.Options();
     o.spdu = o.pream = o.mpdu = o.lpdu = o.hfnpdu = o.bdu = o.verb = true;
-    auto receiver = std::make_unique<modem::Receiver>(decoder);
+    auto receiver = std::make_unique<modem::ExactReceiver>(decoder);
     const std::vector<std::int16_t> pcm = synth::ToPcm16(audio);  // as the WAV file stores it
     modem::SampleBlock block;
     for (std::size_t i = 0; i + modem::kBlockSamples <= pcm.size(); i += modem::kBlockSamples) {

@@ -14,7 +14,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
-#include "modem/receiver.h"
+#include "modem/exact_receiver.h"
 #include "platform/dialog/dialog_units.h"
 #include "protocol/decoder.h"
 #include "recording_ports.h"
@@ -38,7 +38,7 @@ protected:
     void SetUp() override {
         const std::string path = modem::testing::OffAirSquitterPath();
         if (!std::filesystem::exists(path)) GTEST_SKIP() << "off-air recording not found at " << path;
-        receiver = std::make_unique<modem::Receiver>(decoder);
+        receiver = std::make_unique<modem::ExactReceiver>(decoder);
         for (const auto& block : modem::testing::ReadBlocks(path)) receiver->ProcessBlock(block);
         ASSERT_EQ(port.posted.size(), 1u) << "the recording's squitter was not decoded";
         squitter = port.posted[0];
@@ -49,7 +49,7 @@ protected:
     protocol::NullLogPort log;
     protocol::NullFeedPort feed;
     protocol::Decoder decoder{port, log, feed};
-    std::unique_ptr<modem::Receiver> receiver;
+    std::unique_ptr<modem::ExactReceiver> receiver;
     SquitterRecord squitter;
 };
 

@@ -60,6 +60,8 @@ public:
 
     // Adds text `key` + " \"" + path + "\"".
     void AddError(std::string_view key, std::string_view path);
+    // The same followed by " (" + reason + ")" when there is a reason.
+    void AddError(std::string_view key, std::string_view path, std::string_view reason);
     // Adds a line as it is (a failure that has no text of its own in the record).
     void AddErrorLine(std::string line);
     std::vector<std::string> Errors() const;

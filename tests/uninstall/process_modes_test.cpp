@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "process_runner.h"
@@ -147,17 +148,32 @@ TEST_F(ProcessModesTest, UnreachableDisplay) {
 }
 
 // A record that cannot be opened: "Can't open log file", the worker ends with -1, nothing goes.
+// A damaged record (cut in half, random bytes, empty) is no record either.
 TEST_F(ProcessModesTest, RecordThatCannotBeOpened) {
-    fs::remove(inst.app + "/setup.log");
-    const ProcessOutcome run = testing::RunToTheEnd({uninstaller}, Env(), inst.dir);
-    EXPECT_EQ(run.exitCode, 255);
-    EXPECT_EQ(run.leftBehind, std::vector<int>{255});
-    EXPECT_EQ(run.err, "Can't open log file\n");
-    EXPECT_EQ(run.out, "");
-    EXPECT_TRUE(fs::exists(uninstaller));
-    EXPECT_TRUE(fs::exists(library));
-    EXPECT_TRUE(fs::exists(inst.app + "/bin/program"));
-    EXPECT_TRUE(TemporaryCopies().empty());
+    const std::string record = inst.dir.Read("app/setup.log");
+    std::string random(512, '\0');
+    for (std::size_t i = 0; i < random.size(); ++i) random[i] = static_cast<char>((i * 2654435761u) >> 13);
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"missing", std::nullopt},
+        {"cut in half", record.substr(0, record.size() / 2)},
+        {"random bytes", random},
+        {"empty", ""},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        fs::remove(inst.app + "/setup.log");
+        if (bytes) inst.dir.Write("app/setup.log", *bytes);
+        const ProcessOutcome run = testing::RunToTheEnd({uninstaller}, Env(), inst.dir);
+        EXPECT_EQ(run.exitCode, 255);
+        EXPECT_EQ(run.leftBehind, std::vector<int>{255});
+        EXPECT_EQ(run.err, "Can't open log file\n");
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(fs::exists(uninstaller));
+        EXPECT_TRUE(fs::exists(library));
+        EXPECT_TRUE(fs::exists(inst.app + "/bin/program"));
+        EXPECT_FALSE(fs::exists(mark));  // nothing unregistered either
+        EXPECT_TRUE(TemporaryCopies().empty());
+    }
 }
 
 // A registry store that cannot be opened is reported as setup reports it; nothing goes.

@@ -40,6 +40,12 @@ public:
     // always application files).
     void Add(EntryKind kind, std::string_view text, InstallCategory category);
 
+    // A reinstallation into the folder of an earlier one: the folders the earlier record lists
+    // under APPDIR and APPFOLDERS, where they are still folders (not symbolic links), are
+    // entered as made before anything of this run, so that removal still finds them. Text that
+    // is no complete record is passed over.
+    void KeepFoldersOf(std::string_view earlierRecord);
+
     // Writes setup.log (nothing when disabled). Throws FileException(path, 5) when the file
     // cannot be written completely.
     void Write() const;

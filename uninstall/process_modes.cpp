@@ -39,17 +39,26 @@ bool CopyFileContent(int from, int to) {
 }
 
 // A new file "Del" + six characters in the folder holding a copy of `source`; empty on failure.
-std::string CopyToTemporaryFile(const std::string& source, const std::string& folder) {
+// `hold` gets a read-only descriptor of the copy with a shared lock on it, taken as soon as the
+// file exists, so that no other launcher's clean-up can take the copy before its worker runs.
+std::string CopyToTemporaryFile(const std::string& source, const std::string& folder, int& hold) {
     std::string path = setupsupport::JoinPath(folder, "DelXXXXXX");
     const int to = mkostemp(path.data(), O_CLOEXEC);
     if (to < 0) return {};
+    hold = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (hold >= 0 && flock(hold, LOCK_SH) != 0) {
+        close(hold);
+        hold = -1;
+    }
     const int from = open(source.c_str(), O_RDONLY | O_CLOEXEC);
     bool ok = from >= 0 && CopyFileContent(from, to) && fchmod(to, 0700) == 0;
     if (from >= 0) close(from);
     // Closed before it is started: a file open for writing cannot be executed.
-    ok = close(to) == 0 && ok;
+    ok = close(to) == 0 && ok && hold >= 0;
     if (!ok) {
         unlink(path.c_str());
+        if (hold >= 0) close(hold);
+        hold = -1;
         return {};
     }
     return path;
@@ -138,11 +147,16 @@ std::string TemporaryFolder(const platform::Environment& env) {
 
 bool LaunchWorker(const std::string& ownPath, const std::string& tempFolder) {
     RemoveStaleWorkerCopies(tempFolder);
-    const std::string copy = CopyToTemporaryFile(ownPath, tempFolder);
+    int hold = -1;
+    const std::string copy = CopyToTemporaryFile(ownPath, tempFolder, hold);
     if (copy.empty()) return false;
     WorkerArguments arguments{copy, getpid(), ownPath, setupsupport::SplitPath(ownPath).folder + "/"};
+    // The worker inherits the locked descriptor: the lock lasts until the worker ends.
+    fcntl(hold, F_SETFD, 0);
     platform::SpawnLauncher launcher;
-    if (launcher.Start(copy, WorkerCommandLine(arguments), "")) return true;
+    const bool started = launcher.Start(copy, WorkerCommandLine(arguments), "");
+    close(hold);
+    if (started) return true;
     unlink(copy.c_str());
     return false;
 }

@@ -2,6 +2,7 @@
 // from a temporary copy, and the unregistration process the worker starts.
 #include "uninstall/process_modes.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -118,6 +119,30 @@ TEST_F(ProcessModesTest, WorkerWaitsForTheLauncher) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_FALSE(fs::exists(inst.app));
     EXPECT_FALSE(fs::exists(copy));
+}
+
+// A worker killed with SIGKILL cannot delete its copy; the next start of the uninstaller does.
+TEST_F(ProcessModesTest, CopyOfAKilledWorkerGoesAtTheNextStart) {
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    const pid_t launcher = testing::SpawnWith({"/bin/sleep", "30"}, Env());
+    const std::string copy = tmp + "/DelKill01";
+    fs::copy_file(KAVRIK_UNINSTALL_PROGRAM, copy);
+    fs::permissions(copy, fs::perms(0700));
+    const pid_t worker = testing::SpawnWith(WorkerCommandLine({copy, launcher, uninstaller, inst.AppFolder()}), Env());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int status = 0;
+    kill(worker, SIGKILL);
+    waitpid(worker, &status, 0);
+    kill(launcher, SIGTERM);
+    waitpid(launcher, &status, 0);
+    ASSERT_TRUE(fs::exists(copy));
+    // Some time later (a copy of a moment ago may still be on its way to its worker).
+    const timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) - 3600, 0}};
+    utimensat(AT_FDCWD, copy.c_str(), times, 0);
+    const ProcessOutcome run = testing::RunToTheEnd({uninstaller}, Env(), inst.dir);
+    EXPECT_EQ(run.leftBehind, std::vector<int>{0}) << run.err;
+    EXPECT_FALSE(fs::exists(inst.app));
+    EXPECT_TRUE(TemporaryCopies().empty());
 }
 
 // Without a display and without the answer variable nothing is removed.

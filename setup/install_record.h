@@ -8,7 +8,8 @@
 //                            each with its entries, most recent first
 // COMMON keeps every line in order; the other sections drop a text they already hold.
 //
-// Filled by the copying job's thread, written once on the main thread after the job ended.
+// Filled by the copying job's thread, written on the main thread after the job ended (a failed
+// job writes it at its own end as well, so that what it made stays removable).
 #pragma once
 
 #include <array>

@@ -45,7 +45,7 @@ std::string ReplaceFirst(std::string_view text, std::string_view marker, std::st
 class UninstallModel {
 public:
     // Reads appFolder + "setup.log" ("/" put between only when the folder does not end with
-    // one). Throws FileException when the record cannot be opened.
+    // one). Throws FileException when the record cannot be opened or is no complete record.
     explicit UninstallModel(std::string appFolder);
 
     const std::string& appFolder() const { return appFolder_; }

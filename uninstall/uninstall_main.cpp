@@ -117,6 +117,8 @@ int RunWorker(int& argc, char** argv, const std::vector<std::string>& args, cons
         std::fprintf(stderr, "Unknown\n");
         return -1;
     }
+    // Held until the process ends: another launcher's clean-up of stale copies passes it over.
+    [[maybe_unused]] const int copyLock = HoldWorkerCopy(arguments->copyPath);
     // The launcher must be gone before its file, the installed uninstaller, can be deleted.
     WaitForProcessEnd(arguments->launcher);
     const std::string copyFolder = setupsupport::SplitPath(arguments->copyPath).folder;

@@ -36,6 +36,7 @@ void RestartSystem(platform::ProcessLauncher& launcher) { launcher.Start("/usr/b
 int Install(const HeadlessRun& run, std::span<const std::string> arguments, platform::MessageBoxes& boxes) {
     SetupHost host{run.setupDir, platform::ResolveSpecialFolders(run.env), setupsupport::OsVersion()};
     SetupDescription description = SetupDescription::Build(host);
+    CheckDescription(description);
     if (!setupsupport::FileExists(PackageArchive::kFileName)) {
         throw FileException(PackageArchive::kFileName, FileException::kFileNotFound);
     }

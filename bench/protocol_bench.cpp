@@ -76,7 +76,7 @@ void DecodeBursts(benchmark::State& state, bool json) {
     JsonLines lines;
     kavrik::program::FanOut fanOut(decoder, window, log, feed);
     if (json) fanOut.SetRecordPort(&lines);
-    fanOut.ReportPreamble(2, 1, 0.01f, 120);
+    fanOut.ReportPreamble(kavrik::modem::MakePreambleReport(2, 1, 0.01f, 120));
     fanOut.SetBurstSlot(4);
     const std::vector<Bytes> bursts = BurstMix();
     for (auto _ : state) {

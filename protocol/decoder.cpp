@@ -60,10 +60,9 @@ bool Decoder::DispatchFrame(std::span<const std::uint8_t> bytes) {
     return clockSet;
 }
 
-void Decoder::ReportPreamble(int mode, int channel, float offsetEstimate, int agreement) {
-    records_.mode = mode;
-    records_.offsetEstimate = offsetEstimate;
-    report_.ReportPreamble(mode, channel, offsetEstimate, agreement);
+void Decoder::ReportPreamble(const modem::PreambleReport& report) {
+    records_.preamble = report;
+    report_.ReportPreamble(report);
     window_.SetStatusLine(report_.PreambleReport());
 }
 

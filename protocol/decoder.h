@@ -52,7 +52,7 @@ public:
     bool DecodeBurst(std::span<const std::uint8_t> bytes);
     void PrintBurst();
     bool DispatchFrame(std::span<const std::uint8_t> bytes);
-    void ReportPreamble(int mode, int channel, float offsetEstimate, int agreement);
+    void ReportPreamble(const modem::PreambleReport& report);
     void SetBurstSlot(int slot);
 
     // --- Capture thread: one system-table packet (the content of its HFNPDU). Its text stays in

@@ -25,10 +25,13 @@ using setupsupport::WinException;
 
 constexpr const char* kRegistryStore = "Can't open the registry store";
 constexpr const char* kStopped = "Installation stopped; what was installed is recorded in";
+constexpr const char* kFailed = "Installation failed; what was installed is recorded in";
+constexpr const char* kFailedWithoutRecord = "Installation failed";
 
 int Install(const HeadlessRun& run, std::span<const std::string> arguments) {
     SetupHost host{run.setupDir, platform::ResolveSpecialFolders(run.env), setupsupport::OsVersion()};
     SetupDescription description = SetupDescription::Build(host);
+    CheckDescription(description);
     if (!setupsupport::FileExists(PackageArchive::kFileName)) {
         throw FileException(PackageArchive::kFileName, FileException::kFileNotFound);
     }
@@ -56,6 +59,16 @@ int Install(const HeadlessRun& run, std::span<const std::string> arguments) {
         return sequence.Run();
     }();
 
+    // A failed job has written its record already, or listed why it could not.
+    if (!window.failures().empty()) {
+        for (const auto& line : window.failures()) std::fprintf(run.errors, "%s\n", line.c_str());
+        if (description.record && setupsupport::FileExists(description.record->path())) {
+            std::fprintf(run.errors, "%s: \"%s\"\n", kFailed, description.record->path().c_str());
+        } else {
+            std::fprintf(run.errors, "%s\n", kFailedWithoutRecord);
+        }
+        return -1;
+    }
     description.WriteRecord();
     if (window.stopped()) {
         std::fprintf(run.errors, "%s: \"%s\"\n", kStopped, description.record->path().c_str());

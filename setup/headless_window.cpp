@@ -65,6 +65,7 @@ int HeadlessWindow::RunCopyingJob() {
         job.Wait();
         stopped_ = job.stopped();
         packageUnreadable = job.packageUnreadable();
+        failures_ = job.failures();
         description_.rebootNeeded = job.rebootNeeded();
     }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
@@ -72,7 +73,7 @@ int HeadlessWindow::RunCopyingJob() {
     if (packageUnreadable) {
         throw setupsupport::FileException(PackageArchive::kFileName, setupsupport::FileException::kFileNotFound);
     }
-    return stopped_ ? kSetupEnd : kPageNext;
+    return stopped_ || !failures_.empty() ? kSetupEnd : kPageNext;
 }
 
 }  // namespace kavrik::setup

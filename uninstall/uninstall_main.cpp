@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/dialog/message_boxes.h"
+#include "platform/dialog/qt_message_boxes.h"
 #include "platform/library_call.h"
 #include "platform/registry_location.h"
 #include "platform/sqlite_registry.h"
@@ -20,14 +22,12 @@
 #include "setupsupport/paths.h"
 #include "setupsupport/win_exception.h"
 #include "uninstall/command_codes.h"
-#include "uninstall/message_boxes.h"
 #include "uninstall/process_modes.h"
 #include "uninstall/process_wait.h"
 #include "uninstall/removal_steps.h"
 #include "uninstall/unattended.h"
 #include "uninstall/window/hidden_main_window.h"
 #include "uninstall/window/pictures.h"
-#include "uninstall/window/qt_message_boxes.h"
 
 namespace {
 
@@ -58,9 +58,9 @@ int RunLauncher(int argc, char** argv, const platform::Environment& env) {
     if (!own.empty() && LaunchWorker(own, TemporaryFolder(env))) return -1;
     if (HasDisplay(env) && !Unattended(env)) {
         QApplication app(argc, argv);
-        QtMessageBoxes().Show(kCannotStartWorker, kErrorCaption, MessageBoxes::Icon::None);
+        platform::QtMessageBoxes().Show(nullptr, kErrorCaption, kCannotStartWorker, platform::MessageIcon::None);
     } else {
-        ConsoleMessageBoxes().Show(kCannotStartWorker, kErrorCaption, MessageBoxes::Icon::None);
+        platform::ConsoleMessageBoxes().Show(nullptr, kErrorCaption, kCannotStartWorker, platform::MessageIcon::None);
     }
     return -1;
 }
@@ -91,17 +91,17 @@ std::unique_ptr<platform::Registry> OpenRegistry(const platform::Environment& en
 }
 
 // Reads the record; a record that cannot be opened is reported here and ends the worker.
-std::unique_ptr<UninstallModel> OpenModel(const std::string& appFolder, MessageBoxes& boxes) {
+std::unique_ptr<UninstallModel> OpenModel(const std::string& appFolder, platform::MessageBoxes& boxes) {
     try {
         return std::make_unique<UninstallModel>(appFolder);
     } catch (const setupsupport::FileException&) {
-        boxes.Show(kCannotOpenRecord, kErrorCaption, MessageBoxes::Icon::None);
+        boxes.Show(nullptr, kErrorCaption, kCannotOpenRecord, platform::MessageIcon::None);
         throw;
     }
 }
 
 // The removal, with windows or without; `boxes` matches the choice.
-int Work(const WorkerArguments& arguments, const platform::Environment& env, bool unattended, MessageBoxes& boxes) {
+int Work(const WorkerArguments& arguments, const platform::Environment& env, bool unattended, platform::MessageBoxes& boxes) {
     UnregistrationProcess unregistration(arguments.copyPath, arguments.appFolder);
     auto model = OpenModel(arguments.appFolder, boxes);
     auto registry = OpenRegistry(env);
@@ -117,6 +117,8 @@ int RunWorker(int& argc, char** argv, const std::vector<std::string>& args, cons
         std::fprintf(stderr, "Unknown\n");
         return -1;
     }
+    // Held until the process ends: another launcher's clean-up of stale copies passes it over.
+    [[maybe_unused]] const int copyLock = HoldWorkerCopy(arguments->copyPath);
     // The launcher must be gone before its file, the installed uninstaller, can be deleted.
     WaitForProcessEnd(arguments->launcher);
     const std::string copyFolder = setupsupport::SplitPath(arguments->copyPath).folder;
@@ -134,26 +136,26 @@ int RunWorker(int& argc, char** argv, const std::vector<std::string>& args, cons
     previousHandler = qInstallMessageHandler(DeleteCopyOnFatal);
     // The application outlives everything that may show a box, the reports below included.
     std::optional<QApplication> app;
-    std::unique_ptr<MessageBoxes> boxes;
+    std::unique_ptr<platform::MessageBoxes> boxes;
     if (unattended) {
-        boxes = std::make_unique<ConsoleMessageBoxes>();
+        boxes = std::make_unique<platform::ConsoleMessageBoxes>();
     } else {
         app.emplace(argc, argv);
         QApplication::setWindowIcon(ProgramIcon());
-        boxes = std::make_unique<QtMessageBoxes>();
+        boxes = std::make_unique<platform::QtMessageBoxes>();
     }
     int code = -1;
     try {
         code = Work(*arguments, env, unattended, *boxes);
     } catch (const setupsupport::WinException& e) {
-        boxes->Show(e.ReportText(), setupsupport::WinException::kCaption, MessageBoxes::Icon::Warning);
+        boxes->Show(nullptr, setupsupport::WinException::kCaption, e.ReportText(), platform::MessageIcon::Warning);
     } catch (const setupsupport::FileException&) {
         // Already reported.
     } catch (const std::bad_alloc&) {
         const std::string text = setupsupport::WinException(setupsupport::win_message::kOutOfMemory, ENOMEM).ReportText();
         std::fprintf(stderr, "%s\n", text.c_str());
     } catch (...) {
-        boxes->Show("Unknown", setupsupport::WinException::kCaption, MessageBoxes::Icon::Warning);
+        boxes->Show(nullptr, setupsupport::WinException::kCaption, "Unknown", platform::MessageIcon::Warning);
     }
     DeleteTemporaryCopy(arguments->copyPath);
     return code;

@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kavrik::protocol::Decoder decoder(window, log, feed);
     JsonLines json;
     kavrik::fuzz::ApplyOptionByte(data[0], decoder.Options());
-    decoder.ReportPreamble(data[0] & 7, data[0] % 3, 0.01f, 100 + data[0] % 28);
+    decoder.ReportPreamble(kavrik::modem::MakePreambleReport(data[0] & 7, data[0] % 3, 0.01f, 100 + data[0] % 28));
     decoder.SetBurstSlot(data[0] % 13);
     const std::span<const std::uint8_t> burst(data + 1, size - 1);
     for (int pass = 0; pass < 2; ++pass) {

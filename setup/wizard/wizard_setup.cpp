@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <new>
 
+#include "platform/dialog/qt_message_boxes.h"
 #include "platform/free_space.h"
 #include "platform/library_call.h"
 #include "platform/process_launcher.h"
@@ -13,7 +14,6 @@
 #include "platform/sqlite_registry.h"
 #include "setup/package_archive.h"
 #include "setup/wizard/folder_browser.h"
-#include "setup/wizard/message_boxes.h"
 #include "setup/wizard/setup_art.h"
 #include "setup/wizard/wizard_session.h"
 #include "setupsupport/file_exception.h"
@@ -33,9 +33,10 @@ constexpr const char* kRegistryStore = "Can't open the registry store";
 // systems that do, and a Yes asks the service manager.
 void RestartSystem(platform::ProcessLauncher& launcher) { launcher.Start("/usr/bin/systemctl", {"systemctl", "reboot"}, ""); }
 
-int Install(const HeadlessRun& run, std::span<const std::string> arguments, MessageBoxes& boxes) {
+int Install(const HeadlessRun& run, std::span<const std::string> arguments, platform::MessageBoxes& boxes) {
     SetupHost host{run.setupDir, platform::ResolveSpecialFolders(run.env), setupsupport::OsVersion()};
     SetupDescription description = SetupDescription::Build(host);
+    CheckDescription(description);
     if (!setupsupport::FileExists(PackageArchive::kFileName)) {
         throw FileException(PackageArchive::kFileName, FileException::kFileNotFound);
     }
@@ -62,9 +63,9 @@ int Install(const HeadlessRun& run, std::span<const std::string> arguments, Mess
     return exitCode;
 }
 
-void Report(MessageBoxes& boxes, const HeadlessRun& run, const std::string& text, const char* caption) {
+void Report(platform::MessageBoxes& boxes, const HeadlessRun& run, const std::string& text, const char* caption) {
     std::fprintf(run.errors, "%s\n", text.c_str());
-    boxes.Show(nullptr, text, caption, MessageIcon::Warning);
+    boxes.Show(nullptr, caption, text, platform::MessageIcon::Warning);
 }
 
 }  // namespace
@@ -78,7 +79,7 @@ int RunWizard(const HeadlessRun& run, std::span<const std::string> arguments, in
     QApplication::setWindowIcon(SetupIcon());
     // Setup ends through its command sequence, not when a window closes.
     QApplication::setQuitOnLastWindowClosed(false);
-    QtMessageBoxes boxes;
+    platform::QtMessageBoxes boxes;
     try {
         return Install(run, arguments, boxes);
     } catch (const WinException& e) {

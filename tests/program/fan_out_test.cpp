@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "modem/receiver.h"
+#include "modem/exact_receiver.h"
 #include "pdu_builders.h"
 #include "protocol/decoder.h"
 #include "ui/program/fan_out.h"
@@ -83,21 +83,21 @@ TEST(FanOut, EachBurstGoesOutInOrderAndAValidSquitterRestartsTheClock) {
 
 TEST(FanOut, TheModemsOwnOutputsReachTheWindowAndTheDecoderGetsThePreambleAndSlot) {
     Fixture f;
-    modem::Receiver receiver(f.fanOut);
+    modem::ExactReceiver receiver(f.fanOut);
     const modem::SampleBlock silence{};
     for (int i = 0; i < 40; ++i) receiver.ProcessBlock(silence);
     EXPECT_EQ(f.blocks, 40);
     EXPECT_EQ(f.decoder.WindowText(), "");
 
     f.trace.events.clear();
-    f.fanOut.ReportPreamble(4, 0, 0.0f, 100);
+    f.fanOut.ReportPreamble(modem::MakePreambleReport(4, 0, 0.0f, 100));
     f.fanOut.SetBurstSlot(3);
     f.fanOut.ShowListening();
     EXPECT_EQ(f.trace.events, (std::vector<std::string>{
                                   "status Preamble 600  bps 1.8 sec Interleaver FREQ ERR -50.000000 Hz Errors 27",
                                   "status Listening",
                               }));
-    EXPECT_EQ(f.decoder.Records().mode, 4);
+    EXPECT_EQ(f.decoder.Records().preamble.mode, 4);
     EXPECT_EQ(f.decoder.Records().slot, 3);
 }
 

@@ -21,7 +21,7 @@ TEST(Decoder, PreambleReportReachesStatusLineAndText) {
     f.decoder.Options().pream = true;
     // Before any acquisition the preamble line is empty.
     EXPECT_EQ(f.Burst(pdu::BuildDownlinkMpdu({}, {})), "\r\n");
-    f.decoder.ReportPreamble(4, 0, 0.0f, 100);
+    f.decoder.ReportPreamble(modem::MakePreambleReport(4, 0, 0.0f, 100));
     EXPECT_EQ(f.window.statusLine, "Preamble 600  bps 1.8 sec Interleaver FREQ ERR -50.000000 Hz Errors 27");
     EXPECT_EQ(f.Burst(pdu::BuildDownlinkMpdu({}, {})), f.window.statusLine + "\r\n");
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "modem/receiver.h"
+#include "modem/exact_receiver.h"
 #include "modem/sample_block.h"
 #include "protocol/decoder.h"
 #include "tools/synth/pcm.h"
@@ -36,7 +36,7 @@ std::string DecodeAudio(const std::vector<float>& audio) {
     auto& o = decoder.Options();
     o.spdu = o.pream = o.mpdu = o.lpdu = o.hfnpdu = o.bdu = o.verb = true;
     program::FanOut events(decoder, window, log, feed);
-    auto receiver = std::make_unique<modem::Receiver>(events);
+    auto receiver = std::make_unique<modem::ExactReceiver>(events);
     const std::vector<std::int16_t> pcm = synth::ToPcm16(audio);  // as the WAV file stores it
     modem::SampleBlock block;
     for (std::size_t i = 0; i + modem::kBlockSamples <= pcm.size(); i += modem::kBlockSamples) {

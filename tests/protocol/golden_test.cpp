@@ -334,7 +334,7 @@ TEST(GoldenBursts, TextsMatch) {
     for (const GoldenCase& c : Cases()) {
         SCOPED_TRACE(c.name);
         DecoderFixture f;
-        f.decoder.ReportPreamble(c.mode, 1, 0.01f, 110);
+        f.decoder.ReportPreamble(modem::MakePreambleReport(c.mode, 1, 0.01f, 110));
         f.decoder.SetBurstSlot(3);
         if (c.setup) c.setup(f);
         f.decoder.FlushFrame();

@@ -21,9 +21,7 @@ bool FanOut::DispatchFrame(std::span<const std::uint8_t> bytes) {
     return clockSet;
 }
 
-void FanOut::ReportPreamble(int mode, int channel, float offsetEstimate, int agreement) {
-    decoder_.ReportPreamble(mode, channel, offsetEstimate, agreement);
-}
+void FanOut::ReportPreamble(const modem::PreambleReport& report) { decoder_.ReportPreamble(report); }
 
 void FanOut::SetBurstSlot(int slot) { decoder_.SetBurstSlot(slot); }
 

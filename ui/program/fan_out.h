@@ -42,7 +42,7 @@ public:
     void SetHandlers(Handlers handlers) { handlers_ = std::move(handlers); }
 
     bool DispatchFrame(std::span<const std::uint8_t> bytes) override;
-    void ReportPreamble(int mode, int channel, float offsetEstimate, int agreement) override;
+    void ReportPreamble(const modem::PreambleReport& report) override;
     void SetBurstSlot(int slot) override;
     void ShowListening() override;
     void PostSpectrumUpdate(const modem::SampleBlock& block) override;

@@ -76,7 +76,7 @@ void ReceiverProgram::ReceiverStart(std::function<void()> finished) {
     log_.files = std::make_unique<ui::LogFiles>(
         options_.workdir, *clock_, decoder_.Stations().CurrentSettings().airmasterLogPath,
         [this](ui::LogFiles::Log log, const std::filesystem::path& file, int error) { LogFailed(log, file, error); });
-    receiver_ = modem::MakeReceiver(fanOut_, options_.receiver);
+    receiver_ = modem::MakeReceiver(fanOut_, frameJudge_, options_.receiver);
     running_ = true;
     if (source_) {
         StartSource();

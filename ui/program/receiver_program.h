@@ -39,10 +39,11 @@
 #include "level_meter.h"
 #include "modem/audio_device.h"
 #include "modem/capture.h"
-#include "modem/receiver.h"
+#include "modem/exact_receiver.h"
 #include "platform/io/wake_pipe.h"
 #include "program_options.h"
 #include "protocol/decoder.h"
+#include "protocol/frame_judge.h"
 #include "protocol/ports.h"
 #include "protocol/wall_clock.h"
 #include "record_output.h"
@@ -131,6 +132,7 @@ private:
     protocol::Decoder decoder_;
     FanOut fanOut_;
     feed::DbusFeed dbusFeed_{feed_};
+    protocol::LinkFrameJudge frameJudge_;  // the enhanced receiver's: outlives it
     std::unique_ptr<modem::BlockReceiver> receiver_;
 
     // Sound card.

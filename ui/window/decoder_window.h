@@ -18,8 +18,8 @@
 #include <string>
 
 #include "decoder_window_layout.h"
-#include "message_boxes.h"
 #include "modem/sample_block.h"
+#include "platform/dialog/message_boxes.h"
 #include "protocol/decoder.h"
 #include "protocol/ports.h"
 
@@ -55,7 +55,7 @@ public:
         std::function<void(const protocol::SquitterRecord&)> squitterShown;  // after the Squitters window
     };
 
-    explicit DecoderWindow(MessageBoxes& boxes, QWidget* parent = nullptr);
+    explicit DecoderWindow(platform::MessageBoxes& boxes, QWidget* parent = nullptr);
     ~DecoderWindow() override;
 
     // Connects the receiver; before the window is shown.
@@ -114,7 +114,7 @@ private:
     template <class F>
     void OnWindowThread(F&& work);
 
-    MessageBoxes& boxes_;
+    platform::MessageBoxes& boxes_;
     std::unique_ptr<QStyle> checkBoxStyle_;
     Receiver receiver_;
     std::function<void(const QUrl&)> openUrl_;

@@ -24,6 +24,8 @@ using setupsupport::WinException;
 
 constexpr const char* kRegistryStore = "Can't open the registry store";
 constexpr const char* kStopped = "Installation stopped; what was installed is recorded in";
+constexpr const char* kFailed = "Installation failed; what was installed is recorded in";
+constexpr const char* kFailedWithoutRecord = "Installation failed";
 
 constexpr int kNoWindowStatus = 2;
 
@@ -48,6 +50,16 @@ int Install(const HeadlessRun& run, std::span<const std::string> arguments) {
         return sequence.Run();
     }();
 
+    // A failed job has written its record already, or listed why it could not.
+    if (!window.failures().empty()) {
+        for (const auto& line : window.failures()) std::fprintf(run.errors, "%s\n", line.c_str());
+        if (description.record && setupsupport::FileExists(description.record->path())) {
+            std::fprintf(run.errors, "%s: \"%s\"\n", kFailed, description.record->path().c_str());
+        } else {
+            std::fprintf(run.errors, "%s\n", kFailedWithoutRecord);
+        }
+        return -1;
+    }
     description.WriteRecord();
     if (window.stopped()) {
         std::fprintf(run.errors, "%s: \"%s\"\n", kStopped, description.record->path().c_str());
@@ -60,6 +72,7 @@ int Install(const HeadlessRun& run, std::span<const std::string> arguments) {
 
 SetupDescription DescribeInstallation(const SetupHost& host) {
     SetupDescription description = SetupDescription::Build(host);
+    CheckDescription(description);
     if (!setupsupport::FileExists(PackageArchive::kFileName)) {
         throw FileException(PackageArchive::kFileName, FileException::kFileNotFound);
     }
@@ -69,6 +82,7 @@ SetupDescription DescribeInstallation(const SetupHost& host) {
 std::unique_ptr<platform::Registry> OpenInstallationRegistry(SetupDescription& description, const HeadlessRun& run,
                                                              std::span<const std::string> arguments) {
     if (!arguments.empty() && strcasecmp(arguments[0].c_str(), "-i") == 0) description.variables.Set("Imitation", "Y");
+    // A trial run reaches no store at all, so it cannot even create one.
     try {
         if (description.variables.GetBool("Imitation")) return platform::SqliteRegistry::OpenInMemory();
         return platform::SqliteRegistry::Open(platform::RegistryStorePath(run.env));

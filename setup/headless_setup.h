@@ -10,7 +10,10 @@
 // "<code text>: \"<file>\"", or "Unknown".
 //
 // SIGINT, SIGTERM or SIGHUP during the copying job stop it at the next record boundary; setup
-// waits for it, writes the record of what was made, says so and ends with -1. A package that
+// waits for it, writes the record of what was made, says so and ends with -1. A failed
+// installation lists its problems, then "Installation failed; what was installed is recorded
+// in: \"<setup.log>\"", and ends with -1. A description without a product name or an absolute
+// installation folder is refused before anything is made (CheckDescription). A package that
 // exists but cannot be read as a zip is reported as the missing one, with no record written.
 #pragma once
 

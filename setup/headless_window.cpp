@@ -76,13 +76,14 @@ int HeadlessWindow::RunCopyingJob() {
         job.Wait();
         stopped_ = job.stopped();
         packageUnreadable = job.packageUnreadable();
+        failures_ = job.failures();
         description_.rebootNeeded = job.rebootNeeded();
     }
     // Nothing was made, and there is no installation folder to hold a record.
     if (packageUnreadable) {
         throw setupsupport::FileException(PackageArchive::kFileName, setupsupport::FileException::kFileNotFound);
     }
-    return stopped_ ? kSetupEnd : kPageNext;
+    return stopped_ || !failures_.empty() ? kSetupEnd : kPageNext;
 }
 
 }  // namespace kavrik::setup

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/dialog/message_boxes.h"
+#include "platform/dialog/qt_message_boxes.h"
 #include "platform/io/display_check.h"
 #include "platform/library_call.h"
 #include "platform/registry_location.h"
@@ -21,14 +23,12 @@
 #include "setupsupport/paths.h"
 #include "setupsupport/win_exception.h"
 #include "uninstall/command_codes.h"
-#include "uninstall/message_boxes.h"
 #include "uninstall/process_modes.h"
 #include "uninstall/process_wait.h"
 #include "uninstall/removal_steps.h"
 #include "uninstall/unattended.h"
 #include "uninstall/window/hidden_main_window.h"
 #include "uninstall/window/pictures.h"
-#include "uninstall/window/qt_message_boxes.h"
 
 namespace {
 
@@ -63,9 +63,9 @@ int RunLauncher(int argc, char** argv, const platform::Environment& env) {
     if (const auto display = CheckDisplay(env); display.outcome == platform::DisplayCheck::Outcome::Usable && !Unattended(env)) {
         platform::UseDisplayPlatform(display);
         QApplication app(argc, argv);
-        QtMessageBoxes().Show(kCannotStartWorker, kErrorCaption, MessageBoxes::Icon::None);
+        platform::QtMessageBoxes().Show(nullptr, kErrorCaption, kCannotStartWorker, platform::MessageIcon::None);
     } else {
-        ConsoleMessageBoxes().Show(kCannotStartWorker, kErrorCaption, MessageBoxes::Icon::None);
+        platform::ConsoleMessageBoxes().Show(nullptr, kErrorCaption, kCannotStartWorker, platform::MessageIcon::None);
     }
     return -1;
 }
@@ -96,17 +96,17 @@ std::unique_ptr<platform::Registry> OpenRegistry(const platform::Environment& en
 }
 
 // Reads the record; a record that cannot be opened is reported here and ends the worker.
-std::unique_ptr<UninstallModel> OpenModel(const std::string& appFolder, MessageBoxes& boxes) {
+std::unique_ptr<UninstallModel> OpenModel(const std::string& appFolder, platform::MessageBoxes& boxes) {
     try {
         return std::make_unique<UninstallModel>(appFolder);
     } catch (const setupsupport::FileException&) {
-        boxes.Show(kCannotOpenRecord, kErrorCaption, MessageBoxes::Icon::None);
+        boxes.Show(nullptr, kErrorCaption, kCannotOpenRecord, platform::MessageIcon::None);
         throw;
     }
 }
 
 // The removal, with windows or without; `boxes` matches the choice.
-int Work(const WorkerArguments& arguments, const platform::Environment& env, bool unattended, MessageBoxes& boxes) {
+int Work(const WorkerArguments& arguments, const platform::Environment& env, bool unattended, platform::MessageBoxes& boxes) {
     UnregistrationProcess unregistration(arguments.copyPath, arguments.appFolder);
     auto model = OpenModel(arguments.appFolder, boxes);
     auto registry = OpenRegistry(env);
@@ -122,6 +122,8 @@ int RunWorker(int& argc, char** argv, const std::vector<std::string>& args, cons
         std::fprintf(stderr, "Unknown\n");
         return -1;
     }
+    // Held until the process ends: another launcher's clean-up of stale copies passes it over.
+    [[maybe_unused]] const int copyLock = HoldWorkerCopy(arguments->copyPath);
     // The launcher must be gone before its file, the installed uninstaller, can be deleted.
     WaitForProcessEnd(arguments->launcher);
     const std::string copyFolder = setupsupport::SplitPath(arguments->copyPath).folder;
@@ -149,13 +151,13 @@ int RunWorker(int& argc, char** argv, const std::vector<std::string>& args, cons
     previousHandler = qInstallMessageHandler(DeleteCopyOnFatal);
     // The application outlives everything that may show a box, the reports below included.
     std::optional<QApplication> app;
-    std::unique_ptr<MessageBoxes> boxes;
+    std::unique_ptr<platform::MessageBoxes> boxes;
     if (unattended) {
-        boxes = std::make_unique<ConsoleMessageBoxes>();
+        boxes = std::make_unique<platform::ConsoleMessageBoxes>();
     } else {
         app.emplace(argc, argv);
         QApplication::setWindowIcon(ProgramIcon());
-        boxes = std::make_unique<QtMessageBoxes>();
+        boxes = std::make_unique<platform::QtMessageBoxes>();
     }
     int code = -1;
     try {
@@ -167,7 +169,7 @@ int RunWorker(int& argc, char** argv, const std::vector<std::string>& args, cons
                 break;  // already reported where it was read
             // A box may need the memory there is not.
             case setupsupport::FailureReport::Kind::OutOfMemory: std::fprintf(stderr, "%s\n", report.text.c_str()); break;
-            default: boxes->Show(report.text, report.caption, MessageBoxes::Icon::Warning); break;
+            default: boxes->Show(nullptr, report.caption, report.text, platform::MessageIcon::Warning); break;
         }
     }
     DeleteTemporaryCopy(arguments->copyPath);

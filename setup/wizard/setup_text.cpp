@@ -1,17 +1,10 @@
 #include "setup/wizard/setup_text.h"
 
-#include <QStringDecoder>
+#include "platform/dialog/dialog_text.h"
 
 namespace kavrik::setup::wizard {
 
-QString FromSetupText(std::string_view bytes) {
-    const QByteArrayView view(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    // A byte-order mark is shown too: nothing of the file is dropped.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QString text = utf8(view);
-    if (!utf8.hasError()) return text;
-    return QString::fromLatin1(view);
-}
+QString FromSetupText(std::string_view bytes) { return platform::Utf8OrLatin1Text(bytes); }
 
 std::string ToSetupText(const QString& text) { return text.toStdString(); }
 

@@ -3,11 +3,11 @@
 #include <QApplication>
 #include <cstdio>
 
+#include "platform/dialog/qt_message_boxes.h"
 #include "platform/free_space.h"
 #include "platform/library_call.h"
 #include "platform/process_launcher.h"
 #include "setup/wizard/folder_browser.h"
-#include "setup/wizard/message_boxes.h"
 #include "setup/wizard/setup_art.h"
 #include "setup/wizard/wizard_session.h"
 #include "setupsupport/failure_report.h"
@@ -21,7 +21,7 @@ namespace {
 // systems that do, and a Yes asks the service manager.
 void RestartSystem(platform::ProcessLauncher& launcher) { launcher.Start("/usr/bin/systemctl", {"systemctl", "reboot"}, ""); }
 
-int Install(const HeadlessRun& run, std::span<const std::string> arguments, MessageBoxes& boxes) {
+int Install(const HeadlessRun& run, std::span<const std::string> arguments, platform::MessageBoxes& boxes) {
     SetupHost host{run.setupDir, platform::ResolveSpecialFolders(run.env), setupsupport::OsVersion()};
     SetupDescription description = DescribeInstallation(host);
     if (description.silentSetup) return RunHeadless(run, arguments);
@@ -44,13 +44,13 @@ int RunWizard(const HeadlessRun& run, std::span<const std::string> arguments, in
     QApplication::setWindowIcon(SetupIcon());
     // Setup ends through its command sequence, not when a window closes.
     QApplication::setQuitOnLastWindowClosed(false);
-    QtMessageBoxes boxes;
+    platform::QtMessageBoxes boxes;
     try {
         return Install(run, arguments, boxes);
     } catch (...) {
         const setupsupport::FailureReport report = setupsupport::ReportCurrentException();
         std::fprintf(run.errors, "%s\n", report.text.c_str());
-        boxes.Show(nullptr, report.text, report.caption, MessageIcon::Warning);
+        boxes.Show(nullptr, report.caption, report.text, platform::MessageIcon::Warning);
     }
     return -1;
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dialog/qt_message_boxes.h"
 #include "protocol/ports.h"
 #include "ui/map/atlas_plotter.h"
 #include "ui/map/map_render.h"
@@ -70,9 +71,10 @@ std::vector<int> CyanColumns(const QImage& image, int x0, int x1, int y) {
     return columns;
 }
 
-class RecordingMessageBox : public MapMessageBox {
+class RecordingMessageBox : public platform::MessageBoxes {
 public:
-    void Warning(std::string_view text) override { warnings.emplace_back(text); }
+    void Show(QWidget*, std::string_view, std::string_view text, platform::MessageIcon) override { warnings.emplace_back(text); }
+    bool AskYesNo(QWidget*, std::string_view, std::string_view) override { return false; }
     std::vector<std::string> warnings;
 };
 
@@ -285,7 +287,7 @@ TEST(MapWindowFactory, AMissingOrUnreadableLandFileIsToldOnceAndTheMapHasNoLand)
     }
 }
 
-TEST(QtMapMessageBox, AWarningOfItsOwnThatOkCloses) {
+TEST(QtMessageBoxes, TheMapWarningIsABoxOfItsOwnThatOkCloses) {
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     bool owned = true;
@@ -301,7 +303,8 @@ TEST(QtMapMessageBox, AWarningOfItsOwnThatOkCloses) {
         box->button(QMessageBox::Ok)->click();
     });
     answer.start();
-    QtMapMessageBox().Warning("DxAtlas not installed or working KAVRIK Manual.htm#map");
+    platform::QtMessageBoxes().Show(nullptr, kMapMessageCaption, "DxAtlas not installed or working KAVRIK Manual.htm#map",
+                                    platform::MessageIcon::Warning);
     EXPECT_EQ(text, QStringLiteral("DxAtlas not installed or working KAVRIK Manual.htm#map"));
     EXPECT_EQ(icon, QMessageBox::Warning);
     EXPECT_FALSE(owned);

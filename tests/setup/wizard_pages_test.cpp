@@ -10,9 +10,9 @@
 #include <QPushButton>
 #include <filesystem>
 
+#include "platform/dialog/dialog_units.h"
 #include "platform/library_call.h"
 #include "setup/command_codes.h"
-#include "setup/wizard/dialog_units.h"
 #include "setup/wizard/folder_browser.h"
 #include "setup/wizard/pages.h"
 #include "setup/wizard/reinstall_dialog.h"
@@ -63,10 +63,10 @@ TEST_F(WizardPagesTest, PagesShowTheLanguageTexts) {
         EXPECT_EQ(Control<QPushButton>(page, 1000)->text(), "< &Back");
         EXPECT_TRUE(Control<QPushButton>(page, 1003)->isDefault());
         // Laid out in dialog units of the page's font.
-        const DialogUnits units(page.font());
+        const platform::DialogUnits units(page.font());
         EXPECT_EQ(page.size(), QSize(units.X(314), units.Y(204)));
-        EXPECT_EQ(Control(page, 1003)->geometry(), units.ToPixels(180, 186, 56, 14));
-        EXPECT_EQ(Control(page, 1012)->geometry(), units.ToPixels(100, 116, 205, 52));
+        EXPECT_EQ(Control(page, 1003)->geometry(), units.Rect({180, 186, 56, 14}));
+        EXPECT_EQ(Control(page, 1012)->geometry(), units.Rect({100, 116, 205, 52}));
         Robot::ClickOn(page, 1003);
     });
     EXPECT_EQ(ShowPage(1), kPageNext);

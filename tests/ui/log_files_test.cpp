@@ -18,6 +18,7 @@
 #include "ui/log_file.h"
 #include "ui/log_files.h"
 #include "ui/log_names.h"
+#include "ui/program/fan_out.h"
 
 namespace kavrik::ui {
 namespace {
@@ -195,6 +196,7 @@ struct DecoderWithFiles {
     protocol::NullFeedPort feed;
     LogFiles logs;
     protocol::Decoder decoder{window, logs, feed, kAfterMidnightUtc};
+    program::FanOut events{decoder, window, logs, feed};
 };
 
 pdu::Bytes AcarsBurst() {
@@ -221,10 +223,10 @@ TEST(DecoderLogs, CompleteSystemTableReachesTheDailyLogWithLogToDiskOff) {
 TEST(DecoderLogs, AirmasterLogOnlyWithItsOption) {
     TempFolder folder;
     DecoderWithFiles d(folder.path());
-    d.decoder.DispatchFrame(AcarsBurst());
+    d.events.DispatchFrame(AcarsBurst());
     EXPECT_TRUE(fs::is_empty(folder.path() / "logfiles"));
     d.decoder.Options().airmasterLogs = true;
-    d.decoder.DispatchFrame(AcarsBurst());
+    d.events.DispatchFrame(AcarsBurst());
     const std::string log = Read(folder.path() / "logfiles" / "AmMay05.log");
     EXPECT_EQ(log,
               " ACARS mode: 2  Aircraft reg: .N123AB\r\nMessage label: H1  Block id: 0  [Uplink]\r\n"

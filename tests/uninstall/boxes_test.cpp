@@ -63,9 +63,12 @@ public:
     bool RunAndWait() override { return true; }
 };
 
-class RecordedBoxes final : public MessageBoxes {
+class RecordedBoxes final : public platform::MessageBoxes {
 public:
-    void Show(const std::string& text, const std::string& caption, Icon) override { shown.push_back(caption + ": " + text); }
+    void Show(QWidget*, std::string_view caption, std::string_view text, platform::MessageIcon) override {
+        shown.push_back(std::string(caption) + ": " + std::string(text));
+    }
+    bool AskYesNo(QWidget*, std::string_view, std::string_view) override { return false; }
     std::vector<std::string> shown;
 };
 

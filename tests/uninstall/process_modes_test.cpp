@@ -2,10 +2,12 @@
 // from a temporary copy, and the unregistration process the worker starts.
 #include "uninstall/process_modes.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -121,6 +123,30 @@ TEST_F(ProcessModesTest, WorkerWaitsForTheLauncher) {
     EXPECT_FALSE(fs::exists(copy));
 }
 
+// A worker killed with SIGKILL cannot delete its copy; the next start of the uninstaller does.
+TEST_F(ProcessModesTest, CopyOfAKilledWorkerGoesAtTheNextStart) {
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    const pid_t launcher = testing::SpawnWith({"/bin/sleep", "30"}, Env());
+    const std::string copy = tmp + "/DelKill01";
+    fs::copy_file(KAVRIK_UNINSTALL_PROGRAM, copy);
+    fs::permissions(copy, fs::perms(0700));
+    const pid_t worker = testing::SpawnWith(WorkerCommandLine({copy, launcher, uninstaller, inst.AppFolder()}), Env());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int status = 0;
+    kill(worker, SIGKILL);
+    waitpid(worker, &status, 0);
+    kill(launcher, SIGTERM);
+    waitpid(launcher, &status, 0);
+    ASSERT_TRUE(fs::exists(copy));
+    // Some time later (a copy of a moment ago may still be on its way to its worker).
+    const timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) - 3600, 0}};
+    utimensat(AT_FDCWD, copy.c_str(), times, 0);
+    const ProcessOutcome run = testing::RunToTheEnd({uninstaller}, Env(), inst.dir);
+    EXPECT_EQ(run.leftBehind, std::vector<int>{0}) << run.err;
+    EXPECT_FALSE(fs::exists(inst.app));
+    EXPECT_TRUE(TemporaryCopies().empty());
+}
+
 // Without a display and without the answer variable nothing is removed.
 TEST_F(ProcessModesTest, WithoutADisplayNothingIsRemoved) {
     const ProcessOutcome run = testing::RunToTheEnd({uninstaller}, Env(false), inst.dir);
@@ -168,17 +194,32 @@ TEST_F(ProcessModesTest, UnreachableDisplay) {
 }
 
 // A record that cannot be opened: "Can't open log file", the worker ends with -1, nothing goes.
+// A damaged record (cut in half, random bytes, empty) is no record either.
 TEST_F(ProcessModesTest, RecordThatCannotBeOpened) {
-    fs::remove(inst.app + "/setup.log");
-    const ProcessOutcome run = testing::RunToTheEnd({uninstaller}, Env(), inst.dir);
-    EXPECT_EQ(run.exitCode, 255);
-    EXPECT_EQ(run.leftBehind, std::vector<int>{255});
-    EXPECT_EQ(run.err, "Can't open log file\n");
-    EXPECT_EQ(run.out, "");
-    EXPECT_TRUE(fs::exists(uninstaller));
-    EXPECT_TRUE(fs::exists(library));
-    EXPECT_TRUE(fs::exists(inst.app + "/bin/program"));
-    EXPECT_TRUE(TemporaryCopies().empty());
+    const std::string record = inst.dir.Read("app/setup.log");
+    std::string random(512, '\0');
+    for (std::size_t i = 0; i < random.size(); ++i) random[i] = static_cast<char>((i * 2654435761u) >> 13);
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"missing", std::nullopt},
+        {"cut in half", record.substr(0, record.size() / 2)},
+        {"random bytes", random},
+        {"empty", ""},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        fs::remove(inst.app + "/setup.log");
+        if (bytes) inst.dir.Write("app/setup.log", *bytes);
+        const ProcessOutcome run = testing::RunToTheEnd({uninstaller}, Env(), inst.dir);
+        EXPECT_EQ(run.exitCode, 255);
+        EXPECT_EQ(run.leftBehind, std::vector<int>{255});
+        EXPECT_EQ(run.err, "Can't open log file\n");
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(fs::exists(uninstaller));
+        EXPECT_TRUE(fs::exists(library));
+        EXPECT_TRUE(fs::exists(inst.app + "/bin/program"));
+        EXPECT_FALSE(fs::exists(mark));  // nothing unregistered either
+        EXPECT_TRUE(TemporaryCopies().empty());
+    }
 }
 
 // A registry store that cannot be opened is reported as setup reports it; nothing goes.

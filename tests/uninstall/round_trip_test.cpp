@@ -15,6 +15,7 @@
 #include "platform/sqlite_registry.h"
 #include "process_runner.h"
 #include "protocol/station_data.h"
+#include "setup/ini_text.h"
 
 namespace kavrik::uninstall {
 namespace {
@@ -191,6 +192,12 @@ TEST_F(RoundTripTest, KavrikRelease) {
         EXPECT_TRUE(fs::exists(release + "/" + name)) << name;
     }
     const std::string ini = testing::TempFolder::ReadFile(release + "/Setup.ini");
+    // The Finish page offers the readme and the program, both unchecked.
+    const setup::IniText description(ini);
+    EXPECT_TRUE(description.GetBool("FINISH_DIALOG", "Show_ViewReadme_CheckBox", false));
+    EXPECT_TRUE(description.GetBool("FINISH_DIALOG", "Show_RunApplication_CheckBox", false));
+    EXPECT_FALSE(description.GetBool("FINISH_DIALOG", "Show_ViewReadme_Checked", true));
+    EXPECT_FALSE(description.GetBool("FINISH_DIALOG", "Show_RunApplication_Checked", true));
     std::ofstream(release + "/Setup.ini", std::ios::binary) << IntoHome(ini, home);
     const std::string appDir = home + "/.local/opt/Kavrik/KAVRIK";
 

@@ -30,9 +30,9 @@
 #include "decoder_window.h"
 #include "decoder_window_layout.h"
 #include "decoder_window_logic.h"
+#include "platform/dialog/dialog_units.h"
 #include "spin_arrows.h"
 #include "ui/spectrum/spectrum_view.h"
-#include "ui/squitters/dialog_units.h"
 #include "ui/squitters/squitters_window.h"
 #include "window_test_support.h"
 
@@ -127,11 +127,11 @@ protected:
 TEST_F(WindowTest, ControlsStandWhereTheTemplatePutsThemInTabOrder) {
     EXPECT_EQ(window.windowTitle(), "KAVRIK 635-3 HFDL Decoder");
     // "Arial" 8 point: about 5 by 13 pixels a character, as on the system it was laid out on.
-    const ui::DialogBaseUnits base = ui::BaseUnitsOf(window.font());
-    EXPECT_GE(base.charWidth, 5);
-    EXPECT_LE(base.charWidth, 6);
-    EXPECT_GE(base.charHeight, 12);
-    EXPECT_LE(base.charHeight, 14);
+    const platform::DialogUnits base(window.font(), platform::kWholePixelUnits);
+    EXPECT_GE(base.CharWidth(), 5);
+    EXPECT_LE(base.CharWidth(), 6);
+    EXPECT_GE(base.CharHeight(), 12);
+    EXPECT_LE(base.CharHeight(), 14);
     EXPECT_EQ(window.size(), QSize(base.X(452), base.Y(280)));
     EXPECT_EQ(window.minimumSize(), window.maximumSize());  // fixed frame
     EXPECT_FALSE(window.windowIcon().isNull());
@@ -142,7 +142,7 @@ TEST_F(WindowTest, ControlsStandWhereTheTemplatePutsThemInTabOrder) {
         SCOPED_TRACE(c.id);
         QWidget* w = Control<QWidget>(c.id);
         ASSERT_NE(w, nullptr);
-        const QRect place = base.Rect(c.x, c.y, c.w, c.h);
+        const QRect place = base.Rect({c.x, c.y, c.w, c.h});
         if (qobject_cast<QCheckBox*>(w)) {
             // A check box may take a little room to its right for its caption.
             EXPECT_EQ(w->geometry().topLeft(), place.topLeft());
@@ -439,7 +439,7 @@ TEST_F(WindowTest, StatusAndSquitterLinesFollowTheDecoderFromAnyThread) {
     std::thread capture([&] {
         window.SetStatusLine("Preamble 1800 bps");
         window.SetSquitterLine(" 12:00:00 UTC SHANNON - IRELAND");
-        window.ShowListening();
+        window.SetStatusLine("Listening");
     });
     capture.join();
     Settle();

@@ -22,6 +22,7 @@
 #include "platform/audio/portaudio_device.h"
 #include "platform/audio/recording_reader.h"
 #include "platform/io/signal_stop.h"
+#include "protocol/frame_judge.h"
 
 namespace {
 
@@ -29,12 +30,9 @@ using kavrik::modem::kBurstModes;
 
 class PrintingEvents : public kavrik::modem::NullModemEvents {
 public:
-    void ReportPreamble(int mode, int channel, float offsetEstimate, int agreement) override {
-        double v = static_cast<double>(offsetEstimate) * 7200.0 * 0.07957747154594767;
-        if (channel == 0) v += 50.0;
-        if (channel == 2) v -= 50.0;
+    void ReportPreamble(const kavrik::modem::PreambleReport& r) override {
         std::printf("%8.3f s  Preamble %s FREQ ERR %f Hz Errors %d\n", static_cast<double>(blocks_) * 0.025,
-                    std::string(kBurstModes[static_cast<std::size_t>(mode)].text).c_str(), -v, 127 - agreement);
+                    std::string(kBurstModes[static_cast<std::size_t>(r.mode)].text).c_str(), r.frequencyErrorHz, r.errors);
     }
     bool DispatchFrame(std::span<const std::uint8_t> bytes) override {
         std::printf("          %zu bytes:\n", bytes.size());
@@ -85,7 +83,8 @@ int DecodeRecording(const std::string& path, int channel, const kavrik::modem::R
         return 1;
     }
     PrintingEvents events;
-    auto receiver = kavrik::modem::MakeReceiver(events, settings);
+    const kavrik::protocol::LinkFrameJudge judge;
+    auto receiver = kavrik::modem::MakeReceiver(events, judge, settings);
     std::array<std::int16_t, kavrik::modem::kBlockSamples> pcm{};
     kavrik::modem::SampleBlock block;
     while (reader->NextBlock(pcm)) {
@@ -98,7 +97,8 @@ int DecodeRecording(const std::string& path, int channel, const kavrik::modem::R
 
 int DecodeLive(const std::string& device, const kavrik::modem::ReceiverSettings& settings) {
     PrintingEvents events;
-    auto receiver = kavrik::modem::MakeReceiver(events, settings);
+    const kavrik::protocol::LinkFrameJudge judge;
+    auto receiver = kavrik::modem::MakeReceiver(events, judge, settings);
     kavrik::platform::PortAudioDevice sound(device);
     kavrik::modem::Capture capture(
         sound, [&](const kavrik::modem::SampleBlock& b) { receiver->ProcessBlock(b); },

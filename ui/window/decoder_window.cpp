@@ -23,17 +23,22 @@
 
 #include "about_box.h"
 #include "decoder_window_logic.h"
+#include "platform/dialog/dialog_text.h"
+#include "platform/dialog/dialog_units.h"
 #include "program_icon.h"
 #include "spin_arrows.h"
 #include "ui/spectrum/spectrum_view.h"
-#include "ui/squitters/dialog_units.h"
 #include "ui/squitters/squitters_window.h"
 
 namespace kavrik::window {
 
 namespace {
 
-QString Text(std::string_view text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
+// The decoder's text is bytes: what came off the air (seven bits), the formatter's ASCII and the
+// station names as the configuration file holds them. Each byte is one character, so nothing
+// is lost, a name cut inside a multi-byte sequence breaks no other text, and a text that grows
+// never changes what it showed before.
+QString Text(std::string_view text) { return platform::Latin1Text(text); }
 
 // Where the installed manual is: beside the program's share/doc, else the configured prefix.
 std::filesystem::path InstalledDocs() {
@@ -74,7 +79,7 @@ void WidenCheckBoxes(QWidget* window) {
 
 }  // namespace
 
-DecoderWindow::DecoderWindow(MessageBoxes& boxes, QWidget* parent)
+DecoderWindow::DecoderWindow(platform::MessageBoxes& boxes, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
       boxes_(boxes),
@@ -88,14 +93,13 @@ DecoderWindow::~DecoderWindow() = default;
 void DecoderWindow::Build() {
     setWindowTitle(QString::fromLatin1(kDecoderWindowCaption));
     setWindowIcon(ProgramIcon());
-    setFont(ui::DialogFont());
-    const ui::DialogBaseUnits base = ui::BaseUnitsOf(font());
-    setFixedSize(base.X(kDecoderWindowWidth), base.Y(kDecoderWindowHeight));
+    const platform::DialogUnits base =
+        platform::FixDialog(*this, platform::DialogFont(platform::FontFace::Sans, platform::FontSize::WholePixels),
+                            kDecoderWindowWidth, kDecoderWindowHeight, platform::kWholePixelUnits);
 
     QWidget* previous = nullptr;
     auto place = [&](QWidget* w, const ControlSpec& c) {
-        if (c.id != 0) w->setObjectName(QString::number(c.id));
-        w->setGeometry(base.Rect(c.x, c.y, c.w, c.h));
+        base.Place(*w, c.id, {c.x, c.y, c.w, c.h});
         if (w->focusPolicy() != Qt::NoFocus) {
             if (previous) setTabOrder(previous, w);
             previous = w;
@@ -224,8 +228,6 @@ void DecoderWindow::OnWindowThread(F&& work) {
 void DecoderWindow::SetStatusLine(std::string_view text) {
     OnWindowThread([this, t = Text(text)] { status_->setText(t); });
 }
-
-void DecoderWindow::ShowListening() { SetStatusLine("Listening"); }
 
 void DecoderWindow::SetSquitterLine(std::string_view text) {
     OnWindowThread([this, t = Text(text)] { squitterLine_->setText(t); });

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "decoder_window_logic.h"
+#include "platform/dialog/qt_message_boxes.h"
 #include "platform/io/display_check.h"
 #include "platform/io/signal_stop.h"
 #include "program_start.h"
@@ -45,7 +47,8 @@ private:
 
 }  // namespace
 
-WindowProgram::WindowProgram(program::ProgramOptions options, MessageBoxes& boxes, std::unique_ptr<modem::AudioDevice> device)
+WindowProgram::WindowProgram(program::ProgramOptions options, platform::MessageBoxes& boxes,
+                             std::unique_ptr<modem::AudioDevice> device)
     : boxes_(boxes),
       endProgram_([] { QCoreApplication::exit(0); }),
       window_(boxes),
@@ -53,7 +56,7 @@ WindowProgram::WindowProgram(program::ProgramOptions options, MessageBoxes& boxe
       program_(Paced(std::move(options)), stdout, stderr, std::move(device), &window_),
       maps_([](std::string_view line) { std::fprintf(stderr, "kavrik: %.*s\n", static_cast<int>(line.size()), line.data()); }),
       atlas_(
-          program_.Decoder().Aircraft(), [this] { return maps_.Make(); }, mapWarning_) {
+          program_.Decoder().Aircraft(), [this] { return maps_.Make(); }, boxes_) {
     protocol::Decoder& decoder = program_.Decoder();
     maps_.SetStationSource([this, &decoder] {
         return ui::StationMarksOf(decoder.Stations().StoredTable(), decoder.Stations().Names(), maps_.HeardStation());
@@ -79,7 +82,8 @@ WindowProgram::WindowProgram(program::ProgramOptions options, MessageBoxes& boxe
     // The sound card's message: a warning box with no owner, once the event loop runs.
     hooks.deviceWarning = [this](const std::string& warning) {
         QMetaObject::invokeMethod(
-            &window_, [this, warning] { boxes_.Warn(warning); }, Qt::QueuedConnection);
+            &window_, [this, warning] { boxes_.Show(nullptr, kProgramName, warning, platform::MessageIcon::Warning); },
+            Qt::QueuedConnection);
     };
     // Timer 4: the feed's work, then the map refresh; at the receiver's stop the map is let go
     // right after the system table is saved.
@@ -87,6 +91,7 @@ WindowProgram::WindowProgram(program::ProgramOptions options, MessageBoxes& boxe
     hooks.releaseMap = [this] {
         if (atlas_.Linked()) atlas_.AtlasStop();
     };
+    hooks.spectrum = [this](const modem::SampleBlock& block) { window_.PostSpectrumUpdate(block); };
     program_.SetWindowHooks(std::move(hooks));
 }
 
@@ -129,7 +134,7 @@ int RunWindowProgram(int argc, char** argv, program::ProgramOptions options) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kavrik"));
     QApplication::setDesktopFileName(QStringLiteral("kavrik"));
-    QtMessageBoxes boxes;
+    platform::QtMessageBoxes boxes;
     // As headless: an installation folder the user cannot write gives way to the user's own.
     WindowProgram program(program::WithUsableWorkFolder(std::move(options)), boxes);
     // A session that ends (logout, hang-up, kill) stops the decoder without asking, saving the

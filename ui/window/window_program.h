@@ -12,12 +12,11 @@
 #include <string>
 
 #include "decoder_window.h"
-#include "message_boxes.h"
 #include "modem/audio_device.h"
+#include "platform/dialog/message_boxes.h"
 #include "program_options.h"
 #include "receiver_program.h"
 #include "ui/map/atlas_plotter.h"
-#include "ui/map/map_message_box.h"
 #include "ui/map/map_window_factory.h"
 
 namespace kavrik::window {
@@ -25,7 +24,8 @@ namespace kavrik::window {
 class WindowProgram {
 public:
     // `device` stands in for the sound card (tests). `boxes` must outlive the program.
-    WindowProgram(program::ProgramOptions options, MessageBoxes& boxes, std::unique_ptr<modem::AudioDevice> device = nullptr);
+    WindowProgram(program::ProgramOptions options, platform::MessageBoxes& boxes,
+                  std::unique_ptr<modem::AudioDevice> device = nullptr);
     ~WindowProgram();
 
     // As ReceiverProgram::OpenInput.
@@ -48,22 +48,11 @@ public:
     ui::MapWindowFactory& Maps() { return maps_; }
 
 private:
-    // The map's warning goes through the window's message boxes.
-    class MapWarning : public ui::MapMessageBox {
-    public:
-        explicit MapWarning(MessageBoxes& boxes) : boxes_(boxes) {}
-        void Warning(std::string_view text) override { boxes_.Warn(std::string(text)); }
-
-    private:
-        MessageBoxes& boxes_;
-    };
-
-    MessageBoxes& boxes_;
+    platform::MessageBoxes& boxes_;
     std::function<void()> endProgram_;
     DecoderWindow window_;
     std::filesystem::path workdir_;
     program::ReceiverProgram program_;
-    MapWarning mapWarning_{boxes_};
     ui::MapWindowFactory maps_;
     ui::AtlasPlotter atlas_;
 };

@@ -19,7 +19,7 @@
 
 namespace {
 
-using namespace kavrik::ui;
+using namespace kavrik::map;
 
 MapScene DemoScene() {
     MapScene scene;

@@ -33,7 +33,7 @@ std::vector<SampleBlock> NoisyTone(int count) {
 }
 
 void BM_SpectrumUpdateAndPaint(benchmark::State& state) {
-    kavrik::ui::Spectrum spectrum;
+    kavrik::spectrum::Spectrum spectrum;
     spectrum.SpectrumInit(kWidth, kHeight);
     QImage screen(kWidth, kHeight, QImage::Format_RGB32);
     const auto blocks = NoisyTone(400);
@@ -53,7 +53,7 @@ void BM_SpectrumUpdateAndPaint(benchmark::State& state) {
 BENCHMARK(BM_SpectrumUpdateAndPaint)->Unit(benchmark::kMicrosecond);
 
 void BM_SpectrumUpdate(benchmark::State& state) {
-    kavrik::ui::Spectrum spectrum;
+    kavrik::spectrum::Spectrum spectrum;
     spectrum.SpectrumInit(kWidth, kHeight);
     const auto blocks = NoisyTone(400);
     std::size_t i = 0;
@@ -64,7 +64,7 @@ BENCHMARK(BM_SpectrumUpdate)->Unit(benchmark::kMicrosecond);
 
 // The FFT and the levels alone: a picture too small to scroll.
 void BM_SpectrumLevelsOnly(benchmark::State& state) {
-    kavrik::ui::Spectrum spectrum;
+    kavrik::spectrum::Spectrum spectrum;
     spectrum.SpectrumInit(3, 2);
     const auto blocks = NoisyTone(400);
     std::size_t i = 0;

@@ -7,14 +7,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    const kavrik::ui::LandReadResult result = kavrik::ui::ReadLandShapes(bytes);
+    const kavrik::map::LandReadResult result = kavrik::map::ReadLandShapes(bytes);
     if (!result.shapes) {
         if (result.error.isEmpty()) std::abort();
         return 0;
     }
-    for (const kavrik::ui::LandPolygon& polygon : result.shapes->polygons) {
+    for (const kavrik::map::LandPolygon& polygon : result.shapes->polygons) {
         if (polygon.rings.empty()) std::abort();
-        for (const kavrik::ui::Ring& ring : polygon.rings) {
+        for (const kavrik::map::Ring& ring : polygon.rings) {
             if (ring.size() < 3) std::abort();
             for (const QPointF& p : ring) {
                 if (!(p.x() >= -180.0 && p.x() <= 180.0 && p.y() >= -90.0 && p.y() <= 90.0)) std::abort();

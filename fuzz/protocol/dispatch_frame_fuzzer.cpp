@@ -72,8 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (again.flushed != window.flushed) __builtin_trap();
     }
     if (window.posted) {
-        kavrik::ui::SquittersWindowState state;
-        kavrik::ui::UpdateSquittersWindow(window.last, (data[0] & 1) != 0, state, decoder.Lookups());
+        kavrik::squitters::SquittersWindowState state;
+        kavrik::squitters::UpdateSquittersWindow(window.last, (data[0] & 1) != 0, state, decoder.Lookups());
     }
     decoder.ShowAircraftDetails(0);
     decoder.DeleteAircraftAt(0);

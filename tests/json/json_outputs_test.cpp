@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-namespace kavrik::json {
+namespace kavrik::outputs {
 namespace {
 
 using namespace std::chrono_literals;
@@ -174,9 +174,9 @@ TEST(JsonOutputs, TcpServerThatGoesAwayGetsTheLinesAfterItIsBack) {
 }
 
 }  // namespace
-}  // namespace kavrik::json
+}  // namespace kavrik::outputs
 
-namespace kavrik::json {
+namespace kavrik::outputs {
 namespace {
 
 // A quiet floor with one loud stretch: the signal level is the loud stretch while it is recent,
@@ -199,4 +199,4 @@ TEST(LevelMeter, SignalIsTheRecentPeakAndNoiseTheFloor) {
 }
 
 }  // namespace
-}  // namespace kavrik::json
+}  // namespace kavrik::outputs

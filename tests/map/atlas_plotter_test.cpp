@@ -8,7 +8,7 @@
 #include "protocol/ports.h"
 #include "recording_map.h"
 
-namespace kavrik::ui {
+namespace kavrik::map {
 namespace {
 
 using testing::MapRecord;
@@ -228,4 +228,4 @@ TEST_F(AtlasPlotterRules, StartingTwiceLetsGoOfTheFirstMap) {
 }
 
 }  // namespace
-}  // namespace kavrik::ui
+}  // namespace kavrik::map

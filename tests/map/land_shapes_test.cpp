@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kavrik::ui {
+namespace kavrik::map {
 namespace {
 
 TEST(ReadLandShapes, TheShippedWorldFile) {
@@ -78,4 +78,4 @@ TEST(ReadLandShapes, DeepNestingStopsAtALimit) {
 }
 
 }  // namespace
-}  // namespace kavrik::ui
+}  // namespace kavrik::map

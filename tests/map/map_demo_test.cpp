@@ -19,7 +19,7 @@
 #include "ui/map/map_window.h"
 #include "ui/map/map_window_factory.h"
 
-namespace kavrik::ui {
+namespace kavrik::map {
 namespace {
 
 namespace fs = std::filesystem;
@@ -118,4 +118,4 @@ TEST(MapAfterTheDemo, OnePointPerNamedAircraftAtItsPositionAndNavyInThePicture) 
 }
 
 }  // namespace
-}  // namespace kavrik::ui
+}  // namespace kavrik::map

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kavrik::ui {
+namespace kavrik::map {
 namespace {
 
 TEST(PlaceLabel, BesideItsMarkInsideThePictureAndClearOfOthersWhereThereIsRoom) {
@@ -53,4 +53,4 @@ TEST(ColourRefToRgb, RedInTheLowByte) {
 }
 
 }  // namespace
-}  // namespace kavrik::ui
+}  // namespace kavrik::map

@@ -4,7 +4,7 @@
 
 #include "ui/map/atlas_plotter.h"
 
-namespace kavrik::ui {
+namespace kavrik::map {
 namespace {
 
 protocol::StationRecord Station(int id, std::uint32_t longitude, std::uint32_t latitude) {
@@ -69,4 +69,4 @@ TEST(AircraftDetailsOf, TheDetailsLineOfTheAircraftAtThatPoint) {
 }
 
 }  // namespace
-}  // namespace kavrik::ui
+}  // namespace kavrik::map

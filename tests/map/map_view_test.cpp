@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace kavrik::ui {
+namespace kavrik::map {
 namespace {
 
 void ExpectNear(QPointF a, QPointF b, double tolerance) {
@@ -67,4 +67,4 @@ TEST(MapView, ADegenerateSizeIsKeptUsable) {
 }
 
 }  // namespace
-}  // namespace kavrik::ui
+}  // namespace kavrik::map

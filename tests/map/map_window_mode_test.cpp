@@ -47,9 +47,9 @@ TEST(MapInTheWindow, TheDemoAircraftAreOnTheMapWhereTheyAre) {
 
         QTest::mouseClick(window.Control<QCheckBox>(id::kDxAtlas), Qt::LeftButton);
         ASSERT_TRUE(program.Atlas().Linked());
-        ui::MapWindow* map = program.Maps().Current();
+        kavrik::map::MapWindow* map = program.Maps().Current();
         ASSERT_NE(map, nullptr);
-        EXPECT_EQ(map->geometry().size(), QSize(ui::kMapWidth, ui::kMapHeight));
+        EXPECT_EQ(map->geometry().size(), QSize(kavrik::map::kMapWidth, kavrik::map::kMapHeight));
 
         const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(3);
         while (!ended && std::chrono::steady_clock::now() < until) QApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -70,7 +70,7 @@ TEST(MapInTheWindow, TheDemoAircraftAreOnTheMapWhereTheyAre) {
             EXPECT_FALSE(e.inUse && e.positionChanged) << e.flightId;
         }
 
-        const std::vector<ui::MapPoint>& points = map->Scene().layers[0].points;
+        const std::vector<kavrik::map::MapPoint>& points = map->Scene().layers[0].points;
         int named = 0;
         for (const protocol::AircraftEntry& e : program.Program().Decoder().Aircraft().Entries())
             named += e.inUse && !(e.flightId.empty() && e.registration.empty());
@@ -85,7 +85,7 @@ TEST(MapInTheWindow, TheDemoAircraftAreOnTheMapWhereTheyAre) {
         for (const Expected& x : expected) {
             SCOPED_TRACE(x.flightId);
             const auto p =
-                std::find_if(points.begin(), points.end(), [&](const ui::MapPoint& m) { return m.label == x.flightId; });
+                std::find_if(points.begin(), points.end(), [&](const kavrik::map::MapPoint& m) { return m.label == x.flightId; });
             ASSERT_NE(p, points.end());
             EXPECT_NEAR(p->latitude, x.latitude, 1.0 / 1800);
             EXPECT_NEAR(p->longitude, x.longitude, 1.0 / 1800);
@@ -93,9 +93,9 @@ TEST(MapInTheWindow, TheDemoAircraftAreOnTheMapWhereTheyAre) {
             EXPECT_EQ(image.pixel(pixel) & 0xFFFFFF, qRgb(0, 0, 128) & 0xFFFFFF);
         }
         EXPECT_FALSE(map->Scene().stations.empty());
-        EXPECT_TRUE(std::any_of(map->Scene().stations.begin(), map->Scene().stations.end(), [](const ui::StationMark& s) {
-            return s.heard;
-        })) << "the station of the last squitter stands out";
+        EXPECT_TRUE(std::any_of(map->Scene().stations.begin(), map->Scene().stations.end(),
+                                [](const kavrik::map::StationMark& s) { return s.heard; }))
+            << "the station of the last squitter stands out";
         EXPECT_TRUE(boxes.warnings.empty());
 
         QTest::mouseClick(window.Control<QCheckBox>(id::kDxAtlas), Qt::LeftButton);

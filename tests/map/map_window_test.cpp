@@ -22,7 +22,7 @@
 #include "ui/map/map_render.h"
 #include "ui/map/map_window_factory.h"
 
-namespace kavrik::ui {
+namespace kavrik::map {
 namespace {
 
 constexpr QRgb kNavy = qRgb(0, 0, 128);
@@ -321,4 +321,4 @@ TEST(FindLandFile, NextToTheProgramFirstThenTheSourceTree) {
 }
 
 }  // namespace
-}  // namespace kavrik::ui
+}  // namespace kavrik::map

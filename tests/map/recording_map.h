@@ -8,7 +8,7 @@
 
 #include "ui/map/map_port.h"
 
-namespace kavrik::ui::testing {
+namespace kavrik::map::testing {
 
 // What the maps of one test were told; outlives the maps, which delete themselves on Release.
 struct MapRecord {
@@ -61,4 +61,4 @@ private:
     int layers_ = 0;
 };
 
-}  // namespace kavrik::ui::testing
+}  // namespace kavrik::map::testing

@@ -58,13 +58,13 @@ TEST(Decoder, WindowThreadOperationsRunAlongsideDecoding) {
     f.decoder.Options().lpdu = true;
     std::atomic<bool> done{false};
     std::thread window([&] {
-        ui::SquittersWindowState state;
+        squitters::SquittersWindowState state;
         while (!done) {
             f.decoder.AgeAircraft();
             f.decoder.ShowAircraftDetails(0);
             f.decoder.DeleteAircraftAt(1);
             f.decoder.TickSquitterClock();
-            ui::UpdateSquittersWindow(SquitterRecord{}, true, state, f.decoder.Lookups());
+            squitters::UpdateSquittersWindow(SquitterRecord{}, true, state, f.decoder.Lookups());
             if (f.decoder.WindowText().size() > 50000) f.decoder.ClearWindowText();
         }
     });

@@ -362,7 +362,7 @@ TEST(GoldenBursts, AircraftDetailsLine) {
     EXPECT_EQ(f.window.details, f.decoder.ShowAircraftDetails(1));
 }
 
-std::string Panes(const ui::SquittersWindowTexts& t) {
+std::string Panes(const squitters::SquittersWindowTexts& t) {
     return "[1026]" + t.acknowledgements + "[1027]" + t.assignments + "[1028]" + t.groundStationStatus + "\r\n[1030]" +
            t.stations;
 }
@@ -380,9 +380,11 @@ TEST(GoldenBursts, SquittersWindowPanes) {
         second.third = {99, 1, 0x3};
         f.decoder.DispatchFrame(pdu::BuildSquitter(second));
         ASSERT_EQ(f.window.posted.size(), 2u);
-        ui::SquittersWindowState state;
-        const ui::SquittersWindowTexts first = ui::UpdateSquittersWindow(f.window.posted[0], smart, state, f.decoder.Lookups());
-        const ui::SquittersWindowTexts next = ui::UpdateSquittersWindow(f.window.posted[1], smart, state, f.decoder.Lookups());
+        squitters::SquittersWindowState state;
+        const squitters::SquittersWindowTexts first =
+            squitters::UpdateSquittersWindow(f.window.posted[0], smart, state, f.decoder.Lookups());
+        const squitters::SquittersWindowTexts next =
+            squitters::UpdateSquittersWindow(f.window.posted[1], smart, state, f.decoder.Lookups());
         ExpectGolden(smart ? "squitters_window_smart" : "squitters_window_plain", Panes(first) + Panes(next));
     }
 }

@@ -15,12 +15,12 @@
 #include "pdu_builders.h"
 #include "protocol/decoder.h"
 #include "protocol/wall_clock.h"
-#include "ui/log_file.h"
-#include "ui/log_files.h"
-#include "ui/log_names.h"
+#include "ui/outputs/log_file.h"
+#include "ui/outputs/log_files.h"
+#include "ui/outputs/log_names.h"
 #include "ui/program/fan_out.h"
 
-namespace kavrik::ui {
+namespace kavrik::outputs {
 namespace {
 
 namespace fs = std::filesystem;
@@ -235,4 +235,4 @@ TEST(DecoderLogs, AirmasterLogOnlyWithItsOption) {
 }
 
 }  // namespace
-}  // namespace kavrik::ui
+}  // namespace kavrik::outputs

@@ -15,7 +15,7 @@
 #include "ui/spectrum/spectrum.h"
 #include "ui/spectrum/spectrum_view.h"
 
-namespace kavrik::ui {
+namespace kavrik::spectrum {
 namespace {
 
 using modem::SampleBlock;
@@ -358,4 +358,4 @@ TEST_F(SpectrumViewTest, GainAndSlotReachTheDrawing) {
 }
 
 }  // namespace
-}  // namespace kavrik::ui
+}  // namespace kavrik::spectrum

@@ -22,7 +22,7 @@
 #include "ui/squitters/squitters_window.h"
 #include "wav_blocks.h"
 
-namespace kavrik::ui {
+namespace kavrik::squitters {
 namespace {
 
 using protocol::SquitterRecord;
@@ -276,4 +276,4 @@ TEST(DialogUnits, EightPointsAreElevenPixelsAndGiveSixByThirteenUnits) {
 }
 
 }  // namespace
-}  // namespace kavrik::ui
+}  // namespace kavrik::squitters

@@ -369,8 +369,8 @@ bool Uniform(const QImage& image) {
 }
 
 TEST_F(WindowTest, SpectrumOffBlanksTheDisplayAtOnceAndLaterBlocksChangeNothing) {
-    ui::SpectrumView* view = window.Spectrum();
-    ASSERT_EQ(view, Control<ui::SpectrumView>(id::kDisplay));
+    spectrum::SpectrumView* view = window.Spectrum();
+    ASSERT_EQ(view, Control<spectrum::SpectrumView>(id::kDisplay));
     QCheckBox* box = Control<QCheckBox>(id::kSpectrum);
     EXPECT_FALSE(view->SpectrumOn());
     window.PostSpectrumUpdate(LoudBlock());
@@ -396,7 +396,7 @@ TEST_F(WindowTest, SpectrumOffBlanksTheDisplayAtOnceAndLaterBlocksChangeNothing)
 }
 
 TEST_F(WindowTest, TheSquittersBoxShowsAndHidesTheSquittersWindow) {
-    ui::SquittersWindow* squitters = window.Squitters();
+    squitters::SquittersWindow* squitters = window.Squitters();
     ASSERT_NE(squitters, nullptr);
     EXPECT_FALSE(squitters->isVisible());
     QCheckBox* box = Control<QCheckBox>(id::kSquitters);

@@ -4,7 +4,7 @@
 
 #include "protocol/coded_angle.h"
 
-namespace kavrik::ui {
+namespace kavrik::map {
 
 double AngleToDegrees(std::uint32_t code) { return protocol::CodedAngleDegrees(code); }
 
@@ -84,4 +84,4 @@ void AtlasPlotter::MapClosedByUser() {
     if (onMapClosedByUser) onMapClosedByUser();
 }
 
-}  // namespace kavrik::ui
+}  // namespace kavrik::map

@@ -18,7 +18,7 @@
 #include "protocol/aircraft_table.h"
 #include "ui/map/map_port.h"
 
-namespace kavrik::ui {
+namespace kavrik::map {
 
 // Text of the warning when no map can be made: the prefix, then where the map is described
 // (the map is our own, so its vendor's address is our manual's section on it).
@@ -93,4 +93,4 @@ private:
     MapPortHandle map_;
 };
 
-}  // namespace kavrik::ui
+}  // namespace kavrik::map

@@ -11,7 +11,7 @@
 
 #include <cmath>
 
-namespace kavrik::ui {
+namespace kavrik::map {
 namespace {
 
 constexpr int kMaxNesting = 8;  // FeatureCollection > Feature > GeometryCollection > ...
@@ -124,4 +124,4 @@ QString FindLandFile() {
     return {};
 }
 
-}  // namespace kavrik::ui
+}  // namespace kavrik::map

@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-namespace kavrik::ui {
+namespace kavrik::map {
 
 // x = longitude, y = latitude, in degrees.
 using Ring = std::vector<QPointF>;
@@ -44,4 +44,4 @@ LandReadResult ReadLandShapes(const QByteArray& geoJson);
 // data folder. Empty when none exists.
 QString FindLandFile();
 
-}  // namespace kavrik::ui
+}  // namespace kavrik::map

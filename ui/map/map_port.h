@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace kavrik::ui {
+namespace kavrik::map {
 
 // A colour as 0x00BBGGRR: red in the low byte, blue in the third.
 using ColourRef = std::uint32_t;
@@ -63,4 +63,4 @@ using MapPortHandle = std::unique_ptr<MapPort, MapPortRelease>;
 // Makes a map; an empty handle when none can be made.
 using MapPortFactory = std::function<MapPortHandle()>;
 
-}  // namespace kavrik::ui
+}  // namespace kavrik::map

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace kavrik::ui {
+namespace kavrik::map {
 namespace {
 
 const QColor kSea(0xD4, 0xE4, 0xF0);
@@ -227,4 +227,4 @@ std::optional<PointHit> FindPointAt(const MapScene& scene, const MapView& view, 
     return best;
 }
 
-}  // namespace kavrik::ui
+}  // namespace kavrik::map

@@ -16,7 +16,7 @@
 
 class QPainter;
 
-namespace kavrik::ui {
+namespace kavrik::map {
 
 inline constexpr double kPointRadius = 3.0;  // pixels
 inline constexpr double kLabelGap = 4.0;     // pixels between a point and its label
@@ -41,4 +41,4 @@ std::optional<PointHit> FindPointAt(const MapScene& scene, const MapView& view, 
 // A colour reference as red, green, blue.
 unsigned ColourRefToRgb(ColourRef colour);
 
-}  // namespace kavrik::ui
+}  // namespace kavrik::map

@@ -9,7 +9,7 @@
 #include "ui/map/land_shapes.h"
 #include "ui/map/map_port.h"
 
-namespace kavrik::ui {
+namespace kavrik::map {
 
 struct PointLayer {
     ColourRef labelColour = 0x000000;
@@ -33,4 +33,4 @@ struct MapScene {
     std::vector<PointLayer> layers;
 };
 
-}  // namespace kavrik::ui
+}  // namespace kavrik::map

@@ -2,7 +2,7 @@
 
 #include "ui/map/atlas_plotter.h"
 
-namespace kavrik::ui {
+namespace kavrik::map {
 
 std::vector<StationMark> StationMarksOf(const protocol::SystemTable& table, const protocol::StationNameTable& names,
                                         int heardStation) {
@@ -37,4 +37,4 @@ std::string AircraftDetailsOf(const std::array<protocol::AircraftEntry, protocol
     return {};
 }
 
-}  // namespace kavrik::ui
+}  // namespace kavrik::map

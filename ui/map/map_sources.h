@@ -10,7 +10,7 @@
 #include "protocol/station_data.h"
 #include "ui/map/map_scene.h"
 
-namespace kavrik::ui {
+namespace kavrik::map {
 
 // One mark per record in use with a position (not both codes 0), named from the names table;
 // `heardStation` (-1: none) is marked heard.
@@ -22,4 +22,4 @@ std::vector<StationMark> StationMarksOf(const protocol::SystemTable& table, cons
 std::string AircraftDetailsOf(const std::array<protocol::AircraftEntry, protocol::kAircraftEntries>& entries,
                               const MapPoint& point);
 
-}  // namespace kavrik::ui
+}  // namespace kavrik::map

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace kavrik::ui {
+namespace kavrik::map {
 
 void MapView::SetSize(QSizeF size) {
     size_ = QSizeF(std::max(1.0, size.width()), std::max(1.0, size.height()));
@@ -51,4 +51,4 @@ void MapView::Limit() {
     centre_.setY(std::clamp(centre_.y(), -90.0, 90.0));
 }
 
-}  // namespace kavrik::ui
+}  // namespace kavrik::map

@@ -6,7 +6,7 @@
 #include <QPointF>
 #include <QSizeF>
 
-namespace kavrik::ui {
+namespace kavrik::map {
 
 inline constexpr double kMinZoom = 1.0;
 inline constexpr double kMaxZoom = 64.0;
@@ -38,4 +38,4 @@ private:
     QPointF centre_{0.0, 0.0};
 };
 
-}  // namespace kavrik::ui
+}  // namespace kavrik::map

@@ -12,7 +12,7 @@
 
 #include "ui/map/map_render.h"
 
-namespace kavrik::ui {
+namespace kavrik::map {
 namespace {
 
 // One notch of a common wheel (120 units) zooms by about 1.2.
@@ -213,4 +213,4 @@ void MapWindow::UpdateHover(QPointF position) {
     }
 }
 
-}  // namespace kavrik::ui
+}  // namespace kavrik::map

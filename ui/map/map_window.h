@@ -21,7 +21,7 @@
 #include "ui/map/map_scene.h"
 #include "ui/map/map_view.h"
 
-namespace kavrik::ui {
+namespace kavrik::map {
 
 class MapWindow : public QWidget, public MapPort {
 public:
@@ -82,4 +82,4 @@ private:
     std::function<std::string(const MapPoint&)> detailsSource_;
 };
 
-}  // namespace kavrik::ui
+}  // namespace kavrik::map

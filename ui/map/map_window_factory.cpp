@@ -8,7 +8,7 @@
 #include "ui/map/land_shapes.h"
 #include "ui/map/map_window.h"
 
-namespace kavrik::ui {
+namespace kavrik::map {
 
 MapWindowFactory::MapWindowFactory(std::function<void(std::string_view)> status, QString landFile)
     : status_(std::move(status)), landFile_(std::move(landFile)) {}
@@ -72,4 +72,4 @@ void MapWindowFactory::RefreshStations() {
     window->SetStations(std::move(stations));
 }
 
-}  // namespace kavrik::ui
+}  // namespace kavrik::map

@@ -25,7 +25,7 @@
 #include "ui/map/map_port.h"
 #include "ui/map/map_scene.h"
 
-namespace kavrik::ui {
+namespace kavrik::map {
 
 class MapWindow;
 
@@ -62,4 +62,4 @@ private:
     QPointer<QWidget> current_;
 };
 
-}  // namespace kavrik::ui
+}  // namespace kavrik::map

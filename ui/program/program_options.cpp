@@ -107,7 +107,7 @@ ParseResult ParseCommandLine(std::span<const std::string> args) {
         } else if (arg == "--output") {
             if (!value(v)) return fail("--output needs a destination, such as json:stdout");
             std::string error;
-            if (!json::ParseOutputSpec(v, error)) return fail(error);
+            if (!outputs::ParseOutputSpec(v, error)) return fail(error);
             o.outputs.push_back(v);
         } else if (arg == "--frequency") {
             if (!value(v)) return fail("--frequency needs the dial frequency in kHz");

@@ -44,15 +44,15 @@ ReceiverProgram::~ReceiverProgram() { ReceiverStop(); }
 
 std::string ReceiverProgram::OpenInput() {
     if (!options_.outputs.empty()) {
-        std::vector<std::unique_ptr<json::LineSink>> sinks;
+        std::vector<std::unique_ptr<outputs::LineSink>> sinks;
         for (const std::string& text : options_.outputs) {
             std::string error;
-            const auto spec = json::ParseOutputSpec(text, error);
-            auto sink = spec ? json::OpenSink(*spec, error) : nullptr;
+            const auto spec = outputs::ParseOutputSpec(text, error);
+            auto sink = spec ? outputs::OpenSink(*spec, error) : nullptr;
             if (!sink) return error;
             sinks.push_back(std::move(sink));
         }
-        jsonOutput_ = std::make_unique<json::RecordOutput>(std::move(sinks), [this] { return JsonContext(); });
+        jsonOutput_ = std::make_unique<outputs::RecordOutput>(std::move(sinks), [this] { return JsonContext(); });
         fanOut_.SetRecordPort(jsonOutput_.get());
     }
     if (options_.input.empty()) return {};
@@ -73,9 +73,10 @@ void ReceiverProgram::ReceiverStart(std::function<void()> finished) {
     // Station names, system table and settings; the reference tables are built in at compile
     // time and a new receiver starts with its front ends reset.
     for (const std::string& notice : decoder_.LoadStationData(options_.workdir)) Notice(notice);
-    log_.files = std::make_unique<ui::LogFiles>(options_.workdir, *clock_, decoder_.Stations().CurrentSettings().airmasterLogPath,
-                                                [this](ui::LogFiles::Log log, const std::filesystem::path& file, int error,
-                                                       const std::string& problem) { LogFailed(log, file, error, problem); });
+    log_.files =
+        std::make_unique<outputs::LogFiles>(options_.workdir, *clock_, decoder_.Stations().CurrentSettings().airmasterLogPath,
+                                            [this](outputs::LogFiles::Log log, const std::filesystem::path& file, int error,
+                                                   const std::string& problem) { LogFailed(log, file, error, problem); });
     receiver_ = modem::MakeReceiver(fanOut_, frameJudge_, options_.receiver);
     running_ = true;
     if (source_) {
@@ -108,8 +109,9 @@ void ReceiverProgram::OutputFailed(int error) {
     EndRun(error == EPIPE ? 128 + SIGPIPE : 1);
 }
 
-void ReceiverProgram::LogFailed(ui::LogFiles::Log log, const std::filesystem::path& file, int error, const std::string& problem) {
-    const bool daily = log == ui::LogFiles::Log::Daily;
+void ReceiverProgram::LogFailed(outputs::LogFiles::Log log, const std::filesystem::path& file, int error,
+                                const std::string& problem) {
+    const bool daily = log == outputs::LogFiles::Log::Daily;
     // Without a logfiles folder nothing is logged, as documented; that is news only to someone
     // who asked for the log (system tables go to the daily log whatever the options say).
     const bool asked = daily ? decoder_.Options().logToDisk : decoder_.Options().airmasterLogs;

@@ -47,7 +47,7 @@
 #include "protocol/ports.h"
 #include "protocol/wall_clock.h"
 #include "record_output.h"
-#include "ui/log_files.h"
+#include "ui/outputs/log_files.h"
 
 namespace kavrik::program {
 
@@ -104,7 +104,7 @@ private:
     // A line of the program's own: the error output, and the status line in the window.
     void Notice(const std::string& text);
     void OutputFailed(int error);
-    void LogFailed(ui::LogFiles::Log log, const std::filesystem::path& file, int error, const std::string& problem);
+    void LogFailed(outputs::LogFiles::Log log, const std::filesystem::path& file, int error, const std::string& problem);
     // A valid squitter set the clock: timer 5 starts over (capture or source thread).
     void RestartClockTimer();
     protocol::JsonBurstContext JsonContext() const;
@@ -126,7 +126,7 @@ private:
         void WriteAirmasterLog(std::string_view text) override {
             if (files) files->WriteAirmasterLog(text);
         }
-        std::unique_ptr<ui::LogFiles> files;
+        std::unique_ptr<outputs::LogFiles> files;
     } log_;
     feed::DdeServer feed_;
     protocol::Decoder decoder_;
@@ -150,8 +150,8 @@ private:
     bool progress_ = false;
     std::string progressShown_;
 
-    std::unique_ptr<json::RecordOutput> jsonOutput_;
-    json::LevelMeter levels_;  // capture thread
+    std::unique_ptr<outputs::RecordOutput> jsonOutput_;
+    outputs::LevelMeter levels_;  // capture thread
 
     std::atomic<std::int64_t> blocks_{0};
     bool running_ = false;

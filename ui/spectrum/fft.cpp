@@ -5,7 +5,7 @@
 #include <numbers>
 #include <utility>
 
-namespace kavrik::ui {
+namespace kavrik::spectrum {
 
 Fft::Fft(int size) {
     if (size < 2 || (size & (size - 1)) != 0) {
@@ -62,4 +62,4 @@ void Fft::Transform(std::span<std::complex<float>> data) const {
     }
 }
 
-}  // namespace kavrik::ui
+}  // namespace kavrik::spectrum

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-namespace kavrik::ui {
+namespace kavrik::spectrum {
 
 class Fft {
 public:
@@ -33,4 +33,4 @@ private:
     std::vector<std::uint32_t> bitReverse_;  // i with its log2 N bits reversed
 };
 
-}  // namespace kavrik::ui
+}  // namespace kavrik::spectrum

@@ -7,7 +7,7 @@
 
 #include <QPainter>
 
-namespace kavrik::ui {
+namespace kavrik::spectrum {
 
 namespace {
 
@@ -122,4 +122,4 @@ void Spectrum::DrawSlotLabel(int slot) {
     painter.drawText(QPoint(cell.left(), cell.top() + metrics.ascent()), text);
 }
 
-}  // namespace kavrik::ui
+}  // namespace kavrik::spectrum

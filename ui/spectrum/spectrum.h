@@ -18,7 +18,7 @@
 
 class QPainter;
 
-namespace kavrik::ui {
+namespace kavrik::spectrum {
 
 inline constexpr int kSpectrumPoints = 128;  // the first 128 samples of each block
 inline constexpr int kSpectrumRows = 64;     // bins 64..127; row m is (64 - m) * 56.25 Hz
@@ -77,4 +77,4 @@ private:
 // large or not a number) becomes 255.
 int SpectrumGrey(float level);
 
-}  // namespace kavrik::ui
+}  // namespace kavrik::spectrum

@@ -6,7 +6,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-namespace kavrik::ui {
+namespace kavrik::spectrum {
 
 SpectrumView::SpectrumView(QWidget* parent) : QWidget(parent) {
     // Every paint covers the whole control, with the picture or with the empty background.
@@ -72,4 +72,4 @@ void SpectrumView::resizeEvent(QResizeEvent* event) {
     if (spectrum_.Picture().size() != size()) SpectrumInit();
 }
 
-}  // namespace kavrik::ui
+}  // namespace kavrik::spectrum

@@ -15,7 +15,7 @@
 #include "modem/sample_block.h"
 #include "ui/spectrum/spectrum.h"
 
-namespace kavrik::ui {
+namespace kavrik::spectrum {
 
 class SpectrumView : public QWidget {
     Q_OBJECT
@@ -68,4 +68,4 @@ private:
     long long blocksDrawn_ = 0;
 };
 
-}  // namespace kavrik::ui
+}  // namespace kavrik::spectrum

@@ -3,7 +3,7 @@
 #include "protocol/squitter.h"
 #include "protocol/text_format.h"
 
-namespace kavrik::ui {
+namespace kavrik::squitters {
 
 using protocol::Format;
 using protocol::FormatAckCode;
@@ -57,4 +57,4 @@ SquittersWindowTexts UpdateSquittersWindow(const SquitterRecord& r, bool smartDi
     return texts;
 }
 
-}  // namespace kavrik::ui
+}  // namespace kavrik::squitters

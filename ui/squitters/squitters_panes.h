@@ -10,7 +10,7 @@
 #include "protocol/squitter_record.h"
 #include "protocol/text_lookups.h"
 
-namespace kavrik::ui {
+namespace kavrik::squitters {
 
 // The Squitters window's memory: the last status of every station seen and the squitter
 // shown before. Owned by the window, used on the window thread only.
@@ -33,4 +33,4 @@ struct SquittersWindowTexts {
 SquittersWindowTexts UpdateSquittersWindow(const protocol::SquitterRecord& record, bool smartDisplay, SquittersWindowState& state,
                                            const protocol::TextLookups& lookups);
 
-}  // namespace kavrik::ui
+}  // namespace kavrik::squitters

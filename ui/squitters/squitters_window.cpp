@@ -9,7 +9,7 @@
 #include "platform/dialog/dialog_units.h"
 #include "protocol/decoder.h"
 
-namespace kavrik::ui {
+namespace kavrik::squitters {
 
 namespace {
 
@@ -61,7 +61,8 @@ SquittersWindow::SquittersWindow(const protocol::Decoder& decoder, QWidget* pare
 }
 
 void SquittersWindow::UpdateSquittersWindow(const protocol::SquitterRecord& record) {
-    const SquittersWindowTexts texts = ui::UpdateSquittersWindow(record, smartDisplay_->isChecked(), state_, decoder_.Lookups());
+    const SquittersWindowTexts texts =
+        squitters::UpdateSquittersWindow(record, smartDisplay_->isChecked(), state_, decoder_.Lookups());
     SetPane(kAcknowledgements, texts.acknowledgements);
     SetPane(kAssignments, texts.assignments);
     SetPane(kGroundStationStatus, texts.groundStationStatus);
@@ -93,4 +94,4 @@ void SquittersWindow::reject() {}
 
 void SquittersWindow::closeEvent(QCloseEvent* event) { event->ignore(); }
 
-}  // namespace kavrik::ui
+}  // namespace kavrik::squitters

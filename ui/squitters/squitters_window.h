@@ -24,7 +24,7 @@ namespace kavrik::protocol {
 class Decoder;
 }
 
-namespace kavrik::ui {
+namespace kavrik::squitters {
 
 class SquittersWindow : public QDialog {
     Q_OBJECT
@@ -70,4 +70,4 @@ private:
     QCheckBox* smartDisplay_ = nullptr;
 };
 
-}  // namespace kavrik::ui
+}  // namespace kavrik::squitters

@@ -109,7 +109,7 @@ void DecoderWindow::Build() {
         const QString caption = QString::fromLatin1(c.caption);
         switch (c.kind) {
             case ControlKind::Display:
-                spectrum_ = new ui::SpectrumView(this);
+                spectrum_ = new spectrum::SpectrumView(this);
                 place(spectrum_, c);
                 break;
             case ControlKind::Spin:
@@ -214,7 +214,7 @@ void DecoderWindow::Attach(Receiver receiver) {
         if (const std::atomic<bool>* flag = OptionFlag(receiver_.decoder->Options(), box->objectName().toInt()))
             box->setChecked(flag->load());
     }
-    squitters_ = std::make_unique<ui::SquittersWindow>(*receiver_.decoder, this);
+    squitters_ = std::make_unique<squitters::SquittersWindow>(*receiver_.decoder, this);
     squitters_->hide();
 }
 

@@ -31,10 +31,12 @@ class QPlainTextEdit;
 class QStyle;
 class QUrl;
 
-namespace kavrik::ui {
+namespace kavrik::spectrum {
 class SpectrumView;
+}  // namespace kavrik::spectrum
+namespace kavrik::squitters {
 class SquittersWindow;
-}  // namespace kavrik::ui
+}  // namespace kavrik::squitters
 
 namespace kavrik::window {
 
@@ -68,8 +70,8 @@ public:
     T* Control(int controlId) const {
         return findChild<T*>(QString::number(controlId));
     }
-    ui::SpectrumView* Spectrum() const { return spectrum_; }
-    ui::SquittersWindow* Squitters() const { return squitters_.get(); }
+    spectrum::SpectrumView* Spectrum() const { return spectrum_; }
+    squitters::SquittersWindow* Squitters() const { return squitters_.get(); }
     float SpectrumGain() const { return spectrumGain_; }
     // Nothing more will come: the recording has been played to its end.
     void ShowEndOfRecording();
@@ -118,14 +120,14 @@ private:
     std::unique_ptr<QStyle> checkBoxStyle_;
     Receiver receiver_;
     std::function<void(const QUrl&)> openUrl_;
-    ui::SpectrumView* spectrum_ = nullptr;
+    spectrum::SpectrumView* spectrum_ = nullptr;
     SpinArrows* gain_ = nullptr;
     QLineEdit* details_ = nullptr;
     QLabel* squitterLine_ = nullptr;
     QLabel* status_ = nullptr;
     QPlainTextEdit* text_ = nullptr;
     QListWidget* aircraft_ = nullptr;
-    std::unique_ptr<ui::SquittersWindow> squitters_;
+    std::unique_ptr<squitters::SquittersWindow> squitters_;
     float spectrumGain_ = 4.0f;
     bool reload_ = false;  // text box 1002 is reloaded from the window text at the next paint
     bool exiting_ = false;

@@ -59,10 +59,10 @@ WindowProgram::WindowProgram(program::ProgramOptions options, platform::MessageB
           program_.Decoder().Aircraft(), [this] { return maps_.Make(); }, boxes_) {
     protocol::Decoder& decoder = program_.Decoder();
     maps_.SetStationSource([this, &decoder] {
-        return ui::StationMarksOf(decoder.Stations().StoredTable(), decoder.Stations().Names(), maps_.HeardStation());
+        return map::StationMarksOf(decoder.Stations().StoredTable(), decoder.Stations().Names(), maps_.HeardStation());
     });
     maps_.SetDetailsSource(
-        [&decoder](const ui::MapPoint& point) { return ui::AircraftDetailsOf(decoder.Aircraft().Entries(), point); });
+        [&decoder](const map::MapPoint& point) { return map::AircraftDetailsOf(decoder.Aircraft().Entries(), point); });
     atlas_.onMapClosedByUser = [this] { window_.UncheckDxAtlas(); };
 
     DecoderWindow::Receiver receiver;

@@ -44,8 +44,8 @@ public:
 
     DecoderWindow& Window() { return window_; }
     program::ReceiverProgram& Program() { return program_; }
-    ui::AtlasPlotter& Atlas() { return atlas_; }
-    ui::MapWindowFactory& Maps() { return maps_; }
+    map::AtlasPlotter& Atlas() { return atlas_; }
+    map::MapWindowFactory& Maps() { return maps_; }
 
 private:
     platform::MessageBoxes& boxes_;
@@ -53,8 +53,8 @@ private:
     DecoderWindow window_;
     std::filesystem::path workdir_;
     program::ReceiverProgram program_;
-    ui::MapWindowFactory maps_;
-    ui::AtlasPlotter atlas_;
+    map::MapWindowFactory maps_;
+    map::AtlasPlotter atlas_;
 };
 
 // The whole run with a window; returns the exit status.

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace kavrik::ui {
+namespace kavrik::outputs {
 
 enum class LoneCarriageReturns { Dropped, Kept };
 
@@ -31,4 +31,4 @@ std::string ToDiskLineEnds(std::string_view text, LoneCarriageReturns lone = Lon
 bool AppendLogEntry(const std::filesystem::path& file, std::string_view text,
                     LoneCarriageReturns lone = LoneCarriageReturns::Dropped, std::string* problem = nullptr);
 
-}  // namespace kavrik::ui
+}  // namespace kavrik::outputs

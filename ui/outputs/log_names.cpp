@@ -1,9 +1,9 @@
-#include "ui/log_names.h"
+#include "ui/outputs/log_names.h"
 
 #include <array>
 #include <cstdio>
 
-namespace kavrik::ui {
+namespace kavrik::outputs {
 namespace {
 
 std::string MonthDay(const protocol::CalendarTime& utc) {
@@ -28,4 +28,4 @@ std::string AirmasterLogName(std::string_view configuredPath, const protocol::Ca
     return "logfiles//Am" + MonthDay(utc) + ".log";
 }
 
-}  // namespace kavrik::ui
+}  // namespace kavrik::outputs

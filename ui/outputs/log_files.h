@@ -20,7 +20,7 @@
 #include "protocol/ports.h"
 #include "protocol/wall_clock.h"
 
-namespace kavrik::ui {
+namespace kavrik::outputs {
 
 class LogFiles final : public protocol::LogPort {
 public:
@@ -48,4 +48,4 @@ private:
     Failed failed_;
 };
 
-}  // namespace kavrik::ui
+}  // namespace kavrik::outputs

@@ -1,6 +1,6 @@
 #include "record_output.h"
 
-namespace kavrik::json {
+namespace kavrik::outputs {
 
 void RecordOutput::PublishBurst(const protocol::BurstRecords& records) {
     if (records.units.empty() || sinks_.empty()) return;
@@ -12,4 +12,4 @@ void RecordOutput::PublishBurst(const protocol::BurstRecords& records) {
     }
 }
 
-}  // namespace kavrik::json
+}  // namespace kavrik::outputs

@@ -1,4 +1,4 @@
-#include "ui/log_file.h"
+#include "ui/outputs/log_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 
 #include "platform/io/config_file.h"
 
-namespace kavrik::ui {
+namespace kavrik::outputs {
 
 std::string ToDiskLineEnds(std::string_view text, LoneCarriageReturns lone) {
     std::string out;
@@ -79,4 +79,4 @@ bool AppendLogEntry(const std::filesystem::path& file, std::string_view text, Lo
     return true;
 }
 
-}  // namespace kavrik::ui
+}  // namespace kavrik::outputs

@@ -11,7 +11,7 @@
 #include "protocol/ports.h"
 #include "protocol/records.h"
 
-namespace kavrik::json {
+namespace kavrik::outputs {
 
 class RecordOutput final : public protocol::RecordPort {
 public:
@@ -30,4 +30,4 @@ private:
     ContextSource context_;
 };
 
-}  // namespace kavrik::json
+}  // namespace kavrik::outputs

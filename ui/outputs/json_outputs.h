@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-namespace kavrik::json {
+namespace kavrik::outputs {
 
 struct OutputSpec {
     enum class Kind { Stdout, File, Udp, Tcp };
@@ -105,4 +105,4 @@ private:
 // Opens the destination a spec names; nothing and a reason when it cannot.
 std::unique_ptr<LineSink> OpenSink(const OutputSpec& spec, std::string& error);
 
-}  // namespace kavrik::json
+}  // namespace kavrik::outputs

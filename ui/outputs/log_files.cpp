@@ -1,12 +1,12 @@
-#include "ui/log_files.h"
+#include "ui/outputs/log_files.h"
 
 #include <cerrno>
 #include <utility>
 
-#include "ui/log_file.h"
-#include "ui/log_names.h"
+#include "ui/outputs/log_file.h"
+#include "ui/outputs/log_names.h"
 
-namespace kavrik::ui {
+namespace kavrik::outputs {
 
 LogFiles::LogFiles(std::filesystem::path folder, const protocol::WallClock& clock, std::string airmasterLogPath, Failed failed)
     : folder_(std::move(folder)), clock_(clock), airmasterLogPath_(std::move(airmasterLogPath)), failed_(std::move(failed)) {}
@@ -35,4 +35,4 @@ void LogFiles::WriteAirmasterLog(std::string_view text) {
         failed_(Log::Airmaster, path, errno, problem);
 }
 
-}  // namespace kavrik::ui
+}  // namespace kavrik::outputs

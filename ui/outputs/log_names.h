@@ -7,7 +7,7 @@
 
 #include "protocol/wall_clock.h"
 
-namespace kavrik::ui {
+namespace kavrik::outputs {
 
 // "January" .. "December"; "" for a month outside 1..12.
 std::string_view MonthName(int month);
@@ -16,4 +16,4 @@ std::string DailyLogName(const protocol::CalendarTime& utc);
 // The configured path when it is not empty, else "logfiles//AmMay05.log".
 std::string AirmasterLogName(std::string_view configuredPath, const protocol::CalendarTime& utc);
 
-}  // namespace kavrik::ui
+}  // namespace kavrik::outputs

@@ -14,7 +14,7 @@
 #include <chrono>
 #include <cstring>
 
-namespace kavrik::json {
+namespace kavrik::outputs {
 namespace {
 
 std::optional<int> ParsePort(std::string_view text) {
@@ -239,4 +239,4 @@ std::unique_ptr<LineSink> OpenSink(const OutputSpec& spec, std::string& error) {
     return nullptr;
 }
 
-}  // namespace kavrik::json
+}  // namespace kavrik::outputs

@@ -12,7 +12,7 @@
 
 #include "modem/sample_block.h"
 
-namespace kavrik::json {
+namespace kavrik::outputs {
 
 class LevelMeter {
 public:
@@ -48,4 +48,4 @@ private:
     std::size_t filled_ = 0;
 };
 
-}  // namespace kavrik::json
+}  // namespace kavrik::outputs

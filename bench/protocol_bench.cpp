@@ -8,7 +8,7 @@
 
 #include "pdu_builders.h"
 #include "protocol/decoder.h"
-#include "protocol/json_format.h"
+#include "protocol/json_formatter.h"
 #include "ui/program/fan_out.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "protocol/aircraft_table.h"
 
-#include "protocol/formatters.h"
-#include "protocol/text_format.h"
+#include "protocol/printf_text.h"
+#include "protocol/shared_texts.h"
 
 namespace kavrik::protocol {
 namespace {

@@ -4,10 +4,10 @@
 
 #include "modem/burst_mode.h"
 #include "protocol/acars.h"
-#include "protocol/formatters.h"
 #include "protocol/hfnpdu.h"
 #include "protocol/lpdu.h"
 #include "protocol/mpdu.h"
+#include "protocol/shared_texts.h"
 #include "protocol/text_formatter.h"
 
 namespace kavrik::protocol {

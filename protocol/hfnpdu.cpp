@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "protocol/formatters.h"
-#include "protocol/text_format.h"
+#include "protocol/printf_text.h"
+#include "protocol/shared_texts.h"
 
 namespace kavrik::protocol {
 namespace {

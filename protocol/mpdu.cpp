@@ -4,7 +4,7 @@
 #include <array>
 
 #include "protocol/crc.h"
-#include "protocol/text_format.h"
+#include "protocol/printf_text.h"
 
 namespace kavrik::protocol {
 namespace {

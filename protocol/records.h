@@ -1,6 +1,6 @@
 // Decoded records: what one burst held, unit by unit, apart from any text. The decoder fills a
 // BurstRecords for every burst while it decodes (and updates its state in the same pass); the
-// text (text_formatter.h) and the JSON lines (json_format.h) are made from the records
+// text (text_formatter.h) and the JSON lines (json_formatter.h) are made from the records
 // afterwards. Each record carries everything an output needs, including the CRC verdict of its
 // unit and what the decoder's tables and clock said at the moment the unit was decoded: names
 // and labels as the text shows them, frequencies of the system table, ICAO addresses of

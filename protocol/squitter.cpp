@@ -1,7 +1,7 @@
 #include "protocol/squitter.h"
 
 #include "protocol/crc.h"
-#include "protocol/text_format.h"
+#include "protocol/printf_text.h"
 
 namespace kavrik::protocol {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "platform/io/config_file.h"
 #include "platform/io/safe_save.h"
-#include "protocol/formatters.h"
-#include "protocol/text_format.h"
+#include "protocol/printf_text.h"
+#include "protocol/shared_texts.h"
 
 namespace kavrik::protocol {
 namespace {

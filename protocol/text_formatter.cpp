@@ -7,11 +7,11 @@
 #include "protocol/acars.h"
 #include "protocol/bdu_reaction.h"
 #include "protocol/burst_report.h"
-#include "protocol/formatters.h"
 #include "protocol/mpdu.h"
+#include "protocol/printf_text.h"
+#include "protocol/shared_texts.h"
 #include "protocol/squitter.h"
 #include "protocol/station_data.h"
-#include "protocol/text_format.h"
 
 namespace kavrik::protocol {
 namespace {

@@ -6,7 +6,7 @@
 
 namespace kavrik::setup {
 
-// The progress page's bar and status text (a console line in the headless runner). Called from
+// The progress page's bar and status text (a console line in the console run). Called from
 // the copying job's thread only.
 class Progress {
 public:

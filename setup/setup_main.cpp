@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "platform/io/display_check.h"
-#include "setup/headless_setup.h"
+#include "setup/console_setup.h"
 #include "setup/wizard/wizard_setup.h"
 #include "setupsupport/failure_report.h"
 #include "setupsupport/paths.h"
 
 int main(int argc, char** argv) {
-    kavrik::setup::HeadlessRun run;
+    kavrik::setup::ConsoleRun run;
     try {
         run.setupDir = kavrik::setupsupport::ModuleFolder();
     } catch (...) {
@@ -30,5 +30,5 @@ int main(int argc, char** argv) {
         case kavrik::platform::DisplayCheck::Outcome::Unreachable: run.displayProblem = display.problem; break;
         case kavrik::platform::DisplayCheck::Outcome::None: break;
     }
-    return kavrik::setup::RunHeadless(run, arguments);
+    return kavrik::setup::RunInConsole(run, arguments);
 }

@@ -13,7 +13,7 @@
 
 #include "option_byte.h"
 #include "protocol/decoder.h"
-#include "protocol/json_format.h"
+#include "protocol/json_formatter.h"
 #include "protocol/text_formatter.h"
 #include "ui/squitters/squitters_panes.h"
 

@@ -21,10 +21,10 @@ namespace {
 // systems that do, and a Yes asks the service manager.
 void RestartSystem(platform::ProcessLauncher& launcher) { launcher.Start("/usr/bin/systemctl", {"systemctl", "reboot"}, ""); }
 
-int Install(const HeadlessRun& run, std::span<const std::string> arguments, platform::MessageBoxes& boxes) {
+int Install(const ConsoleRun& run, std::span<const std::string> arguments, platform::MessageBoxes& boxes) {
     SetupHost host{run.setupDir, platform::ResolveSpecialFolders(run.env), setupsupport::OsVersion()};
     SetupDescription description = DescribeInstallation(host);
-    if (description.silentSetup) return RunHeadless(run, arguments);
+    if (description.silentSetup) return RunInConsole(run, arguments);
     std::unique_ptr<platform::Registry> registry = OpenInstallationRegistry(description, run, arguments);
     platform::ChildProcessLibraryCaller libraries;
     platform::SpawnLauncher launcher;
@@ -39,7 +39,7 @@ int Install(const HeadlessRun& run, std::span<const std::string> arguments, plat
 
 }  // namespace
 
-int RunWizard(const HeadlessRun& run, std::span<const std::string> arguments, int& argc, char** argv) {
+int RunWizard(const ConsoleRun& run, std::span<const std::string> arguments, int& argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setWindowIcon(SetupIcon());
     // Setup ends through its command sequence, not when a window closes.

@@ -11,11 +11,11 @@
 #include <span>
 #include <string>
 
-#include "setup/headless_setup.h"
+#include "setup/console_setup.h"
 
 namespace kavrik::setup::wizard {
 
 // Makes the QApplication from argc and argv and runs setup with it.
-int RunWizard(const HeadlessRun& run, std::span<const std::string> arguments, int& argc, char** argv);
+int RunWizard(const ConsoleRun& run, std::span<const std::string> arguments, int& argc, char** argv);
 
 }  // namespace kavrik::setup::wizard

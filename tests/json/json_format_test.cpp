@@ -1,7 +1,7 @@
 // The JSON formatter on small records: units that failed their CRC give no line, the kinds the
 // reference files do not hold have their keys, and the ACARS reader takes every prefix of a
 // message without reading past it.
-#include "protocol/json_format.h"
+#include "protocol/json_formatter.h"
 
 #include <gtest/gtest.h>
 

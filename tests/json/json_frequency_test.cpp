@@ -13,7 +13,7 @@
 #include "checked_payload.h"
 #include "modem/exact_receiver.h"
 #include "protocol/decoder.h"
-#include "protocol/json_format.h"
+#include "protocol/json_formatter.h"
 #include "tools/synth/pcm.h"
 #include "tools/synth/session.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "protocol/crc.h"
-#include "protocol/formatters.h"
+#include "protocol/shared_texts.h"
 #include "protocol/squitter.h"
 
 namespace kavrik::protocol {

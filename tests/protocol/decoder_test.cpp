@@ -7,7 +7,7 @@
 
 #include "pdu_builders.h"
 #include "protocol/decoder.h"
-#include "protocol/text_format.h"
+#include "protocol/printf_text.h"
 #include "recording_ports.h"
 #include "ui/squitters/squitters_panes.h"
 

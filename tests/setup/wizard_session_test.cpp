@@ -15,7 +15,7 @@
 #include "platform/library_call.h"
 #include "platform/process_launcher.h"
 #include "setup/command_codes.h"
-#include "setup/headless_setup.h"
+#include "setup/console_setup.h"
 #include "setup/setup_sequence.h"
 #include "setup/wizard/background_window.h"
 #include "setup/wizard/splash_window.h"
@@ -132,7 +132,7 @@ TEST_F(WizardSessionTest, ClickedThroughInstallsAsTheSilentRunDoes) {
     std::FILE* out = std::tmpfile();
     const fs::path before = fs::current_path();
     fs::current_path(silent.media);
-    const int silentExit = RunHeadless({silent.media, env, out, out, {}}, {});
+    const int silentExit = RunInConsole({silent.media, env, out, out, {}}, {});
     fs::current_path(before);
     std::fclose(out);
     ASSERT_EQ(silentExit, 0);

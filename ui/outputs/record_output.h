@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "json_outputs.h"
-#include "protocol/json_format.h"
+#include "protocol/json_formatter.h"
 #include "protocol/ports.h"
 #include "protocol/records.h"
 

@@ -1,7 +1,7 @@
 #include "ui/squitters/squitters_panes.h"
 
+#include "protocol/printf_text.h"
 #include "protocol/squitter.h"
-#include "protocol/text_format.h"
 
 namespace kavrik::squitters {
 

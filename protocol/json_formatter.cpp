@@ -1,4 +1,4 @@
-#include "protocol/json_format.h"
+#include "protocol/json_formatter.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "setup/headless_window.h"
+#include "setup/console_window.h"
 
 #include <poll.h>
 #include <pthread.h>
@@ -31,13 +31,13 @@ constexpr int kFinishPage = 9;
 
 }  // namespace
 
-void HeadlessWindow::ShowMessage(const std::string& text, const std::string& caption, MessageIcon) {
+void ConsoleWindow::ShowMessage(const std::string& text, const std::string& caption, MessageIcon) {
     std::fprintf(errors_, "%s: %s\n", caption.c_str(), text.c_str());
 }
 
-int HeadlessWindow::ShowPage(int page) { return page == kCopyingPage ? RunCopyingJob() : TakeDefaults(page); }
+int ConsoleWindow::ShowPage(int page) { return page == kCopyingPage ? RunCopyingJob() : TakeDefaults(page); }
 
-int HeadlessWindow::TakeDefaults(int page) {
+int ConsoleWindow::TakeDefaults(int page) {
     if (page == kFinishPage) {
         description_.viewReadme = false;
         description_.runApplication = false;
@@ -48,7 +48,7 @@ int HeadlessWindow::TakeDefaults(int page) {
     return kPageNext;
 }
 
-int HeadlessWindow::RunCopyingJob() {
+int ConsoleWindow::RunCopyingJob() {
     // Interrupting setup asks the job to stop at the next record boundary and waits for it, so
     // the record of what was made is still written; more signals change nothing. The job's
     // threads start with the stop signals blocked, so that they come to this thread and never

@@ -26,9 +26,9 @@
 
 namespace kavrik::setup {
 
-class HeadlessWindow final : public MainWindow {
+class ConsoleWindow final : public MainWindow {
 public:
-    HeadlessWindow(SetupDescription& description, JobServices services, std::FILE* notes, std::FILE* errors)
+    ConsoleWindow(SetupDescription& description, JobServices services, std::FILE* notes, std::FILE* errors)
         : description_(description), services_(services), notes_(notes), errors_(errors) {}
 
     void ShowBackground() override {}

@@ -1,6 +1,6 @@
-#include "protocol/formatters.h"
+#include "protocol/shared_texts.h"
 
-#include "protocol/text_format.h"
+#include "protocol/printf_text.h"
 
 namespace kavrik::protocol {
 namespace {

@@ -1,4 +1,4 @@
-#include "protocol/text_format.h"
+#include "protocol/printf_text.h"
 
 #include <cstdarg>
 #include <cstdio>

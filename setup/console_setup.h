@@ -1,7 +1,7 @@
 // setup without a display: the run of a silent installation (SetupType=1). The description is
 // built from the program's folder and the package looked for in the current folder; then the
 // wizard's command sequence runs from SetupStart as it would with a display, with the pages of
-// HeadlessWindow: the first page (the copying page in a silent installation) runs the copying
+// ConsoleWindow: the first page (the copying page in a silent installation) runs the copying
 // job to its end, PageNext leads to what follows the Finish page and SetupEnd ends the sequence.
 // The installation record is written last.
 //
@@ -28,7 +28,7 @@
 
 namespace kavrik::setup {
 
-struct HeadlessRun {
+struct ConsoleRun {
     std::string setupDir;       // folder of Setup.ini and the language file
     platform::Environment env;  // HOME, XDG folders, SETUP_REGISTRY
     std::FILE* progress = stdout;
@@ -39,7 +39,7 @@ struct HeadlessRun {
 };
 
 // The command line's first argument "-i" (any case) makes the run a trial that changes nothing.
-int RunHeadless(const HeadlessRun& run, std::span<const std::string> arguments);
+int RunInConsole(const ConsoleRun& run, std::span<const std::string> arguments);
 
 // How every installation begins, with or without the wizard: the description built from the
 // program's folder, and the package looked for in the current folder (FileException when it
@@ -48,7 +48,7 @@ SetupDescription DescribeInstallation(const SetupHost& host);
 
 // The registry store the installation writes to. A trial ("-i" as the first argument, or
 // Imitation=Y) reaches no store at all, so it cannot even create one: it gets one in memory.
-std::unique_ptr<platform::Registry> OpenInstallationRegistry(SetupDescription& description, const HeadlessRun& run,
+std::unique_ptr<platform::Registry> OpenInstallationRegistry(SetupDescription& description, const ConsoleRun& run,
                                                              std::span<const std::string> arguments);
 
 }  // namespace kavrik::setup

@@ -1,4 +1,4 @@
-#include "setup/headless_setup.h"
+#include "setup/console_setup.h"
 
 #include <strings.h>
 
@@ -7,7 +7,7 @@
 #include "platform/registry_location.h"
 #include "platform/sqlite_registry.h"
 #include "setup/console_progress.h"
-#include "setup/headless_window.h"
+#include "setup/console_window.h"
 #include "setup/package_archive.h"
 #include "setup/setup_sequence.h"
 #include "setupsupport/failure_report.h"
@@ -29,7 +29,7 @@ constexpr const char* kFailedWithoutRecord = "Installation failed";
 
 constexpr int kNoWindowStatus = 2;
 
-int Install(const HeadlessRun& run, std::span<const std::string> arguments) {
+int Install(const ConsoleRun& run, std::span<const std::string> arguments) {
     SetupHost host{run.setupDir, platform::ResolveSpecialFolders(run.env), setupsupport::OsVersion()};
     SetupDescription description = DescribeInstallation(host);
     if (!run.displayProblem.empty() && !description.silentSetup) {
@@ -43,7 +43,7 @@ int Install(const HeadlessRun& run, std::span<const std::string> arguments) {
 
     // The wizard's command sequence with the pages of a run without a display. There is no
     // splash to wait for, so the start comes at once.
-    HeadlessWindow window(description, {*registry, libraries, progress}, run.progress, run.errors);
+    ConsoleWindow window(description, {*registry, libraries, progress}, run.progress, run.errors);
     const int exitCode = [&] {
         SetupSequence sequence(description, {window, launcher, host.os});
         sequence.Post(kSetupStart);
@@ -79,7 +79,7 @@ SetupDescription DescribeInstallation(const SetupHost& host) {
     return description;
 }
 
-std::unique_ptr<platform::Registry> OpenInstallationRegistry(SetupDescription& description, const HeadlessRun& run,
+std::unique_ptr<platform::Registry> OpenInstallationRegistry(SetupDescription& description, const ConsoleRun& run,
                                                              std::span<const std::string> arguments) {
     if (!arguments.empty() && strcasecmp(arguments[0].c_str(), "-i") == 0) description.variables.Set("Imitation", "Y");
     // A trial run reaches no store at all, so it cannot even create one.
@@ -91,7 +91,7 @@ std::unique_ptr<platform::Registry> OpenInstallationRegistry(SetupDescription& d
     }
 }
 
-int RunHeadless(const HeadlessRun& run, std::span<const std::string> arguments) {
+int RunInConsole(const ConsoleRun& run, std::span<const std::string> arguments) {
     try {
         return Install(run, arguments);
     } catch (...) {

@@ -111,7 +111,7 @@ int Work(const WorkerArguments& arguments, const platform::Environment& env, boo
     auto model = OpenModel(arguments.appFolder, boxes);
     auto registry = OpenRegistry(env);
     if (unattended) return RunUnattended(*model, *registry, unregistration, stdout, stderr);
-    HiddenMainWindow window(*model, {*registry, unregistration, boxes});
+    window::HiddenMainWindow window(*model, {*registry, unregistration, boxes});
     window.PostCommand(kConfirmRemoval);
     return QApplication::exec();
 }
@@ -156,7 +156,7 @@ int RunWorker(int& argc, char** argv, const std::vector<std::string>& args, cons
         boxes = std::make_unique<platform::ConsoleMessageBoxes>();
     } else {
         app.emplace(argc, argv);
-        QApplication::setWindowIcon(ProgramIcon());
+        QApplication::setWindowIcon(window::ProgramIcon());
         boxes = std::make_unique<platform::QtMessageBoxes>();
     }
     int code = -1;

@@ -26,7 +26,7 @@ QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 QT_END_NAMESPACE
 
-namespace kavrik::uninstall {
+namespace kavrik::uninstall::window {
 namespace {
 
 namespace fs = std::filesystem;
@@ -252,7 +252,7 @@ TEST_F(BoxesTest, HiddenMainWindowFlow) {
 }
 
 }  // namespace
-}  // namespace kavrik::uninstall
+}  // namespace kavrik::uninstall::window
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

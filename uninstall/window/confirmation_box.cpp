@@ -9,7 +9,7 @@
 #include "uninstall/window/control_text.h"
 #include "uninstall/window/pictures.h"
 
-namespace kavrik::uninstall {
+namespace kavrik::uninstall::window {
 
 ConfirmationBox::ConfirmationBox(const UninstallModel& model) {
     const platform::DialogUnits du = platform::FixDialog(*this, platform::DialogFont(), 321, 71);
@@ -42,4 +42,4 @@ void ConfirmationBox::showEvent(QShowEvent* event) {
     platform::CentreOnDesktop(*this);
 }
 
-}  // namespace kavrik::uninstall
+}  // namespace kavrik::uninstall::window

@@ -8,7 +8,7 @@
 
 class QLabel;
 
-namespace kavrik::uninstall {
+namespace kavrik::uninstall::window {
 
 class ConfirmationBox final : public QDialog {
 public:
@@ -19,4 +19,4 @@ protected:
     void showEvent(QShowEvent* event) override;
 };
 
-}  // namespace kavrik::uninstall
+}  // namespace kavrik::uninstall::window

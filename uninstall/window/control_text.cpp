@@ -1,6 +1,6 @@
 #include "uninstall/window/control_text.h"
 
-namespace kavrik::uninstall {
+namespace kavrik::uninstall::window {
 
 QString ControlText(const std::string& text) {
     std::string line = text;
@@ -8,4 +8,4 @@ QString ControlText(const std::string& text) {
     return QString::fromLocal8Bit(line.data(), static_cast<qsizetype>(line.size()));
 }
 
-}  // namespace kavrik::uninstall
+}  // namespace kavrik::uninstall::window

@@ -5,8 +5,8 @@
 
 #include <string>
 
-namespace kavrik::uninstall {
+namespace kavrik::uninstall::window {
 
 QString ControlText(const std::string& text);
 
-}  // namespace kavrik::uninstall
+}  // namespace kavrik::uninstall::window

@@ -7,7 +7,7 @@
 #include "uninstall/window/control_text.h"
 #include "uninstall/window/pictures.h"
 
-namespace kavrik::uninstall {
+namespace kavrik::uninstall::window {
 
 DetailsBox::DetailsBox(const UninstallModel& model) {
     const platform::DialogUnits du = platform::FixDialog(*this, platform::DialogFont(), 231, 167);
@@ -38,4 +38,4 @@ void DetailsBox::showEvent(QShowEvent* event) {
     platform::CentreOnDesktop(*this);
 }
 
-}  // namespace kavrik::uninstall
+}  // namespace kavrik::uninstall::window

@@ -6,7 +6,7 @@
 
 #include "uninstall/uninstall_model.h"
 
-namespace kavrik::uninstall {
+namespace kavrik::uninstall::window {
 
 class DetailsBox final : public QDialog {
 public:
@@ -16,4 +16,4 @@ protected:
     void showEvent(QShowEvent* event) override;
 };
 
-}  // namespace kavrik::uninstall
+}  // namespace kavrik::uninstall::window

@@ -8,7 +8,7 @@
 #include "uninstall/window/control_text.h"
 #include "uninstall/window/pictures.h"
 
-namespace kavrik::uninstall {
+namespace kavrik::uninstall::window {
 
 HiddenMainWindow::HiddenMainWindow(UninstallModel& model, ProgressPorts ports) : model_(model), ports_(ports) {
     // This window ends the run. Qt's own rule would end it when the confirmation box closes,
@@ -56,4 +56,4 @@ void HiddenMainWindow::OnCommand(int code) {
     }
 }
 
-}  // namespace kavrik::uninstall
+}  // namespace kavrik::uninstall::window

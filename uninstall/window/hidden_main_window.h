@@ -9,7 +9,7 @@
 
 #include "uninstall/window/progress_box.h"
 
-namespace kavrik::uninstall {
+namespace kavrik::uninstall::window {
 
 class HiddenMainWindow final : public QMainWindow {
 public:
@@ -25,4 +25,4 @@ private:
     ProgressPorts ports_;
 };
 
-}  // namespace kavrik::uninstall
+}  // namespace kavrik::uninstall::window

@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-namespace kavrik::uninstall {
+namespace kavrik::uninstall::window {
 
 namespace {
 
@@ -77,4 +77,4 @@ QIcon ProgramIcon() {
     return icon;
 }
 
-}  // namespace kavrik::uninstall
+}  // namespace kavrik::uninstall::window

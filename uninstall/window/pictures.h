@@ -6,10 +6,10 @@
 #include <QPixmap>
 #include <QSize>
 
-namespace kavrik::uninstall {
+namespace kavrik::uninstall::window {
 
 QPixmap SidePicture(QSize size);
 QPixmap CheckMark(QSize size);
 QIcon ProgramIcon();
 
-}  // namespace kavrik::uninstall
+}  // namespace kavrik::uninstall::window

@@ -13,7 +13,7 @@
 #include "uninstall/window/pictures.h"
 #include "uninstall/window/shared_file_box.h"
 
-namespace kavrik::uninstall {
+namespace kavrik::uninstall::window {
 
 namespace {
 
@@ -160,4 +160,4 @@ void ProgressBox::OnRemovalDone() {
     jobDone_ = true;
 }
 
-}  // namespace kavrik::uninstall
+}  // namespace kavrik::uninstall::window

@@ -22,7 +22,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
-namespace kavrik::uninstall {
+namespace kavrik::uninstall::window {
 
 struct ProgressPorts {
     platform::Registry& registry;
@@ -67,4 +67,4 @@ private:
     bool closing_ = false;
 };
 
-}  // namespace kavrik::uninstall
+}  // namespace kavrik::uninstall::window

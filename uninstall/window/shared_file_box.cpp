@@ -8,7 +8,7 @@
 #include "uninstall/command_codes.h"
 #include "uninstall/window/control_text.h"
 
-namespace kavrik::uninstall {
+namespace kavrik::uninstall::window {
 
 SharedFileBox::SharedFileBox(const UninstallModel& model, const std::string& path, QWidget* owner) : QDialog(owner) {
     const platform::DialogUnits du = platform::FixDialog(*this, platform::DialogFont(), 321, 122);
@@ -39,4 +39,4 @@ SharedFileBox::SharedFileBox(const UninstallModel& model, const std::string& pat
     }
 }
 
-}  // namespace kavrik::uninstall
+}  // namespace kavrik::uninstall::window

@@ -8,7 +8,7 @@
 
 #include "uninstall/uninstall_model.h"
 
-namespace kavrik::uninstall {
+namespace kavrik::uninstall::window {
 
 class SharedFileBox final : public QDialog {
 public:
@@ -19,4 +19,4 @@ public:
     void reject() override {}
 };
 
-}  // namespace kavrik::uninstall
+}  // namespace kavrik::uninstall::window

@@ -35,6 +35,8 @@ struct ProgramOptions {
     std::optional<protocol::CalendarTime> fixedClock;
     std::vector<std::string> outputs;  // --output json:...: JSON lines destinations, checked
     std::int64_t frequencyKhz = 0;     // --frequency: the receiver's dial frequency
+    std::string stationId;             // --station-id: the station's name in the JSON lines
+    bool outputMpdus = false;          // --output-mpdus: MPDU headers get JSON lines of their own
 };
 
 struct ParseResult {

@@ -532,6 +532,9 @@ ZmqSink::ZmqSink(const std::string& endpoint) {
         return;
     }
     socket_ = socket;
+    char bound[256] = {};
+    std::size_t size = sizeof bound - 1;
+    endpoint_ = zmq_getsockopt(socket, ZMQ_LAST_ENDPOINT, bound, &size) == 0 ? bound : endpoint;
 }
 
 ZmqSink::~ZmqSink() {

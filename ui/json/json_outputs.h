@@ -188,6 +188,8 @@ public:
     ~ZmqSink() override;
     bool Ok() const { return socket_ != nullptr; }
     const std::string& Error() const { return error_; }
+    // The endpoint bound, with the port a "*" asked for.
+    const std::string& Endpoint() const { return endpoint_; }
     void Send(std::string_view line) override;
 
     static constexpr int kHighWaterMark = 1000;
@@ -196,6 +198,7 @@ private:
     void* context_ = nullptr;
     void* socket_ = nullptr;
     std::string error_;
+    std::string endpoint_;
 };
 
 // Opens the destination a spec names; nothing and a reason when it cannot. `warning` gets a

@@ -207,6 +207,8 @@ TEST(WindowProgram, DxAtlasShowsTheMapAndClosingTheMapUnchecksTheBox) {
     ASSERT_NE(map, nullptr);
     EXPECT_TRUE(map->isVisible());
     EXPECT_EQ(map->windowTitle(), "KAVRIK Map");
+    // No table received yet: the ground stations are the shipped table's.
+    EXPECT_EQ(program.Maps().Current()->Scene().stations.size(), 16u);
 
     map->close();  // by its user
     testing::Settle();
@@ -218,6 +220,36 @@ TEST(WindowProgram, DxAtlasShowsTheMapAndClosingTheMapUnchecksTheBox) {
     QTest::mouseClick(box, Qt::LeftButton);
     EXPECT_FALSE(program.Atlas().Linked());
     EXPECT_TRUE(boxes.warnings.empty());
+}
+
+// The real window and map: aircraft reported while the box was unchecked are on the map as
+// soon as it is checked, and the ground stations of the shipped table are there from the start.
+TEST(WindowProgram, DxAtlasCheckedAfterTheReportsShowsTheAircraftAtOnce) {
+    TempDir dir;
+    ScriptedBoxes boxes;
+    program::ProgramOptions options = DemoOptions(dir.path);
+    options.fast = true;
+    WindowProgram program(options, boxes);
+    ASSERT_EQ(program.OpenInput(), "");
+    bool ended = false;
+    program.Start([&] { ended = true; });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (!ended && std::chrono::steady_clock::now() < until) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(ended);
+    std::size_t named = 0;
+    for (const protocol::AircraftEntry& e : program.Program().Decoder().Aircraft().Entries())
+        named += e.inUse && !(e.flightId.empty() && e.registration.empty()) ? 1 : 0;
+    ASSERT_GT(named, 0u) << "the demo reports aircraft";
+
+    QCheckBox* box = program.Window().Control<QCheckBox>(id::kDxAtlas);
+    QTest::mouseClick(box, Qt::LeftButton);
+    ASSERT_TRUE(program.Atlas().Linked());
+    const ui::MapWindow* map = program.Maps().Current();
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(map->Scene().layers.size(), 1u) << "the aircraft are sent when the box is checked";
+    EXPECT_EQ(map->Scene().layers[0].points.size(), named);
+    EXPECT_FALSE(map->Scene().stations.empty());
+    QTest::mouseClick(box, Qt::LeftButton);
 }
 
 TEST(WindowLaunch, AWindowNeedsANamedDisplayOrQtPlatform) {

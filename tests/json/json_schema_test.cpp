@@ -3,13 +3,19 @@
 // they expect an integer, or with an ACARS object missing its fields. The lines of the demo
 // and of synthetic traffic sessions, with every display option on, go through such a check.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
+#include <zmq.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -143,6 +149,88 @@ TEST(JsonSchema, TheCheckerRefusesWhatConsumersRefuse) {
         bad.replace(bad.find(from), from.size(), to);
         EXPECT_NE(Refusal(bad), "") << bad;
     }
+}
+
+// The recipe of docs/json-output.md, with the demo for the sound card and stand-ins for the
+// aggregator's inputs: a UDP listener (acarshub, acars_router --listen-udp-hfdl) and a ZeroMQ
+// subscriber (acars_router --receive-zmq-hfdl) get every line the file gets, with the station
+// id, and every line passes the strict check.
+TEST(JsonSchema, FeedRecipeDeliversEveryLineOverUdpAndZeroMq) {
+    const auto freePort = [](int type) {
+        const int fd = socket(AF_INET, type, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t n = sizeof a;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+        return std::pair{fd, static_cast<int>(ntohs(a.sin_port))};
+    };
+    const auto [udp, udpPort] = freePort(SOCK_DGRAM);
+    const int big = 1 << 22;
+    setsockopt(udp, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
+    const auto [probe, zmqPort] = freePort(SOCK_STREAM);
+    close(probe);
+    const std::string endpoint = "tcp://127.0.0.1:" + std::to_string(zmqPort);
+
+    void* context = zmq_ctx_new();
+    void* subscriber = zmq_socket(context, ZMQ_SUB);
+    zmq_setsockopt(subscriber, ZMQ_SUBSCRIBE, "", 0);
+    const int reconnect = 20, wait = 200;
+    zmq_setsockopt(subscriber, ZMQ_RECONNECT_IVL, &reconnect, sizeof reconnect);
+    zmq_setsockopt(subscriber, ZMQ_RCVTIMEO, &wait, sizeof wait);
+    ASSERT_EQ(zmq_connect(subscriber, endpoint.c_str()), 0);
+
+    const fs::path work = fs::temp_directory_path() / ("kavrik-recipe-" + std::to_string(::getpid()));
+    fs::create_directories(work);
+    const fs::path file = work / "lines.json";
+    // Raw audio on standard input, a second late: the subscriber is connected by then.
+    const std::string command =
+        "(sleep 1; tail -c +45 " + std::string(KAVRIK_SAMPLES_DIR) + "/demo.wav) | " + KAVRIK_PROGRAM + " --input - --workdir " +
+        work.string() + " --frequency 8927 --station-id XX-KAVRIK-1 --output json:udp:127.0.0.1:" + std::to_string(udpPort) +
+        " --output json:zmq:" + endpoint + " --output json:file:" + file.string() + " >/dev/null";
+    int status = -1;
+    std::atomic<bool> done{false};
+    std::thread run([&] {
+        status = std::system(command.c_str());
+        done = true;
+    });
+    std::vector<std::string> published;
+    for (int quiet = 0; !done || quiet < 3;) {
+        char buffer[65536];
+        const int n = zmq_recv(subscriber, buffer, sizeof buffer, 0);
+        if (n < 0) {
+            if (done) ++quiet;
+            continue;
+        }
+        published.emplace_back(buffer, static_cast<std::size_t>(std::min<int>(n, sizeof buffer)));
+    }
+    run.join();
+    EXPECT_EQ(status, 0);
+    std::vector<std::string> datagrams;
+    for (pollfd p{udp, POLLIN, 0}; poll(&p, 1, 0) > 0;) {
+        char buffer[65536];
+        const ssize_t n = recv(udp, buffer, sizeof buffer, 0);
+        ASSERT_GT(n, 0);
+        ASSERT_EQ(buffer[n - 1], '\n');
+        datagrams.emplace_back(buffer, static_cast<std::size_t>(n - 1));
+    }
+    std::vector<std::string> written;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) written.push_back(line);
+    ASSERT_GT(written.size(), 20u);
+    EXPECT_EQ(published, written);
+    EXPECT_EQ(datagrams, written);
+    for (const std::string& line : written) {
+        EXPECT_EQ(Refusal(line), "") << line;
+        const Json h = Json::parse(line)["hfdl"];
+        EXPECT_EQ(h["station"], "XX-KAVRIK-1");
+        EXPECT_EQ(h["freq"], 8927000);
+    }
+    zmq_close(subscriber);
+    zmq_ctx_term(context);
+    close(udp);
+    fs::remove_all(work);
 }
 
 }  // namespace

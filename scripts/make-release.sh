@@ -21,6 +21,8 @@ files=(
   "release/kavrik.txt|kavrik.txt|configs/kavrik.txt"
   "release/readme.txt|readme.txt|readme.txt"
   "release/licence.txt|licence.txt|licence.txt"
+  "protocol/data/hfdl-ground-stations.json|hfdl-ground-stations.json|hfdl-ground-stations.json"
+  "protocol/data/README.md|hfdl-ground-stations.README.md|hfdl-ground-stations.README.md"
 )
 # The manual with its pictures, the program icon and the map data: packaged when they are in
 # the tree, left out with a warning when not.

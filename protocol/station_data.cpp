@@ -265,6 +265,9 @@ std::vector<std::string> StationData::Load(const std::filesystem::path& folder) 
             table_ = *shipped_;
             tableMatches_ = false;
             tableIsShipped_ = true;
+        } else if (shipped_ && SerializeSystemTable(table_) == SerializeSystemTable(*shipped_)) {
+            // Saved at the last exit: still the shipped table, which any received one replaces.
+            tableIsShipped_ = true;
         }
         placedNames_ = NamesKeptBy(shippedNames_, table_);
     }
@@ -292,7 +295,7 @@ bool StationData::TableIsShipped() const {
 
 bool StationData::Save(const std::filesystem::path& folder, std::string* failure) const {
     const SystemTable table = StoredTable();
-    if (table.version == -1 || TableIsShipped()) return true;
+    if (table.version == -1) return true;
     const std::vector<std::uint8_t> bytes = SerializeSystemTable(table);
     const std::filesystem::path target = folder / "configs" / "kavrik.dat";
     const std::string reason = platform::SaveFileSafely(target, bytes);

@@ -120,8 +120,8 @@ public:
     std::vector<std::string> Load(const std::filesystem::path& folder);
     // The table shipped with the program and its stations' names, given before Load: Load takes
     // it when "configs/kavrik.dat" holds no table or one of an older version (not one marked
-    // "do not write back"). A table received over the air replaces it whatever its version; the
-    // shipped table itself is never written back.
+    // "do not write back"). A table received over the air replaces it whatever its version, also
+    // when it was saved at the last exit and loaded from the file.
     void SetShippedTable(const SystemTable& table, std::vector<PlacedName> names);
     // The names of the stations of the table in use, by id (the shipped names of the stations
     // it places within a degree of the shipped table's place).

@@ -318,8 +318,8 @@ TEST(Settings, AirmasterAndDdeLines) {
 }
 
 // The shipped ground-station table as a system table, and what it stands in for: a missing or
-// older table file, until a table is received over the air (whatever its version), which is
-// saved; names stay with stations that moved less than a degree.
+// older table file (also once saved and loaded again), until a table is received over the air
+// (whatever its version); names stay with stations that moved less than a degree.
 TEST(StationData, ShippedGroundStationTableStandsInUntilATableIsReceived) {
     std::string error;
     const auto shipped = LoadGroundStationTable(GroundStationTablePlaces(), error);
@@ -373,8 +373,12 @@ TEST(StationData, ShippedGroundStationTableStandsInUntilATableIsReceived) {
         EXPECT_EQ(data.GroundStationNames()[3], "Reykjavik, Iceland");
         EXPECT_EQ(data.GroundStationNames().size(), c.shippedTaken ? 16u : 1u);
         EXPECT_TRUE(data.Save(folder.Path()));
-        EXPECT_EQ(std::filesystem::exists(folder.Path() / "configs" / "kavrik.dat"), c.fileVersion.has_value())
-            << "the shipped table is never written";
+        // Saved and loaded again, the shipped table is still the one any received table replaces.
+        StationData again;
+        again.SetShippedTable(table, names);
+        again.Load(folder.Path());
+        EXPECT_EQ(again.TableIsShipped(), c.shippedTaken);
+        EXPECT_EQ(again.StoredTableVersion(), data.StoredTableVersion());
     }
 
     // A received table of a lower version replaces the shipped one: station 3 moved half a

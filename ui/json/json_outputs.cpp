@@ -174,12 +174,14 @@ void StreamSink::Flush() {
     if (!Failure().empty()) {
         Drop(pendingLines_, Failure());
     } else if (std::fwrite(pending_.data(), 1, pending_.size(), stream_) != pending_.size() || std::fflush(stream_) != 0) {
-        const int error = errno;
-        const std::string reason = "cannot write standard output: " + ErrnoText(error);
-        Drop(pendingLines_, reason);
         // A reader that went away ends the program quietly through the text, which shares the
         // stream; anything else is a failure of its own.
-        if (error != EPIPE) Fail(reason);
+        const int error = errno;
+        if (error != EPIPE) {
+            const std::string reason = "cannot write standard output: " + ErrnoText(error);
+            Drop(pendingLines_, reason);
+            Fail(reason);
+        }
     }
     pending_.clear();
     pendingLines_ = 0;

@@ -65,15 +65,22 @@ TEST(DecoderWindowLogic, TheSpinControlKeepsTheGainBetweenOneAndAHundred) {
     }
 }
 
-TEST(DecoderWindowLogic, TheManualIsTakenFromTheCurrentFolderFirst) {
+TEST(DecoderWindowLogic, TheManualIsTakenFromTheFirstFolderThatHasIt) {
     const fs::path root = fs::temp_directory_path() / ("kavrik-manual-" + std::to_string(::getpid()));
-    fs::create_directories(root / "here");
-    fs::create_directories(root / "installed");
-    std::ofstream(root / "installed" / kManualName) << "<html></html>";
-    EXPECT_EQ(ManualPath(root / "here", root / "installed"), root / "installed" / kManualName);
-    std::ofstream(root / "here" / kManualName) << "<html></html>";
-    EXPECT_EQ(ManualPath(root / "here", root / "installed"), root / "here" / kManualName);
-    EXPECT_EQ(ManualPath(root / "nowhere", root / "nowhere"), fs::path());
+    const fs::path here = root / "here", program = root / "opt" / "bin", share = root / "opt" / "share" / "doc" / "kavrik";
+    for (const fs::path& folder : {here, program, share}) fs::create_directories(folder);
+    const std::vector<fs::path> folders = ManualFolders(here, program);
+    ASSERT_GE(folders.size(), 3u);
+    EXPECT_EQ(std::vector<fs::path>(folders.begin(), folders.begin() + 3), (std::vector<fs::path>{here, program, share}));
+    EXPECT_EQ(ManualPath({root / "nowhere", root / "none"}), fs::path());
+    std::ofstream(share / kManualName) << "<html></html>";
+    EXPECT_EQ(ManualPath(folders), share / kManualName);
+    std::ofstream(program / kManualName) << "<html></html>";
+    EXPECT_EQ(ManualPath(folders), program / kManualName);
+    std::ofstream(here / kManualName) << "<html></html>";
+    EXPECT_EQ(ManualPath(folders), here / kManualName);
+    // A build started from anywhere finds the manual of its source tree.
+    EXPECT_EQ(ManualPath(ManualFolders(root / "nowhere", root / "none")).filename(), kManualName);
     fs::remove_all(root);
 }
 

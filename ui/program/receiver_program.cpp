@@ -75,9 +75,9 @@ void ReceiverProgram::ReceiverStart(std::function<void()> finished) {
     finished_ = std::move(finished);
     // Station names, system table and settings; the reference tables are built in at compile
     // time and a new receiver starts with its front ends reset.
-    for (const std::string& notice : decoder_.LoadStationData(options_.workdir)) Notice(notice);
+    for (const std::string& notice : decoder_.LoadStationData(ConfigFolderOf(options_))) Notice(notice);
     log_.files = std::make_unique<ui::LogFiles>(
-        options_.workdir, *clock_, decoder_.Stations().CurrentSettings().airmasterLogPath,
+        LogFolderOf(options_), *clock_, decoder_.Stations().CurrentSettings().airmasterLogPath,
         [this](ui::LogFiles::Log log, const std::filesystem::path& file, int error) { LogFailed(log, file, error); });
     receiver_ = modem::MakeReceiver(decoder_, frameJudge_, options_.receiver);
     running_ = true;
@@ -237,7 +237,7 @@ void ReceiverProgram::ShowProgress(bool done) {
 void ReceiverProgram::ReceiverStop() {
     if (!running_) return;
     running_ = false;
-    if (std::string failure; !decoder_.SaveStationData(options_.workdir, &failure)) Notice(failure);
+    if (std::string failure; !decoder_.SaveStationData(ConfigFolderOf(options_), &failure)) Notice(failure);
     // From here on no read or write waits any more.
     cancel_.Fire();
     if (hooks_.releaseMap) hooks_.releaseMap();

@@ -41,14 +41,6 @@ namespace {
 QString Text(std::string_view text) { return platform::Latin1Text(text); }
 
 // Where the installed manual is: beside the program's share/doc, else the configured prefix.
-std::filesystem::path InstalledDocs() {
-    const std::filesystem::path relative =
-        std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / ".." / "share" / "doc" / "kavrik";
-    std::error_code ec;
-    if (std::filesystem::is_directory(relative, ec)) return relative;
-    return KAVRIK_DOC_DIR;
-}
-
 // Check boxes with the classic narrow gap between box and caption, so the template's captions
 // fit the widths it gives them.
 class CheckBoxStyle : public QProxyStyle {
@@ -374,7 +366,8 @@ void DecoderWindow::ShowAbout() {
 }
 
 void DecoderWindow::ShowManual() {
-    const std::filesystem::path path = ManualPath(QDir::currentPath().toStdString(), InstalledDocs());
+    const std::filesystem::path path =
+        ManualPath(ManualFolders(QDir::currentPath().toStdString(), QCoreApplication::applicationDirPath().toStdString()));
     // As the shell's "open" verb: nothing is said when there is no manual or no program for it.
     if (!path.empty()) openUrl_(QUrl::fromLocalFile(QString::fromStdString(path.string())));
 }

@@ -246,7 +246,8 @@ TEST_F(WizardPagesTest, LicenceIsShownInFull) {
     Robot robot;
     robot.Then("page2", [](QWidget& page) {
         auto* text = Control<QPlainTextEdit>(page, 1005);
-        EXPECT_EQ(text->toPlainText(), QString::fromLatin1("Licence \xFF\nsecond line\n"));
+        // Its hard-wrapped lines joined, for the box to wrap to its width.
+        EXPECT_EQ(text->toPlainText(), QString::fromLatin1("Licence \xFF second line\n"));
         EXPECT_TRUE(text->hasFocus());
         Robot::ClickOn(page, 7);  // No asks like Cancel
     });

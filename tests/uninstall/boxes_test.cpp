@@ -163,7 +163,7 @@ TEST_F(BoxesTest, ProgressBoxRunWithoutErrors) {
     EXPECT_FALSE(fs::exists(inst.app));
 }
 
-// With errors "Details..." opens the list, one line per item.
+// With errors "Details..." opens the list, one line per item, each saying what keeps it.
 TEST_F(BoxesTest, ProgressBoxWithErrorsShowsDetails) {
     testing::RecordSections s;
     inst.File("app/sub/user.txt");
@@ -185,8 +185,9 @@ TEST_F(BoxesTest, ProgressBoxWithErrorsShowsDetails) {
         QTest::mouseClick(button, Qt::LeftButton);
     });
     EXPECT_EQ(box.exec(), kEndUninstall);
-    EXPECT_EQ(details, "Folder not removed: \"" + QString::fromStdString(inst.app) + "/sub\"\nFolder not removed: \"" +
-                           QString::fromStdString(inst.app) + "\"\n");
+    EXPECT_EQ(details, "Folder not removed: \"" + QString::fromStdString(inst.app) +
+                           "/sub\" (\"user.txt\" is in it)\nFolder not removed: \"" + QString::fromStdString(inst.app) +
+                           "\" (\"setup.log\" and more are in it)\n");
 }
 
 // The job waits for the shared-file question, asked on the window thread in a box owned by the

@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -146,6 +147,41 @@ TEST(WindowProgram, TheDemoInTheWindowShowsTheHeadlessTranscriptNewestFirst) {
 
 // At a confirmed exit the system table is saved first, then the map is let go, and only then
 // is the sound card stopped.
+// A log asked for that cannot be written (no logfiles/ in the work folder) is said once on the
+// window's status line, not only on standard error.
+TEST(WindowProgram, ALogThatCannotBeWrittenIsShownOnceOnTheStatusLine) {
+    struct StatusRecorder : protocol::NullWindowPort {
+        void SetStatusLine(std::string_view text) override {
+            std::lock_guard guard(lock);
+            lines.emplace_back(text);
+        }
+        std::mutex lock;
+        std::vector<std::string> lines;
+    };
+    struct Case {
+        bool daily;
+        const char* line;
+    };
+    for (const Case& c : {Case{true, "Daily log not written to "}, Case{false, "Airmaster log not written to "}}) {
+        SCOPED_TRACE(c.line);
+        TempDir dir;
+        StatusRecorder recorder;
+        program::ProgramOptions options = DemoOptions(dir.path);
+        (c.daily ? options.logToDisk : options.airmasterLogs) = true;
+        program::ReceiverProgram program(options, stdout, stderr, nullptr, &recorder);
+        ASSERT_EQ(program.OpenInput(), "");
+        bool done = false;
+        program.ReceiverStart([&] { done = true; });
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+        while (!done && std::chrono::steady_clock::now() < until) QApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_TRUE(done);
+        program.ReceiverStop();
+        const std::string file = (dir.path / "logfiles" / (c.daily ? "May05.txt" : "AmMay05.log")).string();
+        std::lock_guard guard(recorder.lock);
+        EXPECT_EQ(std::count(recorder.lines.begin(), recorder.lines.end(), c.line + file + ": No such file or directory"), 1);
+    }
+}
+
 TEST(WindowProgram, YesRunsReceiverStopInOrder) {
     class OrderedDevice : public modem::testing::FakeAudioDevice {
     public:

@@ -24,9 +24,9 @@ std::atomic<bool>* OptionFlag(protocol::DisplayOptions& options, int controlId);
 // gain - delta, 1 when that is not above 0, at most 100.
 float GainAfterSpin(float gain, int delta);
 
-// Where "KAVRIK Manual.htm" may be, first first: the current folder, the program's folder (a
-// release installation), the share folder of the installation the program is in and the one
-// it was built for, and the source tree it was built from.
+// Where "KAVRIK Manual.htm" may be, in the order looked at: the current folder, the program's
+// folder (a release installation), the share folder of the installation the program is in and
+// the one it was built for, and the source tree it was built from.
 std::vector<std::filesystem::path> ManualFolders(const std::filesystem::path& currentFolder,
                                                  const std::filesystem::path& programFolder);
 

@@ -12,7 +12,9 @@
 
 #include "decoder_window_logic.h"
 #include "platform/dialog/qt_message_boxes.h"
+#include "program_icon.h"
 #include "ui/map/map_sources.h"
+#include "ui/map/map_view.h"
 #include "work_folder.h"
 
 namespace kavrik::window {
@@ -50,6 +52,11 @@ WindowProgram::WindowProgram(program::ProgramOptions options, platform::MessageB
     maps_.SetDetailsSource(
         [&decoder](const ui::MapPoint& point) { return ui::AircraftDetailsOf(decoder.Aircraft().Entries(), point); });
     atlas_.onMapClosedByUser = [this] { window_.UncheckDxAtlas(); };
+    maps_.SetIcon(ProgramIcon());
+    maps_.SetPlacer([this](QWidget& map, QSize asked) {
+        window_.PlaceCompanion(map, QStringLiteral("map"), ui::WorldShapedSize(asked.width()));
+    });
+    window_.UseSettings(&settings_);
 
     DecoderWindow::Receiver receiver;
     receiver.decoder = &program_.Decoder();
@@ -88,6 +95,7 @@ void WindowProgram::Start(std::function<void()> ended) {
     window_.show();
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) window_.raise();
     window_.activateWindow();
+    window_.ShowRestoredWindows();
     program_.ReceiverStart([this, ended = std::move(ended)] {
         if (ended) ended();
         window_.ShowEndOfRecording();

@@ -17,6 +17,7 @@
 #include "receiver_program.h"
 #include "ui/map/atlas_plotter.h"
 #include "ui/map/map_window_factory.h"
+#include "window_settings.h"
 
 namespace kavrik::window {
 
@@ -46,6 +47,7 @@ public:
 private:
     platform::MessageBoxes& boxes_;
     std::function<void()> endProgram_;
+    WindowSettings settings_;
     DecoderWindow window_;
     program::ReceiverProgram program_;
     ui::MapWindowFactory maps_;

@@ -60,8 +60,7 @@ void ConnectLabelMnemonics(QWidget& dialog) {
         if (qobject_cast<QLabel*>(w) == nullptr && TakesFocus(*w)) controls.push_back(w);
     for (QLabel* label : dialog.findChildren<QLabel*>()) {
         if (label->buddy() != nullptr || !HasMnemonic(label->text())) continue;
-        if (label->textFormat() == Qt::RichText ||
-            (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text())))
+        if (label->textFormat() == Qt::RichText || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text())))
             continue;
         label->setTextFormat(Qt::PlainText);
         if (QWidget* control = LabelledControl(dialog, *label, controls)) label->setBuddy(control);

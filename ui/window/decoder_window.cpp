@@ -333,7 +333,7 @@ void DecoderWindow::ReloadText() {
 
 void DecoderWindow::moveEvent(QMoveEvent* event) {
     QDialog::moveEvent(event);
-    if (settings_ != nullptr && isVisible()) settings_->SetPlace(QStringLiteral("main"), QRect(pos(), QSize()));
+    if (settings_ != nullptr && isVisible()) settings_->SetPlace(QStringLiteral("main"), QRect(pos(), size()));
     reload_ = true;
     update();
 }

@@ -24,7 +24,8 @@ CompanionPlace PlaceCompanion(const QRect& main, int controlsLeft, QSize compani
 
 bool PlaceStillShows(const QRect& frame, const QRect& screen) {
     const QRect titleStrip(frame.left(), frame.top(), frame.width(), std::min(frame.height(), 24));
-    return titleStrip.intersected(screen).width() >= std::min(frame.width(), 48) && screen.contains(QPoint(screen.left(), frame.top()));
+    return titleStrip.intersected(screen).width() >= std::min(frame.width(), 48) &&
+           screen.contains(QPoint(screen.left(), frame.top()));
 }
 
 }  // namespace kavrik::window

@@ -17,8 +17,8 @@
 #include "decoder_window_layout.h"
 #include "fake_audio_device.h"
 #include "spin_arrows.h"
-#include "ui/spectrum/spectrum_view.h"
 #include "ui/map/map_window.h"
+#include "ui/spectrum/spectrum_view.h"
 #include "ui/squitters/squitters_window.h"
 #include "window_places.h"
 #include "window_program.h"
@@ -40,6 +40,7 @@ TEST(CompanionPlaces, BesideWhereThereIsRoomElseOverTheTextNeverOverTheControls)
         QSize companion;
         QPoint expected;
         std::optional<QPoint> mainMoved;
+        std::vector<QRect> others = {};
     };
     for (const Case& c : std::vector<Case>{
              {"room on the right", {0, 0, 680, 460}, 495, {500, 250}, {688, 0}, std::nullopt},
@@ -48,9 +49,17 @@ TEST(CompanionPlaces, BesideWhereThereIsRoomElseOverTheTextNeverOverTheControls)
              {"the main window moves right", {0, 0, 680, 460}, 495, {600, 420}, {0, 0}, QPoint(113, 0)},
              {"moved as far as the screen allows", {0, 0, 680, 460}, 495, {1100, 420}, {0, 0}, QPoint(600, 0)},
              {"kept inside the screen's height", {0, 800, 680, 460}, 495, {500, 250}, {688, 774}, std::nullopt},
+             {"below another one", {300, 50, 680, 460}, 795, {500, 250}, {0, 478}, std::nullopt, {{0, 50, 600, 420}}},
+             {"over another one where below has no room",
+              {300, 50, 680, 460},
+              795,
+              {500, 250},
+              {0, 50},
+              std::nullopt,
+              {{0, 0, 600, 1000}}},
          }) {
         SCOPED_TRACE(c.name);
-        const CompanionPlace place = PlaceCompanion(c.main, c.controlsLeft, c.companion, screen);
+        const CompanionPlace place = PlaceCompanion(c.main, c.controlsLeft, c.companion, screen, c.others);
         EXPECT_EQ(place.companion, c.expected);
         EXPECT_EQ(place.mainMoved, c.mainMoved);
     }
@@ -110,6 +119,7 @@ TEST_F(WindowPlaces, TheSquittersWindowAndTheMapKeepOffTheControls) {
         ui::MapWindow* map = program->Maps().Current();
         ASSERT_NE(map, nullptr);
         EXPECT_FALSE(map->frameGeometry().intersects(ControlsOf(window)));
+        EXPECT_FALSE(map->frameGeometry().intersects(squitters->frameGeometry())) << "there is room below it";
         EXPECT_TRUE(screen.contains(map->frameGeometry()));
         // The whole world fills the map at its first size, and it has kavrik's icon.
         EXPECT_EQ(map->size(), QSize(500, 250));

@@ -1,6 +1,7 @@
 #include "decoder_window.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -399,14 +400,18 @@ void DecoderWindow::PlaceCompanion(QWidget& companion, const QString& name, QSiz
         companion.resize(rememberedSize);
         companion.move(remembered->topLeft());
     } else {
+        std::vector<QRect> others;
+        for (const QWidget* other : {static_cast<QWidget*>(squitters_.get()), mapWindow_.data()})
+            if (other != nullptr && other != &companion && other->isVisible()) others.push_back(other->frameGeometry());
         const CompanionPlace place =
-            window::PlaceCompanion(frameGeometry(), geometry().left() + controlsLeft_, frameSize, screen);
+            window::PlaceCompanion(frameGeometry(), geometry().left() + controlsLeft_, frameSize, screen, others);
         if (place.mainMoved) move(*place.mainMoved);
         companion.resize(size);
         companion.move(place.companion);
     }
     // From now on where the user puts it is remembered.
     companion.setProperty("kavrikPlace", name);
+    if (&companion != squitters_.get()) mapWindow_ = &companion;
     companion.installEventFilter(this);
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 #include <atomic>
 #include <functional>
@@ -144,7 +145,8 @@ private:
     bool reload_ = false;  // text box 1002 is reloaded from the window text at the next paint
     bool exiting_ = false;
     WindowSettings* settings_ = nullptr;
-    int controlsLeft_ = 0;  // pixels from the client area's left edge to the controls' column
+    QPointer<QWidget> mapWindow_;  // the other window placed beside this one, while it exists
+    int controlsLeft_ = 0;         // pixels from the client area's left edge to the controls' column
 };
 
 }  // namespace kavrik::window

@@ -131,7 +131,7 @@ TEST_F(WindowPlaces, TheSquittersWindowAndTheMapKeepOffTheControls) {
 TEST_F(WindowPlaces, ASecondStartRestoresTheBoxesTheGainAndThePlaces) {
     const QString file = WindowSettings::UserFile();
     EXPECT_TRUE(file.startsWith(qEnvironmentVariable("XDG_CONFIG_HOME") + "/kavrik/")) << file.toStdString();
-    const std::vector<int> checked = {id::kSpdu, id::kHex, id::kVerb, id::kSquitters, id::kSpectrum};
+    const std::vector<int> checked = {id::kSpdu, id::kHex, id::kVerb, id::kSquitters, id::kSpectrum, id::kDxAtlas};
     QPoint squittersAt;
     {
         const auto program = Run();
@@ -162,6 +162,7 @@ TEST_F(WindowPlaces, ASecondStartRestoresTheBoxesTheGainAndThePlaces) {
     EXPECT_EQ(window.pos(), QPoint(20, 30));
     ASSERT_TRUE(window.Squitters()->isVisible());
     EXPECT_EQ(window.Squitters()->pos(), squittersAt);
+    EXPECT_TRUE(program->Atlas().Linked()) << "the map opens again";
 }
 
 }  // namespace

@@ -42,10 +42,12 @@ namespace {
 // never changes what it showed before.
 QString Text(std::string_view text) { return platform::Latin1Text(text); }
 
-// The window text as the text box holds it: a line ends in "\n".
+// The window text as the text box holds it: a line ends in "\n", and a carriage return alone
+// (off the air) breaks the line as the box would break it anyway.
 QString BoxText(const std::string& text) {
     QString shown = Text(text);
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return shown;
 }
 

@@ -102,6 +102,10 @@ private:
                 setupsupport::FileException(PackageArchive::kFileName, setupsupport::FileException::kFileNotFound)));
             return;
         }
+        if (job_->failed()) {
+            Fail(std::make_exception_ptr(FailedInstallation(*job_, description_)));
+            return;
+        }
         done(kPageNext);
     }
     // Waits for the job and takes over what it leaves for the end of setup.

@@ -457,7 +457,7 @@ TEST_F(WindowTest, StatusAndSquitterLinesFollowTheDecoderFromAnyThread) {
     std::thread capture([&] {
         window.SetStatusLine("Preamble 1800 bps");
         window.SetSquitterLine(" 12:00:00 UTC SHANNON - IRELAND");
-        window.ShowListening();
+        window.SetStatusLine("Listening");
     });
     capture.join();
     Settle();

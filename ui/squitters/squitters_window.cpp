@@ -63,7 +63,7 @@ SquittersWindow::SquittersWindow(const protocol::Decoder& decoder, QWidget* pare
 }
 
 void SquittersWindow::UpdateSquittersWindow(const protocol::SquitterRecord& record) {
-    const protocol::SquittersWindowTexts texts = decoder_.UpdateSquittersWindow(record, smartDisplay_->isChecked(), state_);
+    const SquittersWindowTexts texts = ui::UpdateSquittersWindow(record, smartDisplay_->isChecked(), state_, decoder_.Lookups());
     SetPane(kAcknowledgements, texts.acknowledgements);
     SetPane(kAssignments, texts.assignments);
     SetPane(kGroundStationStatus, texts.groundStationStatus);

@@ -15,7 +15,8 @@
 
 #include <QDialog>
 
-#include "protocol/squitter.h"
+#include "protocol/squitter_record.h"
+#include "ui/squitters/squitters_panes.h"
 
 class QCheckBox;
 class QLabel;
@@ -38,8 +39,8 @@ public:
     static constexpr int kStations = 1030;
     static constexpr int kSmartDisplay = 1040;
 
-    // The decoder builds the panes' texts (station names, frequencies, aircraft labels, the
-    // clock); it must outlive the window.
+    // The decoder's lookups go into the panes' texts (station names, frequencies, aircraft
+    // labels, the clock); it must outlive the window.
     explicit SquittersWindow(const protocol::Decoder& decoder, QWidget* parent = nullptr);
 
     // A squitter has been decoded (the record is a copy made for the window).
@@ -50,7 +51,7 @@ public:
     std::string PaneText(int id) const;
     bool SmartDisplay() const;
     void SetSmartDisplay(bool on);
-    const protocol::SquittersWindowState& State() const { return state_; }
+    const SquittersWindowState& State() const { return state_; }
     // Called when the user closes the window with its close box; the window stays as it is.
     void SetClosedHandler(std::function<void()> handler) { closed_ = std::move(handler); }
 
@@ -67,7 +68,7 @@ private:
     void SetPane(int id, const std::string& text);
 
     const protocol::Decoder& decoder_;
-    protocol::SquittersWindowState state_;
+    SquittersWindowState state_;
     std::map<int, std::string> paneTexts_;
     QLabel* acknowledgements_ = nullptr;
     QLabel* assignments_ = nullptr;

@@ -279,8 +279,6 @@ void DecoderWindow::SetStatusLine(std::string_view text) {
     OnWindowThread([this, t = Text(text)] { status_->setText(t); });
 }
 
-void DecoderWindow::ShowListening() { SetStatusLine("Listening"); }
-
 void DecoderWindow::SetSquitterLine(std::string_view text) {
     OnWindowThread([this, t = Text(text)] { squitterLine_->setText(t); });
 }

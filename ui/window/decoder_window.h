@@ -1,12 +1,13 @@
 // The main window: the waterfall with its gain arrows, the aircraft details, squitter and
 // status lines, the decoded text (newest burst on top), the option boxes, the "Aircraft Data"
 // list with "Clear" and "Delete", and "Exit". It hosts the Squitters window and is the
-// decoder's window port.
+// decoder's window port; the program's fan-out also hands it the modem's spectrum blocks.
 //
-// Threads: the widgets live on the window (main) thread. The WindowPort operations may be
-// called on any thread; each hands its work to the window thread as a queued call and returns
-// at once, so the decoder never waits for the window (and the aircraft-list calls, made under
-// the aircraft table's lock, cannot deadlock). Queued calls keep their order.
+// Threads: the widgets live on the window (main) thread. The WindowPort operations and
+// PostSpectrumUpdate may be called on any thread; each hands its work to the window thread as a
+// queued call (the spectrum view, a copy of the block) and returns at once, so the decoder never
+// waits for the window (and the aircraft-list calls, made under the aircraft table's lock,
+// cannot deadlock). Queued calls keep their order.
 #pragma once
 
 #include <QDialog>
@@ -18,6 +19,7 @@
 #include <string>
 
 #include "decoder_window_layout.h"
+#include "modem/sample_block.h"
 #include "platform/dialog/message_boxes.h"
 #include "protocol/decoder.h"
 #include "protocol/ports.h"
@@ -89,15 +91,14 @@ public:
 
     // protocol::WindowPort, any thread.
     void SetStatusLine(std::string_view text) override;
-    void ShowListening() override;
     void SetSquitterLine(std::string_view text) override;
     void SetAircraftDetails(std::string_view text) override;
     void AircraftListInsert(int position, std::string_view flightId) override;
     void AircraftListReset() override;
     void PostSquitterUpdate(const protocol::SquitterRecord& record) override;
-    void PostSpectrumUpdate(const modem::SampleBlock& block) override;
-    void RestartSquitterClockTimer() override {}
     void WindowTextChanged() override;
+    // The block the modem just processed, for the waterfall; any thread.
+    void PostSpectrumUpdate(const modem::SampleBlock& block);
 
 public Q_SLOTS:
     void accept() override;  // "Exit" or Enter

@@ -132,7 +132,7 @@ TEST_F(WizardSessionTest, ClickedThroughInstallsAsTheSilentRunDoes) {
     std::FILE* out = std::tmpfile();
     const fs::path before = fs::current_path();
     fs::current_path(silent.media);
-    const int silentExit = RunHeadless({silent.media, env, out, out}, {});
+    const int silentExit = RunHeadless({silent.media, env, out, out, {}}, {});
     fs::current_path(before);
     std::fclose(out);
     ASSERT_EQ(silentExit, 0);

@@ -6,12 +6,14 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "modem/channel_pass.h"
 #include "modem/enhanced_receiver.h"
-#include "modem/receiver.h"
+#include "modem/exact_receiver.h"
 #include "modem/viterbi.h"
+#include "protocol/frame_judge.h"
 #include "wav_blocks.h"
 
 namespace {
@@ -32,11 +34,21 @@ void ReportRealTime(benchmark::State& state, std::int64_t blocks) {
     state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(blocks) * 0.025, benchmark::Counter::kIsRate);
 }
 
+const kavrik::protocol::LinkFrameJudge judge;
+
+template <typename R>
+std::unique_ptr<R> MakeReceiverOf(ModemEvents& events) {
+    if constexpr (std::is_same_v<R, EnhancedReceiver>)
+        return std::make_unique<R>(events, judge);
+    else
+        return std::make_unique<R>(events);
+}
+
 template <typename R>
 void BM_ProcessBlockSearching(benchmark::State& state) {
     const auto blocks = NoiseBlocks(400);
     NullModemEvents events;
-    auto receiver = std::make_unique<R>(events);
+    auto receiver = MakeReceiverOf<R>(events);
     std::size_t i = 0;
     for (auto _ : state) {
         receiver->ProcessBlock(blocks[i]);
@@ -44,7 +56,7 @@ void BM_ProcessBlockSearching(benchmark::State& state) {
     }
     ReportRealTime(state, state.iterations());
 }
-BENCHMARK(BM_ProcessBlockSearching<Receiver>)->Name("BM_ProcessBlockSearching");
+BENCHMARK(BM_ProcessBlockSearching<ExactReceiver>)->Name("BM_ProcessBlockSearching");
 BENCHMARK(BM_ProcessBlockSearching<EnhancedReceiver>)->Name("BM_ProcessBlockSearching/enhanced");
 
 // Times only the blocks processed while a burst is being decoded (the end-of-burst block,
@@ -60,7 +72,7 @@ void BM_ProcessBlockDecoding(benchmark::State& state) {
     std::int64_t timed = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto receiver = std::make_unique<R>(events);
+        auto receiver = MakeReceiverOf<R>(events);
         std::size_t i = 0;
         while (i < blocks.size() && receiver->State().receiverState != Decoding) receiver->ProcessBlock(blocks[i++]);
         const int frames = kBurstModes[static_cast<std::size_t>(receiver->State().burstMode)].frames;
@@ -69,7 +81,7 @@ void BM_ProcessBlockDecoding(benchmark::State& state) {
     }
     ReportRealTime(state, timed);
 }
-BENCHMARK(BM_ProcessBlockDecoding<Receiver>)->Name("BM_ProcessBlockDecoding")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProcessBlockDecoding<ExactReceiver>)->Name("BM_ProcessBlockDecoding")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProcessBlockDecoding<EnhancedReceiver>)->Name("BM_ProcessBlockDecoding/enhanced")->Unit(benchmark::kMillisecond);
 
 // The off-air recording through the enhanced receiver, end of burst and frame checks included
@@ -84,7 +96,7 @@ void BM_EnhancedWholeBurst(benchmark::State& state) {
     std::int64_t timed = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto receiver = std::make_unique<EnhancedReceiver>(events);
+        auto receiver = MakeReceiverOf<EnhancedReceiver>(events);
         state.ResumeTiming();
         for (const auto& b : blocks) receiver->ProcessBlock(b);
         timed += static_cast<std::int64_t>(blocks.size());

@@ -31,8 +31,8 @@
 
 #include "checked_payload.h"
 #include "modem/enhanced_receiver.h"
-#include "modem/frame_check.h"
-#include "modem/receiver.h"
+#include "modem/exact_receiver.h"
+#include "protocol/frame_judge.h"
 #include "tools/synth/pcm.h"
 #include "tools/synth/session.h"
 #include "tools/synth/watterson.h"
@@ -57,13 +57,14 @@ struct Outcome {
 };
 
 modem::EnhancedLevers levers;
+const protocol::LinkFrameJudge judge;
 
 template <typename R>
 bool Decodes(const std::vector<std::int16_t>& pcm, const std::vector<std::uint8_t>& bytes, long* failedChecks) {
     Capture capture;
     std::unique_ptr<R> receiver;
     if constexpr (std::is_same_v<R, modem::EnhancedReceiver>)
-        receiver = std::make_unique<R>(capture, levers);
+        receiver = std::make_unique<R>(capture, judge, levers);
     else
         receiver = std::make_unique<R>(capture);
     modem::SampleBlock block;
@@ -85,7 +86,7 @@ Outcome Run(int mode, double snrDb, const std::optional<synth::WattersonProfile>
     channel.fading = fading;
     const auto pcm = synth::ToPcm16(synth::SynthesizeBursts({{mode, bytes, offset, 0.3}}, channel, rng()));
     Outcome o;
-    if (exact) o.exact = Decodes<modem::Receiver>(pcm, bytes, nullptr);
+    if (exact) o.exact = Decodes<modem::ExactReceiver>(pcm, bytes, nullptr);
     if (enhanced) o.enhanced = Decodes<modem::EnhancedReceiver>(pcm, bytes, &o.failedChecks);
     return o;
 }
@@ -123,8 +124,8 @@ int FalsePositives(double hours, int corrupted, int threads, std::uint64_t seed)
                     std::mt19937_64 rng(seed * 7919u + static_cast<std::uint64_t>(job));
                     std::normal_distribution<float> noise(0.0f, 0.1f);
                     Capture a, b;
-                    auto ra = std::make_unique<modem::Receiver>(a);
-                    auto rb = std::make_unique<modem::EnhancedReceiver>(b, levers);
+                    auto ra = std::make_unique<modem::ExactReceiver>(a);
+                    auto rb = std::make_unique<modem::EnhancedReceiver>(b, judge, levers);
                     modem::SampleBlock block;
                     const long n = std::min(chunk, blocks - job * chunk);
                     for (long i = 0; i < n; ++i) {
@@ -134,8 +135,8 @@ int FalsePositives(double hours, int corrupted, int threads, std::uint64_t seed)
                     }
                     exact.handedOver += static_cast<long>(a.frames.size());
                     enhanced.handedOver += static_cast<long>(b.frames.size());
-                    for (const auto& f : a.frames) exact.passing += modem::BurstChecks(f);
-                    for (const auto& f : b.frames) enhanced.passing += modem::BurstChecks(f);
+                    for (const auto& f : a.frames) exact.passing += judge.BurstChecks(f);
+                    for (const auto& f : b.frames) enhanced.passing += judge.BurstChecks(f);
                     enhanced.acquisitions += rb->Counters().acquisitions;
                     enhanced.failedChecks += rb->Counters().checkFailures;
                 } else {
@@ -144,15 +145,15 @@ int FalsePositives(double hours, int corrupted, int threads, std::uint64_t seed)
                     const int mode = static_cast<int>(rng() % 8);
                     auto bytes = modem::testing::CheckedPayload(mode, rng);
                     bytes[rng() % (bytes.size() - 1)] ^= static_cast<std::uint8_t>(1 + rng() % 255);
-                    corruptedSentPassing += modem::BurstChecks(bytes);
+                    corruptedSentPassing += judge.BurstChecks(bytes);
                     synth::ChannelOptions channel;
                     channel.snrDb = 3.0 + static_cast<double>(rng() % 18);
                     const auto pcm = synth::ToPcm16(synth::SynthesizeBursts({{mode, bytes, 0.0, 0.3}}, channel, rng()));
                     long failed = 0;
                     Capture a, b;
                     {
-                        auto ra = std::make_unique<modem::Receiver>(a);
-                        auto rb = std::make_unique<modem::EnhancedReceiver>(b, levers);
+                        auto ra = std::make_unique<modem::ExactReceiver>(a);
+                        auto rb = std::make_unique<modem::EnhancedReceiver>(b, judge, levers);
                         modem::SampleBlock block;
                         for (std::size_t at = 0; at + modem::kBlockSamples <= pcm.size(); at += modem::kBlockSamples) {
                             modem::ConvertBlock(
@@ -167,8 +168,8 @@ int FalsePositives(double hours, int corrupted, int threads, std::uint64_t seed)
                     enhanced.failedChecks += failed;
                     exact.handedOver += static_cast<long>(a.frames.size());
                     enhanced.handedOver += static_cast<long>(b.frames.size());
-                    for (const auto& f : a.frames) exact.passing += modem::BurstChecks(f);
-                    for (const auto& f : b.frames) enhanced.passing += modem::BurstChecks(f);
+                    for (const auto& f : a.frames) exact.passing += judge.BurstChecks(f);
+                    for (const auto& f : b.frames) enhanced.passing += judge.BurstChecks(f);
                 }
             }
         });

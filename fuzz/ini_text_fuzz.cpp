@@ -22,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string value = ini.GetString(s, key, "default");
         variables.Set(key, value);
         (void)kavrik::setup::ExpandVariables(value, variables);
+        (void)kavrik::setup::ExpandVariablesChecked(value, variables);
         (void)ini.GetBool(s, key, true);
         const std::size_t count = ini.CountRecords(s);
         for (std::size_t i = 0; i <= count && i < 64; ++i) {

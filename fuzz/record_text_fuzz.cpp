@@ -1,5 +1,6 @@
-// Fuzz target: the uninstaller's reading of setup.log over any bytes, with any names, and
-// what it reads out of it: the registry lines and the texts with names put in.
+// Fuzz target: the uninstaller's reading of setup.log over any bytes, with any names: whether
+// it is a whole record, and what it reads out of it (the registry lines and the texts with
+// names put in).
 // Input: [section NUL key NUL] file bytes.
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto parts = kavrik::fuzz::SplitInput(data, size, 2);
     const kavrik::uninstall::RecordText record(parts.back());
+    (void)record.Complete();
     std::string section = "APPFILES";
     std::string key = "Application_Name";
     if (parts.size() == 3) {

@@ -41,4 +41,13 @@ inline constexpr std::array<BurstMode, kModeCount> kBurstModes{{
     {"300  bps 4.2 sec Interleaver", Modulation::Psk2, 1, 168, 5040, 126, 103, 2, 1260, 157},
 }};
 
+// The decoder's figures follow from the interleaver's: one step per two coded bits (each sent
+// `repetition` times), and whole bytes of the decoded bits.
+constexpr bool ModeFiguresAgree() {
+    for (const BurstMode& m : kBurstModes)
+        if (m.viterbiSteps * 2 * m.repetition != m.softBits || m.bytes != m.viterbiSteps / 8) return false;
+    return true;
+}
+static_assert(ModeFiguresAgree());
+
 }  // namespace kavrik::modem

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "modem/burst_bits.h"
 #include "modem/constellation.h"
 #include "modem/convolutional_code.h"
-#include "modem/frame_check.h"
 #include "modem/reference_tables.h"
 #include "modem/sequences.h"
 #include "modem/soft_demapper.h"
@@ -26,8 +26,9 @@ constexpr int kSettledProbes = 45;
 
 }  // namespace
 
-EnhancedReceiver::EnhancedReceiver(ModemEvents& events, const EnhancedLevers& levers)
+EnhancedReceiver::EnhancedReceiver(ModemEvents& events, const FrameJudge& judge, const EnhancedLevers& levers)
     : events_(events),
+      judge_(judge),
       levers_(levers),
       firstPassForget_(levers.longMemory ? kFirstPassForget : kTrackingForget),
       longForget_(levers.longMemory ? kLongForget : kTrackingForget) {
@@ -35,29 +36,14 @@ EnhancedReceiver::EnhancedReceiver(ModemEvents& events, const EnhancedLevers& le
     EqualiserReset(equaliser_);
 }
 
-void EnhancedReceiver::ResetLoop() { loop_ = {}; }
-
 Cf EnhancedReceiver::Output(int q) {
     // The carrier loop's correction reaches the samples as they enter the equaliser's window.
-    const int upTo = std::min(q + kFeedForwardTaps, sampleCount_);
-    for (; loop_.rotated < upTo; ++loop_.rotated) {
-        const Cf z = samples_[static_cast<std::size_t>(loop_.rotated)];
-        const float c = std::cos(loop_.phase), s = std::sin(loop_.phase);
-        work_[static_cast<std::size_t>(loop_.rotated)] = {z.re * c + z.im * s, z.im * c - z.re * s};
-        loop_.phase += loop_.frequency;
-        if (loop_.phase > 3.14159265f) loop_.phase -= 6.2831853f;
-        if (loop_.phase < -3.14159265f) loop_.phase += 6.2831853f;
-    }
+    loop_.Correct(samples_.data(), work_.data(), std::min(q + kFeedForwardTaps, sampleCount_));
     return EqualiserOutput(equaliser_, work_.data(), q);
 }
 
 void EnhancedReceiver::Steer(Cf y, Cf reference) {
-    if (!levers_.carrierLoop) return;
-    // Phase of the output against its reference: positive when the output leads.
-    const Cf p = y * Conj(reference);
-    const float error = std::atan2(p.im, p.re);
-    loop_.phase += kLoopGain * error;
-    loop_.frequency += 0.25f * kLoopGain * kLoopGain * error;
+    if (levers_.carrierLoop) loop_.Steer(y, reference);
 }
 
 Cf EnhancedReceiver::TrainKnown(int q, Cf reference, int passes) {
@@ -96,26 +82,21 @@ float EnhancedReceiver::TrainModeAndProbes(int mode) {
 }
 
 void EnhancedReceiver::ProcessBlock(const SampleBlock& block) {
-    for (auto& channel : channels_) FrontEndProcess(channel, block);
+    ProcessFrontEnds(channels_, block);
 
     bool restartClock = false;
     if (state_.receiverState == Searching) {
-        std::array<PreambleCandidate, kChannelCount> found;
-        std::array<float, kChannelCount> quality{};
-        for (std::size_t c = 0; c < found.size(); ++c) {
-            found[c] = ScanPreamble(channels_[c]);
-            quality[c] = found[c].quality;
-        }
+        const ChannelScan scan = ScanChannels(channels_, state_.activeChannel);
         // The exact receiver's choice first, then the other channels by quality: noise in one
         // channel can win the quality contest in the very block a burst's preamble passes.
-        const int chosen = ChooseActiveChannel(quality, state_.activeChannel);
+        const int chosen = scan.chosen;
         std::array<int, kChannelCount> order{chosen, (chosen + 1) % kChannelCount, (chosen + 2) % kChannelCount};
-        if (quality[static_cast<std::size_t>(order[2])] > quality[static_cast<std::size_t>(order[1])])
+        if (scan.quality[static_cast<std::size_t>(order[2])] > scan.quality[static_cast<std::size_t>(order[1])])
             std::swap(order[1], order[2]);
         const int tries = levers_.lowGate ? kChannelCount : 1;
         for (int t = 0; t < tries; ++t) {
             const int c = order[static_cast<std::size_t>(t)];
-            const PreambleCandidate& candidate = found[static_cast<std::size_t>(c)];
+            const PreambleCandidate& candidate = scan.found[static_cast<std::size_t>(c)];
             if (TryAcquire(c, candidate.position, candidate.quality)) {
                 state_.activeChannel = c;
                 state_.receiverState = Decoding;
@@ -124,9 +105,7 @@ void EnhancedReceiver::ProcessBlock(const SampleBlock& block) {
         }
         if (state_.receiverState == Searching) state_.activeChannel = chosen;
     } else if (state_.receiverState == Decoding) {
-        FrontEndChannel& channel = channels_[static_cast<std::size_t>(state_.activeChannel)];
-        Cf* newest = channel.history.data() + kHistoryNewest;
-        Derotate(channel, newest, newest, kSamplesPerBlockDecimated);
+        const Cf* newest = CorrectNewest(channels_[static_cast<std::size_t>(state_.activeChannel)]);
         if (sampleCount_ + kSamplesPerBlockDecimated <= kBurstSamples) {
             std::copy(newest, newest + kSamplesPerBlockDecimated, samples_.begin() + sampleCount_);
             sampleCount_ += kSamplesPerBlockDecimated;
@@ -137,7 +116,7 @@ void EnhancedReceiver::ProcessBlock(const SampleBlock& block) {
             restartClock = FinishBurst();
         }
     }
-    AdvanceSlotClock(restartClock);
+    clock_.Step(restartClock);
     events_.PostSpectrumUpdate(block);
 }
 
@@ -163,7 +142,7 @@ bool EnhancedReceiver::TryAcquire(int channelIndex, int position, float quality)
     probeNoise_ = TrainModeAndProbes(reading.mode);
 
     channel.history = channel.derotatedCopy;
-    acquired_ = {agreement, reading.mode, offset, channelIndex, SlotOfTime(state_.slotTime)};
+    acquired_ = {agreement, reading.mode, offset, channelIndex, clock_.Slot()};
     state_.burstMode = reading.mode;
     const BurstMode& mode = kBurstModes[static_cast<std::size_t>(reading.mode)];
     frames_ = mode.frames;
@@ -183,8 +162,7 @@ bool EnhancedReceiver::TryAcquire(int channelIndex, int position, float quality)
         ++counters_.lowGateAcquisitions;
     } else {
         // As the exact receiver does; a low-gate burst is reported only once its checks pass.
-        events_.ReportPreamble(acquired_.mode, acquired_.channel, acquired_.offset, acquired_.agreement);
-        events_.SetBurstSlot(acquired_.slot);
+        ReportAcquired();
     }
     return true;
 }
@@ -192,7 +170,7 @@ bool EnhancedReceiver::TryAcquire(int channelIndex, int position, float quality)
 int EnhancedReceiver::TrainOnKnown(float forget) {
     const auto& t = kReferenceTables;
     EqualiserReset(equaliser_);
-    ResetLoop();
+    loop_.Reset();
     equaliser_.forget = forget;
     equaliser_.input.fill({});
     for (int k = 0; k < kSequenceLength; ++k) TrainKnown(2 * k, t.RefA[static_cast<std::size_t>(k)], 1);
@@ -246,40 +224,17 @@ void EnhancedReceiver::WriteSoftBits(int frame, float noise, float* llr) {
 
 int EnhancedReceiver::DecodeSoftBits(const float* llr) {
     const BurstMode& mode = kBurstModes[static_cast<std::size_t>(state_.burstMode)];
-    const auto at = [&](int r) { return llr[readOrder_[static_cast<std::size_t>(r)]]; };
-    ViterbiReset(viterbi_);
-    const int steps = mode.repetition == 2 ? mode.softBits / 4 : mode.softBits / 2;
     int r = 0;
-    for (int i = 0; i < steps; ++i) {
-        float s1, s2;
-        if (mode.repetition == 2) {
-            s1 = at(r) + at(r + 1);
-            s2 = at(r + 2) + at(r + 3);
-            r += 4;
-        } else {
-            s1 = at(r);
-            s2 = at(r + 1);
-            r += 2;
-        }
-        ViterbiStep(viterbi_, s1, s2);
-    }
-    ViterbiTraceback(viterbi_, bits_);
-    const int count = steps / 8;
-    for (int i = 0; i < count; ++i) {
-        unsigned byte = 0;
-        for (int k = 0; k < 8; ++k) byte |= static_cast<unsigned>(bits_[static_cast<std::size_t>(8 * i + k)]) << k;
-        bytes_[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(byte);
-    }
-    return count;
+    const auto next = [&] { return llr[readOrder_[static_cast<std::size_t>(r++)]]; };
+    return DecodeBurstBits(mode, next, viterbi_, bits_, bytes_);
 }
 
 void EnhancedReceiver::EncodeAgain() {
     const BurstMode& mode = kBurstModes[static_cast<std::size_t>(state_.burstMode)];
     // The decoded bits encoded again, in the order the symbols carried them.
-    const int steps = mode.repetition == 2 ? mode.softBits / 4 : mode.softBits / 2;
     unsigned state = 0;
     int r = 0;
-    for (int t = 0; t < steps; ++t) {
+    for (int t = 0; t < mode.viterbiSteps; ++t) {
         const unsigned bit = bits_[static_cast<std::size_t>(t)];
         const CodedPair c = EncodeBit(state, bit);
         state = NextState(state, bit);
@@ -386,7 +341,7 @@ bool EnhancedReceiver::ReceivedCleanly() {
 
 bool EnhancedReceiver::FinishBurst() {
     int count = DecodeSoftBits(llr_.data());
-    bool checks = BurstChecks(std::span<const std::uint8_t>(bytes_.data(), static_cast<std::size_t>(count)));
+    bool checks = judge_.BurstChecks(std::span<const std::uint8_t>(bytes_.data(), static_cast<std::size_t>(count)));
     if (!checks && levers_.furtherPasses && !ReceivedCleanly()) {
         ++counters_.secondPasses;
         std::copy(bytes_.begin(), bytes_.begin() + count, firstBytes_.begin());
@@ -426,7 +381,7 @@ bool EnhancedReceiver::FinishBurst() {
                 RunPass(pass.forget, pass.dataAided);
             }
             count = DecodeSoftBits(llr2_.data());
-            checks = BurstChecks(std::span<const std::uint8_t>(bytes_.data(), static_cast<std::size_t>(count)));
+            checks = judge_.BurstChecks(std::span<const std::uint8_t>(bytes_.data(), static_cast<std::size_t>(count)));
             if (checks) break;
             const float cost = DecodeCost(llr2_.data());
             if (cost < bestCost || !pass.dataAided) {
@@ -446,8 +401,7 @@ bool EnhancedReceiver::FinishBurst() {
             ++counters_.dropped;
             return false;
         }
-        events_.ReportPreamble(acquired_.mode, acquired_.channel, acquired_.offset, acquired_.agreement);
-        events_.SetBurstSlot(acquired_.slot);
+        ReportAcquired();
     }
     const std::span<const std::uint8_t> frame(bytes_.data(), static_cast<std::size_t>(count));
     const bool squitter = events_.DispatchFrame(frame);
@@ -455,18 +409,9 @@ bool EnhancedReceiver::FinishBurst() {
     return squitter;
 }
 
-void EnhancedReceiver::AdvanceSlotClock(bool restart) {
-    state_.slotTime = static_cast<float>(static_cast<double>(state_.slotTime) + 0.025);
-    if (state_.slotTime >= kSlotSeconds) state_.slotTime = static_cast<float>(static_cast<double>(state_.slotTime) - 32.0);
-    const int slot = SlotOfTime(state_.slotTime);
-    if (restart) {
-        state_.slotTime = 0.0f;
-        state_.currentSlot = 0;
-        publishedSlot_.store(0, std::memory_order_relaxed);
-    } else if (slot != state_.currentSlot) {
-        state_.currentSlot = slot % kSlotsPerFrame;
-        publishedSlot_.store(state_.currentSlot, std::memory_order_relaxed);
-    }
+void EnhancedReceiver::ReportAcquired() {
+    events_.ReportPreamble(MakePreambleReport(acquired_.mode, acquired_.channel, acquired_.offset, acquired_.agreement));
+    events_.SetBurstSlot(acquired_.slot);
 }
 
 }  // namespace kavrik::modem

@@ -16,24 +16,27 @@
 // - A carrier loop ahead of the equaliser removes the residual frequency and phase drift, so
 //   the equaliser can average over a longer memory.
 //
-// No block allocates; a burst that fails everything is handed over as the first pass decoded
+// The frame checks are the link layer's (FrameJudge), handed in. No block allocates; a burst that fails everything is handed over as the first pass decoded
 // it, so that the text of a burst the exact receiver would print is printed here too.
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 
 #include "modem/acquisition.h"
 #include "modem/burst_mode.h"
+#include "modem/carrier_loop.h"
 #include "modem/channel_pass.h"
+#include "modem/channel_scan.h"
 #include "modem/deinterleaver.h"
 #include "modem/equaliser.h"
+#include "modem/exact_receiver.h"
+#include "modem/frame_judge.h"
 #include "modem/front_end.h"
 #include "modem/modem_events.h"
-#include "modem/receiver.h"
 #include "modem/receiver_settings.h"
 #include "modem/sample_block.h"
+#include "modem/slot_clock.h"
 #include "modem/viterbi.h"
 
 namespace kavrik::modem {
@@ -71,12 +74,14 @@ struct EnhancedCounters {
 
 class EnhancedReceiver : public BlockReceiver {
 public:
-    explicit EnhancedReceiver(ModemEvents& events, const EnhancedLevers& levers = {});
+    // The judge must outlive the receiver.
+    EnhancedReceiver(ModemEvents& events, const FrameJudge& judge, const EnhancedLevers& levers = {});
 
     void ProcessBlock(const SampleBlock& block) override;
-    int PublishedSlot() const override { return publishedSlot_.load(std::memory_order_relaxed); }
+    int PublishedSlot() const override { return clock_.Published(); }
 
     const ReceiverState& State() const { return state_; }
+    const SlotClock& Clock() const { return clock_; }
     const EnhancedCounters& Counters() const { return counters_; }
 
 private:
@@ -89,15 +94,6 @@ private:
         int slot = 1;
     };
 
-    // Carrier loop ahead of the equaliser: the phase and frequency still to be removed from
-    // the burst's samples, and how far the corrected copy reaches.
-    struct CarrierLoop {
-        float phase = 0.0f;
-        float frequency = 0.0f;
-        int rotated = 0;
-    };
-
-    void ResetLoop();
     // The equaliser's output for the symbol at q of the corrected copy.
     Cf Output(int q);
     // Moves the carrier loop by the output's phase against its reference.
@@ -135,14 +131,17 @@ private:
     // Decodes, checks, runs the further passes if needed and hands the burst over; true when it
     // was a valid squitter.
     bool FinishBurst();
-    void AdvanceSlotClock(bool restart);
+    // Hands the held-back preamble report and slot over.
+    void ReportAcquired();
 
     ModemEvents& events_;
+    const FrameJudge& judge_;
     EnhancedLevers levers_;
     float firstPassForget_;
     float longForget_;
     ReceiverState state_;
-    std::array<FrontEndChannel, kChannelCount> channels_{};
+    SlotClock clock_;
+    FrontEnds channels_{};
     Equaliser equaliser_;
     Deinterleaver order_;  // only its geometry: the write-to-read order of the burst's mode
     ViterbiDecoder viterbi_;
@@ -150,7 +149,7 @@ private:
     // The burst: corrected samples from the first copy of A, and what each pass made of them.
     std::array<Cf, kBurstSamples> samples_{};
     std::array<Cf, kBurstSamples> work_{};  // the same, corrected by the carrier loop
-    CarrierLoop loop_;
+    CarrierLoop loop_{kLoopGain};
     int sampleCount_ = 0;
     int frame_ = 0;
     int frames_ = 0;
@@ -173,7 +172,6 @@ private:
     std::array<float, kMaxBurstSymbols> detectedNoise_{};
 
     EnhancedCounters counters_;
-    std::atomic<int> publishedSlot_{0};
 };
 
 }  // namespace kavrik::modem

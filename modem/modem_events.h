@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 
+#include "modem/preamble_report.h"
 #include "modem/sample_block.h"
 
 namespace kavrik::modem {
@@ -19,9 +20,8 @@ public:
     // clock then restarts.
     virtual bool DispatchFrame(std::span<const std::uint8_t> bytes) = 0;
 
-    // A burst was acquired: its mode (0..7), the front-end channel (0..2), the measured offset
-    // in radians per 3600-Hz sample and the agreement count (100..127).
-    virtual void ReportPreamble(int mode, int channel, float offsetEstimate, int agreement) = 0;
+    // A burst was acquired: its mode, channel, frequency error and preamble errors.
+    virtual void ReportPreamble(const PreambleReport& report) = 0;
 
     // The slot (1..13) in which the acquired burst began.
     virtual void SetBurstSlot(int slot) = 0;
@@ -38,7 +38,7 @@ public:
 class NullModemEvents : public ModemEvents {
 public:
     bool DispatchFrame(std::span<const std::uint8_t>) override { return false; }
-    void ReportPreamble(int, int, float, int) override {}
+    void ReportPreamble(const PreambleReport&) override {}
     void SetBurstSlot(int) override {}
     void ShowListening() override {}
     void PostSpectrumUpdate(const SampleBlock&) override {}

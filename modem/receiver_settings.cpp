@@ -1,7 +1,7 @@
 #include "modem/receiver_settings.h"
 
 #include "modem/enhanced_receiver.h"
-#include "modem/receiver.h"
+#include "modem/exact_receiver.h"
 
 namespace kavrik::modem {
 
@@ -11,9 +11,9 @@ std::optional<ReceiverKind> ParseReceiverKind(std::string_view name) {
     return std::nullopt;
 }
 
-std::unique_ptr<BlockReceiver> MakeReceiver(ModemEvents& events, const ReceiverSettings& settings) {
-    if (settings.kind == ReceiverKind::Enhanced) return std::make_unique<EnhancedReceiver>(events, settings.levers);
-    return std::make_unique<Receiver>(events);
+std::unique_ptr<BlockReceiver> MakeReceiver(ModemEvents& events, const FrameJudge& judge, const ReceiverSettings& settings) {
+    if (settings.kind == ReceiverKind::Enhanced) return std::make_unique<EnhancedReceiver>(events, judge, settings.levers);
+    return std::make_unique<ExactReceiver>(events);
 }
 
 }  // namespace kavrik::modem

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string_view>
 
+#include "modem/frame_judge.h"
 #include "modem/modem_events.h"
 #include "modem/sample_block.h"
 
@@ -47,7 +48,8 @@ public:
     virtual int PublishedSlot() const = 0;
 };
 
-// A receiver of the chosen kind, ready for its first block. Large: it lives on the heap.
-std::unique_ptr<BlockReceiver> MakeReceiver(ModemEvents& events, const ReceiverSettings& settings);
+// A receiver of the chosen kind, ready for its first block. Large: it lives on the heap. The
+// enhanced receiver judges its bursts with `judge`, which must outlive it.
+std::unique_ptr<BlockReceiver> MakeReceiver(ModemEvents& events, const FrameJudge& judge, const ReceiverSettings& settings);
 
 }  // namespace kavrik::modem

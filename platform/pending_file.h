@@ -18,8 +18,12 @@ namespace kavrik::platform {
 class PendingFile {
 public:
     // A new temporary file "." + name + ".XXXXXX" in the target's folder; nothing when it
-    // cannot be made there.
+    // cannot be made there (errno says why).
     static std::unique_ptr<PendingFile> Create(const std::string& target);
+    // Removes what an earlier run killed before its Commit left beside the target: regular
+    // files named "." + name + "." and six letters or digits. Symbolic links and anything else
+    // stay. Returns the number removed.
+    static int RemoveStale(const std::string& target);
     ~PendingFile();
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
@@ -31,6 +35,8 @@ public:
     bool Commit(mode_t mode, std::optional<std::time_t> lastWrite);
 
     const std::string& temporaryPath() const { return tempPath_; }
+    // errno of the last Write or Commit that failed.
+    int error() const { return error_; }
 
 private:
     PendingFile(std::string target, std::string tempPath, int fd)
@@ -39,6 +45,7 @@ private:
     std::string tempPath_;
     int fd_;
     bool committed_ = false;
+    int error_ = 0;
 };
 
 // Copies source over target through a PendingFile, keeping the source's permission bits and

@@ -21,14 +21,11 @@ bool IsLetterOrDigit(std::uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a
 
 }  // namespace
 
-std::string FormatPreambleReport(int mode, int channel, float offsetEstimate, int agreement) {
-    double v = static_cast<double>(offsetEstimate) * 7200.0 * 0.07957747154594767;
-    if (channel == 0) v += 50.0;
-    if (channel == 2) v -= 50.0;
-    const std::string error = Format("%f", -v);
-    const std::string_view modeText = modem::kBurstModes[ModeIndex(mode)].text;
+std::string FormatPreambleReport(const modem::PreambleReport& report) {
+    const std::string error = Format("%f", report.frequencyErrorHz);
+    const std::string_view modeText = modem::kBurstModes[ModeIndex(report.mode)].text;
     return Format("Preamble %.*s FREQ ERR %s Hz Errors %d", static_cast<int>(modeText.size()), modeText.data(), error.c_str(),
-                  127 - agreement);
+                  report.errors);
 }
 
 std::string FormatBurstSlot(int mode, int slot) {
@@ -60,9 +57,9 @@ std::string FormatHexDump(std::span<const std::uint8_t> bytes) {
     return text;
 }
 
-void BurstReport::ReportPreamble(int mode, int channel, float offsetEstimate, int agreement) {
-    burstMode_ = ModeIndex(mode);
-    preambleReport_ = FormatPreambleReport(mode, channel, offsetEstimate, agreement);
+void BurstReport::ReportPreamble(const modem::PreambleReport& report) {
+    burstMode_ = ModeIndex(report.mode);
+    preambleReport_ = FormatPreambleReport(report);
 }
 
 }  // namespace kavrik::protocol

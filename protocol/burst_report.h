@@ -7,12 +7,12 @@
 #include <span>
 #include <string>
 
+#include "modem/preamble_report.h"
+
 namespace kavrik::protocol {
 
-// "Preamble <mode text> FREQ ERR <Hz> Hz Errors <n>". offsetEstimate is in radians per
-// 3600-Hz sample; channel 0, 1, 2 is the front end mixed at 1390, 1440, 1490 Hz; agreement is
-// out of 127 preamble symbols.
-std::string FormatPreambleReport(int mode, int channel, float offsetEstimate, int agreement);
+// "Preamble <mode text> FREQ ERR <Hz> Hz Errors <n>".
+std::string FormatPreambleReport(const modem::PreambleReport& report);
 
 // The slot label of an MPDU header for a burst of the given mode that began in the slot.
 std::string FormatBurstSlot(int mode, int slot);
@@ -23,7 +23,7 @@ std::string FormatHexDump(std::span<const std::uint8_t> bytes);
 
 class BurstReport {
 public:
-    void ReportPreamble(int mode, int channel, float offsetEstimate, int agreement);
+    void ReportPreamble(const modem::PreambleReport& report);
     void SetBurstSlot(int slot) { burstSlot_ = slot; }
 
     const std::string& PreambleReport() const { return preambleReport_; }

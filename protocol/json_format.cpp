@@ -273,9 +273,6 @@ int BurstBitRate(int mode) {
 
 std::vector<std::string> FormatJsonLines(const BurstRecords& records, const JsonBurstContext& context) {
     std::vector<std::string> lines;
-    // The modem measures the offset in radians per sample at 3600 samples/s.
-    // The sign is the text's FREQ ERR.
-    const double skewHz = -records.offsetEstimate * 3600.0 / (2.0 * std::numbers::pi);
     for (const UnitRecord& unit : records.units) {
         Json body;
         const char* key = nullptr;
@@ -297,12 +294,12 @@ std::vector<std::string> FormatJsonLines(const BurstRecords& records, const Json
         hfdl["t"] = Json{{"sec", context.seconds}, {"usec", context.microseconds}};
         hfdl["station"] = context.stationId;
         hfdl["freq"] = context.frequencyHz;
-        hfdl["bit_rate"] = BurstBitRate(records.mode);
+        hfdl["bit_rate"] = BurstBitRate(records.preamble.mode);
         hfdl["sig_level"] = Rounded(context.signalDbfs, 1e6);
         hfdl["noise_level"] = Rounded(context.noiseDbfs, 1e6);
-        hfdl["freq_skew"] = Rounded(skewHz, 1e6);
+        hfdl["freq_skew"] = Rounded(records.preamble.frequencyErrorHz, 1e6);
         // Modes with the 1.8-s interleaver fill one slot, those with the 4.2-s one two.
-        hfdl["slot"] = records.mode % 2 == 0 ? "S" : "D";
+        hfdl["slot"] = records.preamble.mode % 2 == 0 ? "S" : "D";
         hfdl[key] = std::move(body);
         lines.push_back(Json{{"hfdl", std::move(hfdl)}}.dump(-1, ' ', false, Json::error_handler_t::replace));
     }

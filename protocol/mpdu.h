@@ -4,6 +4,7 @@
 // LPDU that would reach beyond it is marked truncated.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -13,6 +14,8 @@
 namespace kavrik::protocol {
 
 inline constexpr int kMaxDownlinkLpdus = 8;  // more announced LPDUs are not decoded
+inline constexpr int kMaxUplinkCalls = 8;
+inline constexpr int kMaxAnnouncedLpdus = 15;  // a 4-bit count per header or per aircraft
 
 // Where an LPDU lies in the burst: its offset and length (CRC included, 1..256).
 struct LpduSlice {
@@ -47,6 +50,22 @@ struct UplinkMpdu {
     int utcSync = 0;
     std::vector<UplinkAircraftCall> calls;  // 1..8 when valid
 };
+
+// Where an MPDU header lies and every LPDU it announces, found without allocating: the shape the
+// parsers below decode and the frame judge walks.
+struct MpduLayout {
+    bool complete = false;        // the header lies inside the burst (CRC aside)
+    bool valid = false;           // and its CRC checks; only then are the slices laid out
+    std::size_t headerBytes = 0;  // without its CRC
+    int calls = 0;                // uplink: aircraft whose sub-header lies inside the burst; downlink: 1
+    std::array<std::size_t, kMaxUplinkCalls> callOffsets{};  // uplink: each aircraft's two sub-header bytes
+    std::array<int, kMaxUplinkCalls + 1> firstSlice{};       // call k's slices: firstSlice[k] .. firstSlice[k + 1]
+    int sliceCount = 0;
+    std::array<LpduSlice, kMaxUplinkCalls * kMaxAnnouncedLpdus> slices{};
+};
+
+MpduLayout LayOutDownlinkMpdu(std::span<const std::uint8_t> bytes);
+MpduLayout LayOutUplinkMpdu(std::span<const std::uint8_t> bytes);
 
 DownlinkMpdu ParseDownlinkMpdu(std::span<const std::uint8_t> bytes);
 UplinkMpdu ParseUplinkMpdu(std::span<const std::uint8_t> bytes);

@@ -18,6 +18,7 @@
 #include <variant>
 #include <vector>
 
+#include "modem/preamble_report.h"
 #include "protocol/hfnpdu.h"
 #include "protocol/lpdu.h"
 #include "protocol/squitter_record.h"
@@ -132,6 +133,7 @@ struct HfnpduUnit {
     std::optional<StationNameTable> completedTableNames;  // the names the table's text shows
     std::optional<AcarsUnit> acars;
     std::string acarsAircraftLabel;  // after the message's identities reached the aircraft table
+    std::string acarsMessage;        // the message as the live feed and the Airmaster log get it
 };
 
 // The BDU of a numbered data LPDU.
@@ -165,13 +167,12 @@ using UnitRecord = std::variant<SpduUnit, MpduUnit, LpduUnit>;
 
 // The burst as the modem handed it over, and its units in decoding order.
 struct BurstRecords {
-    int mode = -1;                    // 0..7, -1 when not reported
-    int slot = 0;                     // 1..13
-    float offsetEstimate = 0.0f;      // radians per 3600-Hz sample
-    std::string preambleReport;       // the modem's report of this burst's preamble
-    std::string slotLabel;            // MPDU bursts
-    std::string clockText;            // the squitter clock once the burst's squitter (if any) set it
-    std::vector<std::uint8_t> bytes;  // as decoded: ACARS units masked to 7 bits in place
+    modem::PreambleReport preamble{.mode = -1};  // the modem's report; mode -1 when none came
+    int slot = 0;                                // 1..13
+    std::string preambleReport;                  // the modem's report of this burst's preamble
+    std::string slotLabel;                       // MPDU bursts
+    std::string clockText;                       // the squitter clock once the burst's squitter (if any) set it
+    std::vector<std::uint8_t> bytes;             // as decoded: ACARS units masked to 7 bits in place
     std::vector<UnitRecord> units;
 };
 

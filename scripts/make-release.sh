@@ -91,7 +91,10 @@ strip "$out/setup"
 cp "$root/release/English.dat" "$root/release/readme.txt" "$root/release/licence.txt" "$out/"
 
 # Setup.ini: the wizard over a blue background, with a destination and a program folder page;
-# without a display setup takes their defaults. Every line ends with CR LF.
+# without a display setup takes their defaults. [DESKTOP_ENTRY] files the menu entry under the
+# radio and network programs and ties it to the window class kavrik-window sets (its
+# application name). Every line ends with CR LF. The [FINISH_DIALOG]
+# flags are read as "yes", "true" or a leading "1" (the variables' "Y" would read as false).
 {
   cat <<INI
 [GENERAL_INFO]
@@ -125,12 +128,15 @@ Subheading=HF Data Link receiver and decoder
 SubheadingFont=Arial,-24,700,0,0,0
 SubheadingColor=FFFFFF
 Subheading3D=Y
+[DESKTOP_ENTRY]
+Categories=HamRadio;Network;
+StartupWMClass=kavrik
 [FINISH_DIALOG]
-Show_ViewReadme_CheckBox=Y
-Show_ViewReadme_Checked=N
+Show_ViewReadme_CheckBox=1
+Show_ViewReadme_Checked=0
 Readme_Pathname=%AppDir%/readme.txt
-Show_RunApplication_CheckBox=Y
-Show_RunApplication_Checked=N
+Show_RunApplication_CheckBox=1
+Show_RunApplication_Checked=0
 Application_Pathname=%AppDir%/kavrik
 [APPLICATION_FOLDERS]
 %AppDir%/configs

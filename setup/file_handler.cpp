@@ -3,13 +3,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 
+#include "platform/pending_file.h"
 #include "setup/folder_handler.h"
 #include "setup/record_fields.h"
 #include "setup/replace_file.h"
+#include "setup/text_file.h"
 #include "setup/variable_table.h"
 #include "setupsupport/paths.h"
 #include "setupsupport/shared_dll.h"
@@ -63,27 +66,57 @@ FileHandler::FileHandler(const std::string& packagePath, InstallRecord& record, 
                          platform::LibraryCaller& libraries, Progress& progress)
     : package_(packagePath), record_(record), registry_(registry), libraries_(libraries), progress_(progress) {}
 
+void FileHandler::Fail(std::string_view reason, std::string_view file) {
+    std::string line(reason);
+    line += ": \"";
+    line += file;
+    line += '"';
+    failures_.push_back(std::move(line));
+}
+
 bool FileHandler::ExtractOver(const std::string& entry, const std::string& path) {
-    return package_.Locate(entry) && package_.Extract(path);
+    if (!package_.Locate(entry)) {
+        Fail(kEntryNotFound, entry);
+        return false;
+    }
+    if (package_.Extract(path)) return true;
+    if (package_.failure() == PackageArchive::kDamaged) {
+        Fail(PackageArchive::kDamaged, entry);
+    } else {
+        Fail(package_.failure(), path);
+    }
+    return false;
 }
 
 bool FileHandler::ReplaceConditionally(const std::string& entry, const std::string& destination, unsigned mode) {
     std::error_code error;
     std::string temporary = (std::filesystem::temp_directory_path(error) / "tmpXXXXXX").string();
-    if (error) return false;
+    if (error) {
+        Fail(error.message(), destination);
+        return false;
+    }
     const int fd = mkstemp(temporary.data());
-    if (fd < 0) return false;
+    if (fd < 0) {
+        Fail(WriteErrorText(errno), temporary);
+        return false;
+    }
     close(fd);
     if (!ExtractOver(entry, temporary)) {
         unlink(temporary.c_str());
         return false;
     }
     ReplaceResult replaced = ReplaceResult::Failed;
-    if (Decide(temporary, destination, mode)) replaced = ReplaceFile(temporary, destination);
+    const bool replace = Decide(temporary, destination, mode);
+    if (replace) replaced = ReplaceFile(temporary, destination);
+    const int replaceError = errno;
     if (replaced == ReplaceResult::Deferred) {
         restartNeeded_ = true;  // the restart moves the temporary file into place
     } else {
         unlink(temporary.c_str());
+    }
+    if (replace && replaced == ReplaceResult::Failed) {
+        Fail(WriteErrorText(replaceError), destination);
+        return false;
     }
     return true;
 }
@@ -98,11 +131,16 @@ void FileHandler::Apply(std::string_view recordText) {
     progress_.SetStatus(destination);
 
     const std::string folder = setupsupport::SplitPath(destination).folder;
+    if (folder.empty()) {
+        Fail("No folder in the destination", destination);
+        return;
+    }
     switch (CreateFolderPath(folder)) {
         case MakeFolderResult::Created: record_.Add(EntryKind::Folder, folder); break;
         case MakeFolderResult::Existed: break;
-        case MakeFolderResult::Failed: return;
+        case MakeFolderResult::Failed: failures_.push_back(FolderFailure(errno, folder)); return;
     }
+    platform::PendingFile::RemoveStale(destination);
 
     bool installed = true;
     if (!setupsupport::FileExists(destination) || mode == 0) {

@@ -10,11 +10,16 @@
 // existing file counts as installed. Linux files carry no version, so rules 1 and 2 never call
 // for a replacement and 5 and 6 come down to the time rules.
 //
-// Folder and file problems are skipped silently: nothing is recorded and no flag applied.
+// A file that cannot be installed (its folder cannot be made, its entry is missing or damaged,
+// it does not fit on the disk, ...) is not recorded and gets no flag; the reason is added to
+// failures(), one line each ("<reason>: \"<file>\""), and the other records go on. Before a
+// file is written, the temporary files an earlier run left beside it when it was killed are
+// removed (PendingFile::RemoveStale).
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/library_call.h"
 #include "platform/registry.h"
@@ -34,6 +39,10 @@ public:
 
     // Set when a replacement had to wait for the next restart (never on Linux).
     bool restartNeeded() const { return restartNeeded_; }
+    // What could not be installed, in order.
+    const std::vector<std::string>& failures() const { return failures_; }
+
+    static constexpr const char* kEntryNotFound = "File not found in setup.zip";
 
     static constexpr unsigned kFlagRegister = 2;
     static constexpr unsigned kFlagSharedCount = 4;
@@ -41,6 +50,7 @@ public:
 
 private:
     bool ExtractOver(const std::string& entry, const std::string& path);
+    void Fail(std::string_view reason, std::string_view file);
     bool ReplaceConditionally(const std::string& entry, const std::string& destination, unsigned mode);
 
     PackageArchive package_;
@@ -49,6 +59,7 @@ private:
     platform::LibraryCaller& libraries_;
     Progress& progress_;
     bool restartNeeded_ = false;
+    std::vector<std::string> failures_;
 };
 
 }  // namespace kavrik::setup

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "setup/record_fields.h"
+#include "setup/text_file.h"
 
 namespace kavrik::setup {
 
@@ -55,17 +56,30 @@ MakeFolderResult CreateFolderPath(std::string_view pathText) {
     if (result.error == EEXIST && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
         return MakeFolderResult::Existed;
     }
+    errno = result.error == EEXIST ? ENOTDIR : result.error;
     return MakeFolderResult::Failed;
+}
+
+std::string FolderFailure(int error, std::string_view path) {
+    return "Cannot create folder (" + WriteErrorText(error) + "): \"" + std::string(path) + "\"";
 }
 
 void FolderHandler::Apply(std::string_view recordText) {
     const std::string path(DropTrailingSlash(SplitFields(recordText).front()));
     if (path.empty()) return;
-    if (MakeOne(path).created) {
+    const Made first = MakeOne(path);
+    if (first.created) {
         record_.Add(EntryKind::Folder, path);
         return;
     }
-    WalkAndCreate(path, [this](const std::string& folder) { record_.Add(EntryKind::Folder, folder); });
+    Made last = first;
+    if (first.error != EEXIST) {
+        last = WalkAndCreate(path, [this](const std::string& folder) { record_.Add(EntryKind::Folder, folder); });
+    }
+    struct stat info {};
+    if (!last.created && (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))) {
+        failures_.push_back(FolderFailure(last.error == EEXIST ? ENOTDIR : last.error, path));
+    }
 }
 
 }  // namespace kavrik::setup

@@ -3,7 +3,8 @@
 // The progress page (8) runs the copying job on its thread and ends with PageNext once the job
 // has finished. SIGINT, SIGTERM or SIGHUP while it runs ask the job to stop at the next record
 // boundary; the page waits for it and ends with SetupEnd, and stopped() tells the runner. A
-// package that cannot be read as a zip throws FileException("setup.zip", 1) out of the page.
+// package that cannot be read as a zip throws FileException("setup.zip", 1) out of the page. A
+// failed installation ends with SetupEnd too, its failures() kept for the runner to report.
 //
 // The other pages need a user; without a display each one takes its defaults, says so on the
 // progress stream and ends with PageNext: the language, destination and program folder stay as
@@ -16,6 +17,8 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "setup/install_job.h"
 #include "setup/main_window.h"
@@ -37,6 +40,8 @@ public:
 
     // The copying job was stopped before its end.
     bool stopped() const { return stopped_; }
+    // What the copying job could not do; empty after a complete installation.
+    const std::vector<std::string>& failures() const { return failures_; }
 
 private:
     int RunCopyingJob();
@@ -47,6 +52,7 @@ private:
     std::FILE* notes_;
     std::FILE* errors_;
     bool stopped_ = false;
+    std::vector<std::string> failures_;
 };
 
 }  // namespace kavrik::setup

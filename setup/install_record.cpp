@@ -1,5 +1,7 @@
 #include "setup/install_record.h"
 
+#include <sys/stat.h>
+
 #include "setup/text_file.h"
 
 namespace kavrik::setup {
@@ -15,7 +17,43 @@ std::string RecordPath(std::string_view appDir) {
     if (path.empty() || path.back() != '/') path += '/';
     return path + InstallRecord::kFileName;
 }
+// The lines of section `name` of a record's text; nothing when the text is no complete record
+// (cut short, or not a record at all).
+std::vector<std::string_view> SectionLines(std::string_view text, std::string_view name) {
+    if (!text.starts_with("[COMMON]\r\n") || !text.ends_with("\r\n")) return {};
+    for (const char* section : kSectionNames) {
+        if (text.find("\r\n[" + std::string(section) + "]\r\n") == std::string_view::npos) return {};
+    }
+    const std::string header = "\r\n[" + std::string(name) + "]\r\n";
+    std::size_t at = text.find(header) + header.size();
+    std::vector<std::string_view> lines;
+    while (at < text.size() && text[at] != '[') {
+        const std::size_t end = text.find("\r\n", at);
+        lines.push_back(text.substr(at, end - at));
+        at = end + 2;
+    }
+    return lines;
+}
+
+bool IsRealFolder(const std::string& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 }  // namespace
+
+void InstallRecord::KeepFoldersOf(std::string_view earlierRecord) {
+    const std::pair<const char*, InstallCategory> sections[] = {{"APPFOLDERS", InstallCategory::System},
+                                                                {"APPDIR", InstallCategory::Application}};
+    for (const auto& [name, category] : sections) {
+        const auto lines = SectionLines(earlierRecord, name);
+        // Most recent first in the file: entered oldest first, as they were made.
+        for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+            const std::string folder(*it);
+            if (!folder.empty() && folder.front() == '/' && IsRealFolder(folder)) Add(EntryKind::Folder, folder, category);
+        }
+    }
+}
 
 InstallRecord::InstallRecord(std::string_view appDir, bool enabled, std::string_view productName, const IniText& languageFile)
     : path_(RecordPath(appDir)), enabled_(enabled) {
@@ -57,6 +95,15 @@ std::string InstallRecord::Text() const {
         for (auto it = entries.rbegin(); it != entries.rend(); ++it) out += *it + "\r\n";
     }
     return out;
+}
+
+std::vector<std::string> InstallRecord::Entries(std::string_view section) const {
+    for (std::size_t s = 0; s < kSectionCount; ++s) {
+        if (section != kSectionNames[s]) continue;
+        const auto& entries = lists_[s].entries;
+        return {entries.rbegin(), entries.rend()};
+    }
+    return {};
 }
 
 void InstallRecord::Write() const {

@@ -8,7 +8,8 @@
 //                            each with its entries, most recent first
 // COMMON keeps every line in order; the other sections drop a text they already hold.
 //
-// Filled by the copying job's thread, written once on the main thread after the job ended.
+// Filled by the copying job's thread, written on the main thread after the job ended (a failed
+// job writes it at its own end as well, so that what it made stays removable).
 #pragma once
 
 #include <array>
@@ -40,11 +41,21 @@ public:
     // always application files).
     void Add(EntryKind kind, std::string_view text, InstallCategory category);
 
+    // A reinstallation into the folder of an earlier one: the folders the earlier record lists
+    // under APPDIR and APPFOLDERS, where they are still folders (not symbolic links), are
+    // entered as made before anything of this run, so that removal still finds them. Text that
+    // is no complete record is passed over.
+    void KeepFoldersOf(std::string_view earlierRecord);
+
     // Writes setup.log (nothing when disabled). Throws FileException(path, 5) when the file
     // cannot be written completely.
     void Write() const;
     // The file's bytes as Write() puts them.
     std::string Text() const;
+
+    // The entries of one section by its name in the file ("APPFILES", "APPDIR", ...), most
+    // recent first; empty for an unknown name.
+    std::vector<std::string> Entries(std::string_view section) const;
 
     const std::string& path() const { return path_; }
     bool enabled() const { return enabled_; }

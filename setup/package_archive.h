@@ -26,13 +26,19 @@ public:
 
     bool Locate(const std::string& entryName);
     // Extracts the current entry to `path`; true only when it was written completely (as many
-    // bytes as the zip directory gives) and its CRC matched.
+    // bytes as the zip directory gives) and its CRC matched. Otherwise failure() says why.
     bool Extract(const std::string& path);
+
+    // Why the last Extract failed: kDamaged for an entry whose data or CRC is wrong, else the
+    // reason the file could not be written ("The disk is full", "Permission denied", ...).
+    const std::string& failure() const { return failure_; }
+    static constexpr const char* kDamaged = "Damaged in setup.zip (its data or CRC is wrong)";
 
 private:
     std::unique_ptr<platform::ZipReader> zip_;
     std::vector<char> buffer_;
     bool located_ = false;
+    std::string failure_;
 };
 
 }  // namespace kavrik::setup

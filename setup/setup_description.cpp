@@ -131,6 +131,10 @@ SetupDescription SetupDescription::Build(const SetupHost& host) {
 
     // 9: requirements and the dialogs.
     d.ReadIfNotEmpty(ini, "SETUP_INFO", "RequiredDiskSpace", "RequiredDiskSpace");
+    // The menu entries of the product's programs: where menus file them, the window class that
+    // ties the running program's windows to its entry.
+    d.ReadIfNotEmpty(ini, "DESKTOP_ENTRY", "Categories", "DesktopCategories");
+    d.ReadIfNotEmpty(ini, "DESKTOP_ENTRY", "StartupWMClass", "DesktopStartupWMClass");
     for (const auto& [key, variable] : kSystemRequirements) {
         d.ReadIfNotEmpty(ini, "SYSTEM_REQUIREMENTS", key, variable);
     }
@@ -218,7 +222,29 @@ InstallRecord& SetupDescription::CreateRecord(bool enabled) {
     if (record) record->Write();
     record =
         std::make_unique<InstallRecord>(variables.Get("AppDir", true), enabled, variables.Get("ProductName", true), languageFile);
+    if (enabled) {
+        if (const auto earlier = setupsupport::ReadWholeFile(record->path())) record->KeepFoldersOf(*earlier);
+    }
     return *record;
+}
+
+void CheckDescription(const SetupDescription& description) {
+    using setupsupport::FileException;
+    const auto refuse = [](const std::string& reason) {
+        throw FileException(SetupDescription::kSetupIniName, FileException::kNone, reason);
+    };
+    const IniText& ini = description.setupIni;
+    const std::string product = ini.GetString("GENERAL_INFO", "ProductName", "");
+    if (product.empty()) refuse("No product name ([GENERAL_INFO] ProductName)");
+    const Expansion productName = ExpandVariablesChecked(product, description.variables);
+    if (!productName.ok()) refuse(productName.problem + " ([GENERAL_INFO] ProductName)");
+    const std::string path = ini.GetString("SETUP_INFO", "DefaultInstallationPath", "");
+    if (path.empty()) refuse("No installation folder ([SETUP_INFO] DefaultInstallationPath)");
+    const Expansion folder = ExpandVariablesChecked(path, description.variables);
+    if (!folder.ok()) refuse(folder.problem + " ([SETUP_INFO] DefaultInstallationPath)");
+    if (folder.text.empty() || folder.text.front() != '/') {
+        refuse("The installation folder is not an absolute path ([SETUP_INFO] DefaultInstallationPath)");
+    }
 }
 
 void SetupDescription::WriteRecord() const {

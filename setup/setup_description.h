@@ -82,4 +82,10 @@ private:
     void ComputePages();
 };
 
+// Refuses a description setup cannot install from, before anything is made: one without a
+// product name or an installation folder (a file of random bytes has neither), or whose folder
+// names an unknown variable, one that refers to itself, or is no absolute path. Throws
+// FileException("Setup.ini", 0, <what is wrong>).
+void CheckDescription(const SetupDescription& description);
+
 }  // namespace kavrik::setup

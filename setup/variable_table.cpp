@@ -45,6 +45,37 @@ std::string ExpandVariables(std::string_view text, const VariableTable& variable
     return out;
 }
 
+Expansion ExpandVariablesChecked(std::string_view text, const VariableTable& variables) {
+    Expansion result{std::string(text), {}};
+    std::string& out = result.text;
+    std::size_t position = 0;
+    std::size_t expansions = 0;
+    const std::size_t lengthLimit = text.size() + kMaxExpansionGrowth;
+    while (true) {
+        const std::size_t open = out.find('%', position);
+        if (open == std::string::npos) break;
+        const std::size_t close = out.find('%', open + 1);
+        if (close == std::string::npos) {
+            position = open + 1;
+            continue;
+        }
+        const std::string name = out.substr(open + 1, close - open - 1);
+        if (!name.empty() && !variables.Has(name)) {
+            result.problem = "Unknown variable %" + name + "%";
+            return result;
+        }
+        if (expansions >= kMaxExpansions || out.size() > lengthLimit) {
+            // Still expanding after so many steps: the name is part of a circle.
+            result.problem = "Variable %" + name + "% refers to itself";
+            return result;
+        }
+        out.replace(open, close - open + 1, variables.Get(name));
+        position = open;
+        ++expansions;
+    }
+    return result;
+}
+
 std::uint32_t ReadUnsigned(std::string_view text, int base) {
     if (base < 2 || base > 36) return 0;
     std::size_t i = 0;

@@ -32,6 +32,17 @@ private:
 // more than kMaxExpansionGrowth bytes, leaving the rest of the text as it is.
 std::string ExpandVariables(std::string_view text, const VariableTable& variables);
 
+// The same for texts that must come out whole (paths, the records the copying job applies):
+// `problem` names a variable that is not defined ("Unknown variable %Name%") or one that refers
+// to itself ("Variable %Name% refers to itself"), and the text is then not to be used. "%%"
+// stays the empty text it always was.
+struct Expansion {
+    std::string text;
+    std::string problem;
+    bool ok() const { return problem.empty(); }
+};
+Expansion ExpandVariablesChecked(std::string_view text, const VariableTable& variables);
+
 inline constexpr std::size_t kMaxExpansions = 1000;
 inline constexpr std::size_t kMaxExpansionGrowth = 65536;
 

@@ -1,12 +1,15 @@
 #include "uninstall/process_modes.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <ctime>
 
 #include "platform/process_launcher.h"
 #include "setupsupport/paths.h"
@@ -36,23 +39,78 @@ bool CopyFileContent(int from, int to) {
 }
 
 // A new file "Del" + six characters in the folder holding a copy of `source`; empty on failure.
-std::string CopyToTemporaryFile(const std::string& source, const std::string& folder) {
+// `hold` gets a read-only descriptor of the copy with a shared lock on it, taken as soon as the
+// file exists, so that no other launcher's clean-up can take the copy before its worker runs.
+std::string CopyToTemporaryFile(const std::string& source, const std::string& folder, int& hold) {
     std::string path = setupsupport::JoinPath(folder, "DelXXXXXX");
     const int to = mkostemp(path.data(), O_CLOEXEC);
     if (to < 0) return {};
+    hold = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (hold >= 0 && flock(hold, LOCK_SH) != 0) {
+        close(hold);
+        hold = -1;
+    }
     const int from = open(source.c_str(), O_RDONLY | O_CLOEXEC);
     bool ok = from >= 0 && CopyFileContent(from, to) && fchmod(to, 0700) == 0;
     if (from >= 0) close(from);
     // Closed before it is started: a file open for writing cannot be executed.
-    ok = close(to) == 0 && ok;
+    ok = close(to) == 0 && ok && hold >= 0;
     if (!ok) {
         unlink(path.c_str());
+        if (hold >= 0) close(hold);
+        hold = -1;
         return {};
     }
     return path;
 }
 
+bool IsWorkerCopyName(std::string_view name) {
+    constexpr std::string_view kPrefix = "Del";
+    if (name.size() != kPrefix.size() + 6 || !name.starts_with(kPrefix)) return false;
+    for (const char c : name.substr(kPrefix.size())) {
+        const bool alphanumeric = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!alphanumeric) return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+int RemoveStaleWorkerCopies(const std::string& tempFolder, std::chrono::seconds minimumAge) {
+    const int folder = open(tempFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return 0;
+    DIR* entries = fdopendir(folder);
+    if (entries == nullptr) {
+        close(folder);
+        return 0;
+    }
+    const std::time_t now = std::time(nullptr);
+    int removed = 0;
+    while (const dirent* entry = readdir(entries)) {
+        if (!IsWorkerCopyName(entry->d_name)) continue;
+        struct stat info {};
+        if (fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(info.st_mode) || info.st_uid != geteuid() || (info.st_mode & 07777) != 0700) continue;
+        if (now - info.st_mtime < minimumAge.count()) continue;
+        const int copy = openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (copy < 0) continue;
+        // A running worker holds a shared lock: the exclusive one is refused then.
+        if (flock(copy, LOCK_EX | LOCK_NB) == 0 && unlinkat(folder, entry->d_name, 0) == 0) ++removed;
+        close(copy);
+    }
+    closedir(entries);
+    return removed;
+}
+
+int HoldWorkerCopy(const std::string& copyPath) {
+    const int copy = open(copyPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (copy < 0) return -1;
+    if (flock(copy, LOCK_SH) != 0) {
+        close(copy);
+        return -1;
+    }
+    return copy;
+}
 
 ProcessMode ModeForArgumentCount(int argc) {
     if (argc == 2) return ProcessMode::Unregistration;
@@ -88,11 +146,17 @@ std::string TemporaryFolder(const platform::Environment& env) {
 }
 
 bool LaunchWorker(const std::string& ownPath, const std::string& tempFolder) {
-    const std::string copy = CopyToTemporaryFile(ownPath, tempFolder);
+    RemoveStaleWorkerCopies(tempFolder);
+    int hold = -1;
+    const std::string copy = CopyToTemporaryFile(ownPath, tempFolder, hold);
     if (copy.empty()) return false;
     WorkerArguments arguments{copy, getpid(), ownPath, setupsupport::SplitPath(ownPath).folder + "/"};
+    // The worker inherits the locked descriptor: the lock lasts until the worker ends.
+    fcntl(hold, F_SETFD, 0);
     platform::SpawnLauncher launcher;
-    if (launcher.Start(copy, WorkerCommandLine(arguments), "")) return true;
+    const bool started = launcher.Start(copy, WorkerCommandLine(arguments), "");
+    close(hold);
+    if (started) return true;
     unlink(copy.c_str());
     return false;
 }
@@ -110,6 +174,7 @@ int RunUnregistration(const std::string& argument, platform::LibraryCaller& libr
     const auto bytes = setupsupport::ReadWholeFile(setupsupport::JoinPath(appFolder, kRecordFileName));
     if (!bytes) return -1;
     const RecordText record(*bytes);
+    if (!record.Complete()) return -1;
     for (const auto line : record.Lines("REGDLLS")) UnregisterDll(libraries, std::string(line));
     return 0;
 }

@@ -12,6 +12,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <optional>
 #include <span>
 #include <string>
@@ -47,6 +48,19 @@ std::string TemporaryFolder(const platform::Environment& env);
 // (mode 0700) and starts it with the worker command line for this process. Returns false when
 // the copy cannot be made or started (the copy is then removed again).
 bool LaunchWorker(const std::string& ownPath, const std::string& tempFolder);
+
+// A worker killed before it could delete its copy (kill -9, a crash) leaves the copy behind;
+// the next launcher removes such copies from the temporary folder. A copy goes only when its
+// name is "Del" and six letters or digits, it is a regular file of this user with mode 0700,
+// it is older than `minimumAge` (the moment between a copy's creation and its lock) and no
+// launcher or worker holds its lock (the launcher locks the copy as soon as it exists and hands
+// the lock on to the worker, which also takes one itself: HoldWorkerCopy). Returns the number
+// of copies removed.
+int RemoveStaleWorkerCopies(const std::string& tempFolder, std::chrono::seconds minimumAge = std::chrono::seconds(10));
+
+// The worker holds a shared lock on its own copy for as long as it runs, so that another
+// launcher's clean-up leaves the copy alone. Returns the descriptor (kept open), or -1.
+int HoldWorkerCopy(const std::string& copyPath);
 
 // Loads the library and calls its DllUnregisterServer, in a child process; false when the file
 // cannot be read, is no library, or has no such function.

@@ -36,7 +36,30 @@ RecordText::RecordText(std::string_view bytes) {
 RecordText RecordText::Load(const std::string& path) {
     const auto bytes = setupsupport::ReadWholeFile(path);
     if (!bytes) throw setupsupport::FileException(path, setupsupport::FileException::kCannotOpen);
-    return RecordText(*bytes);
+    RecordText record(*bytes);
+    if (!record.Complete()) throw setupsupport::FileException(path, setupsupport::FileException::kCannotOpen);
+    return record;
+}
+
+bool RecordText::Complete() const {
+    constexpr std::string_view kCommon = "[COMMON]\r\n";
+    constexpr std::string_view kSections[] = {"SHAREDFILES", "STDFILES", "APPFILES", "APPFOLDERS",
+                                              "APPDIR",      "REGENTRY", "REGDLLS"};
+    constexpr std::string_view kPathSections[] = {"SHAREDFILES", "STDFILES", "APPFILES", "APPFOLDERS", "APPDIR", "REGDLLS"};
+    const std::string_view text(text_);
+    if (!text.starts_with(kCommon) || !text.ends_with(kLineEnd)) return false;
+    const std::size_t commonEnd = text.find("\r\n[", kCommon.size() - kLineEnd.size());
+    if (text.substr(0, commonEnd).find("\r\nApplication_Name=") == npos) return false;
+    for (const auto section : kSections) {
+        const std::string header = Joined("\r\n[", section, "]\r\n");
+        if (text.find(header) == npos) return false;
+    }
+    for (const auto section : kPathSections) {
+        for (const auto line : Lines(section)) {
+            if (!line.starts_with('/') || line.find('\0') != npos) return false;
+        }
+    }
+    return true;
 }
 
 std::vector<std::string_view> RecordText::Lines(std::string_view section) const {

@@ -8,7 +8,8 @@
 //  - a key is found by CR LF + key + "=" between the end of "[NAME]" and the next "[" (exact
 //    case); its value is the rest of that line (or the default when there is none), with "\r"
 //    (backslash, r) replaced by LF CR and "\t" by a tab.
-// Any byte string is a valid input; lookups are bounded by the text's length.
+// Any byte string can be read; lookups are bounded by the text's length. Whether the bytes are
+// a whole record as setup writes it is a question of its own (Complete): Load refuses any other.
 #pragma once
 
 #include <cstddef>
@@ -24,8 +25,15 @@ public:
     // Applies the reading rules to the bytes of a record file.
     explicit RecordText(std::string_view fileBytes);
 
-    // Reads the file; throws FileException(path, 2) when it cannot be opened.
+    // Reads the file; throws FileException(path, 2) when it cannot be opened or is no complete
+    // record, so a damaged record is treated as a missing one.
     static RecordText Load(const std::string& path);
+
+    // A whole record: it starts with [COMMON] holding Application_Name, has every section
+    // header ([SHAREDFILES] [STDFILES] [APPFILES] [APPFOLDERS] [APPDIR] [REGENTRY] [REGDLLS]) on
+    // a line of its own, lists only absolute paths in the file, folder and library sections,
+    // and ends with a line end. A record cut short, random bytes or an empty file are not.
+    bool Complete() const;
 
     std::size_t Count(std::string_view section) const;
     // Line `index` counted from 0, without its line end; empty when there is none.

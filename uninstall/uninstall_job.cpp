@@ -18,6 +18,25 @@ constexpr const char* kCountedSections[] = {"SHAREDFILES", "STDFILES", "APPFILES
 constexpr const char* kCannotUnregister = "Cannot unregister DLL";
 constexpr const char* kErrorCaption = "Error";
 
+// The folder setup wrote the record into: the folder of the record's own path, which setup
+// enters first and so is the last application file. Empty when the record does not list it.
+std::string InstallationFolder(const RecordText& record) {
+    const auto files = record.Lines("APPFILES");
+    if (files.empty()) return {};
+    const auto split = setupsupport::SplitPath(files.back());
+    if (split.name != kRecordFileName || split.folder.empty() || split.folder.front() != '/') return {};
+    return split.folder;
+}
+
+// The installation's own folders, below which nothing is followed.
+InstallationTree TreeOf(const RecordText& record, const std::string& appFolder) {
+    std::vector<std::string> roots{appFolder, InstallationFolder(record)};
+    for (const char* section : {"APPFOLDERS", "APPDIR"}) {
+        for (const auto line : record.Lines(section)) roots.emplace_back(line);
+    }
+    return InstallationTree(std::move(roots));
+}
+
 }  // namespace
 
 int UninstallJob::TotalSteps(const RecordText& record) {
@@ -48,7 +67,12 @@ void UninstallJob::Run() {
     finished_ = true;
 }
 
+void UninstallJob::AddError(const char* key, const std::string& path, const Removal& removal) {
+    model_.AddError(key, path, removal.reason);
+}
+
 void UninstallJob::Remove(const RecordText& record) {
+    tree_ = TreeOf(record, model_.appFolder());
     ports_.view.SetRange(TotalSteps(model_.record()));
     if (!ports_.unregistration.RunAndWait()) ports_.view.ShowMessage(kCannotUnregister, kErrorCaption);
 
@@ -61,7 +85,8 @@ void UninstallJob::Remove(const RecordText& record) {
 
     for (const auto line : record.Lines("APPFILES")) {
         const std::string path(line);
-        if (DeleteApplicationFile(path) == FileRemoval::Failed) model_.AddError(text_key::kFileNotDeleted, path);
+        const Removal removal = tree_.DeleteApplicationFile(path);
+        if (!removal.done()) AddError(text_key::kFileNotDeleted, path, removal);
         ports_.view.Advance();
     }
     Pause();
@@ -70,7 +95,8 @@ void UninstallJob::Remove(const RecordText& record) {
     RemoveFolders(record, "APPFOLDERS");
     Pause();
     ports_.view.SectionDone(kProgramFoldersDone);
-    RemoveFolders(record, "APPDIR");
+    RemoveApplicationFolders(record);
+    RemoveInstallationFolder(record);
     Pause();
     ports_.view.SectionDone(kApplicationFoldersDone);
 
@@ -88,7 +114,8 @@ void UninstallJob::RemoveSharedFiles(const RecordText& record, const char* secti
         const std::string path(line);
         const std::int64_t count = DecrementSharedCount(ports_.registry, path);
         if (count < 0) {
-            if (!DeleteOrSchedule(path)) model_.AddError(text_key::kFileNotDeleted, path);
+            const Removal removal = tree_.DeleteOrSchedule(path);
+            if (!removal.done()) AddError(text_key::kFileNotDeleted, path, removal);
         } else if (count == 0 && setupsupport::FileExists(path)) {
             if (!forAll_) {
                 const int answer = ports_.view.AskSharedFile(path);
@@ -96,7 +123,8 @@ void UninstallJob::RemoveSharedFiles(const RecordText& record, const char* secti
                 forAll_ = answer == kAnswerYesToAll || answer == kAnswerNoToAll;
             }
             if (removeShared_) {
-                if (!DeleteOrSchedule(path)) model_.AddError(text_key::kFileNotDeleted, path);
+                const Removal removal = tree_.DeleteOrSchedule(path);
+                if (!removal.done()) AddError(text_key::kFileNotDeleted, path, removal);
                 setupsupport::SharedDllForget(ports_.registry, path);
             }
         }
@@ -107,9 +135,39 @@ void UninstallJob::RemoveSharedFiles(const RecordText& record, const char* secti
 void UninstallJob::RemoveFolders(const RecordText& record, const char* section) {
     for (const auto line : record.Lines(section)) {
         const std::string path(line);
-        if (!RemoveFolder(path)) model_.AddError(text_key::kFolderNotRemoved, path);
+        const Removal removal = tree_.RemoveFolder(path);
+        if (!removal.done()) AddError(text_key::kFolderNotRemoved, path, removal);
         ports_.view.Advance();
     }
+}
+
+// An application folder inside the installation folder is the product's: what the program
+// wrote into it (its settings, its logs) goes with it. One elsewhere goes only when empty.
+void UninstallJob::RemoveApplicationFolders(const RecordText& record) {
+    const std::string installation = InstallationFolder(record);
+    for (const auto line : record.Lines("APPDIR")) {
+        const std::string path(line);
+        std::string_view trimmed = path;
+        while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.remove_suffix(1);
+        const bool inside = !installation.empty() && trimmed.size() > installation.size() + 1 &&
+                            trimmed.starts_with(installation + "/") && trimmed[installation.size() + 1] != '/' &&
+                            trimmed.find("/..", installation.size()) == std::string_view::npos;
+        const Removal removal = inside ? tree_.RemoveFolderTree(path) : tree_.RemoveFolder(path);
+        if (!removal.done()) AddError(text_key::kFolderNotRemoved, path, removal);
+        ports_.view.Advance();
+    }
+}
+
+void UninstallJob::RemoveInstallationFolder(const RecordText& record) {
+    const std::string folder = InstallationFolder(record);
+    if (folder.empty()) return;
+    for (const char* section : {"APPFOLDERS", "APPDIR"}) {
+        for (const auto line : record.Lines(section)) {
+            if (line == folder || line == folder + "/") return;  // removed or listed already
+        }
+    }
+    const Removal removal = tree_.RemoveFolder(folder);
+    if (!removal.done()) AddError(text_key::kFolderNotRemoved, folder, removal);
 }
 
 }  // namespace kavrik::uninstall

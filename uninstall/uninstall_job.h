@@ -7,8 +7,14 @@
 //      deleted only when the user agrees (one pair of answers serves both sections, and after
 //      "Yes to All" or "No to All" nobody is asked again);
 //   3. APPFILES (a missing file is no error, a write-protected one is deleted anyway);
-//   4. APPFOLDERS and APPDIR (only empty folders go);
+//   4. APPFOLDERS and APPDIR (only empty folders go), then the installation folder itself:
+//      the folder of the record's own path, which a reinstall into an existing folder does not
+//      list. It goes when empty; otherwise it is listed, so that a run that leaves it never
+//      reports success;
 //   5. REGENTRY keys (never a top-level key or one named SOFTWARE).
+// Nothing is removed through a symbolic link inside the installation (see InstallationTree):
+// the folders the record lists and the installation folder are the tree's roots. What cannot
+// be reached that way is listed with the reason.
 // Each group ends with a pause of `pause` and its SectionDone; the end with RemovalDone. The
 // record lists the latest creation first, so files go before their folders and subkeys before
 // their parents. What cannot be removed is added to the model's errors.
@@ -21,6 +27,7 @@
 
 #include "platform/registry.h"
 #include "setupsupport/thread.h"
+#include "uninstall/removal_steps.h"
 #include "uninstall/removal_view.h"
 #include "uninstall/uninstall_model.h"
 
@@ -51,6 +58,9 @@ private:
     void Remove(const RecordText& record);
     void RemoveSharedFiles(const RecordText& record, const char* section);
     void RemoveFolders(const RecordText& record, const char* section);
+    void RemoveApplicationFolders(const RecordText& record);
+    void RemoveInstallationFolder(const RecordText& record);
+    void AddError(const char* key, const std::string& path, const Removal& removal);
     void Pause() const;
 
     UninstallModel& model_;
@@ -59,6 +69,7 @@ private:
     // The user's last answer for a shared file, and whether it holds for every further one.
     bool removeShared_ = false;
     bool forAll_ = false;
+    InstallationTree tree_;
     std::atomic<bool> finished_{false};
 };
 

@@ -8,26 +8,27 @@
 
 #include <cstdio>
 #include <memory>
-#include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/dialog/message_boxes.h"
+#include "platform/dialog/qt_message_boxes.h"
+#include "platform/io/display_check.h"
 #include "platform/library_call.h"
 #include "platform/registry_location.h"
 #include "platform/sqlite_registry.h"
+#include "setupsupport/failure_report.h"
 #include "setupsupport/file_exception.h"
 #include "setupsupport/paths.h"
 #include "setupsupport/win_exception.h"
 #include "uninstall/command_codes.h"
-#include "uninstall/message_boxes.h"
 #include "uninstall/process_modes.h"
 #include "uninstall/process_wait.h"
 #include "uninstall/removal_steps.h"
 #include "uninstall/unattended.h"
 #include "uninstall/window/hidden_main_window.h"
 #include "uninstall/window/pictures.h"
-#include "uninstall/window/qt_message_boxes.h"
 
 namespace {
 
@@ -39,9 +40,12 @@ constexpr const char* kCannotOpenRecord = "Can't open log file";
 constexpr const char* kRegistryStore = "Can't open the registry store";
 constexpr const char* kErrorCaption = "Error";
 
-bool HasDisplay(const platform::Environment& env) {
-    return !env.Get("DISPLAY").empty() || !env.Get("WAYLAND_DISPLAY").empty() || !env.Get("QT_QPA_PLATFORM").empty();
+platform::DisplayCheck CheckDisplay(const platform::Environment& env) {
+    return platform::CheckDisplay([&env](const std::string& name) { return env.Get(name); });
 }
+
+// A display that is named but cannot be used ends a worker that needs its windows.
+constexpr int kNoWindowStatus = 2;
 
 bool Unattended(const platform::Environment& env) { return strcasecmp(env.Get(kAnswerVariable).c_str(), "yes") == 0; }
 
@@ -56,11 +60,12 @@ std::string OwnPath() {
 int RunLauncher(int argc, char** argv, const platform::Environment& env) {
     const std::string own = OwnPath();
     if (!own.empty() && LaunchWorker(own, TemporaryFolder(env))) return -1;
-    if (HasDisplay(env) && !Unattended(env)) {
+    if (const auto display = CheckDisplay(env); display.outcome == platform::DisplayCheck::Outcome::Usable && !Unattended(env)) {
+        platform::UseDisplayPlatform(display);
         QApplication app(argc, argv);
-        QtMessageBoxes().Show(kCannotStartWorker, kErrorCaption, MessageBoxes::Icon::None);
+        platform::QtMessageBoxes().Show(nullptr, kErrorCaption, kCannotStartWorker, platform::MessageIcon::None);
     } else {
-        ConsoleMessageBoxes().Show(kCannotStartWorker, kErrorCaption, MessageBoxes::Icon::None);
+        platform::ConsoleMessageBoxes().Show(nullptr, kErrorCaption, kCannotStartWorker, platform::MessageIcon::None);
     }
     return -1;
 }
@@ -71,7 +76,7 @@ void DeleteTemporaryCopy(const std::string& copyPath) {
     if (setupsupport::SplitPath(copyPath).name.starts_with("Del")) ScheduleDelete(copyPath);
 }
 
-// Qt ends the process on a fatal error (a display that cannot be reached, say) without
+// Qt ends the process on a fatal error (a platform plugin that fails to start, say) without
 // returning to us; the temporary copy goes first. Qt's message handler takes no context, so
 // the path waits here.
 std::string fatalCopyPath;
@@ -91,17 +96,17 @@ std::unique_ptr<platform::Registry> OpenRegistry(const platform::Environment& en
 }
 
 // Reads the record; a record that cannot be opened is reported here and ends the worker.
-std::unique_ptr<UninstallModel> OpenModel(const std::string& appFolder, MessageBoxes& boxes) {
+std::unique_ptr<UninstallModel> OpenModel(const std::string& appFolder, platform::MessageBoxes& boxes) {
     try {
         return std::make_unique<UninstallModel>(appFolder);
     } catch (const setupsupport::FileException&) {
-        boxes.Show(kCannotOpenRecord, kErrorCaption, MessageBoxes::Icon::None);
+        boxes.Show(nullptr, kErrorCaption, kCannotOpenRecord, platform::MessageIcon::None);
         throw;
     }
 }
 
 // The removal, with windows or without; `boxes` matches the choice.
-int Work(const WorkerArguments& arguments, const platform::Environment& env, bool unattended, MessageBoxes& boxes) {
+int Work(const WorkerArguments& arguments, const platform::Environment& env, bool unattended, platform::MessageBoxes& boxes) {
     UnregistrationProcess unregistration(arguments.copyPath, arguments.appFolder);
     auto model = OpenModel(arguments.appFolder, boxes);
     auto registry = OpenRegistry(env);
@@ -117,6 +122,8 @@ int RunWorker(int& argc, char** argv, const std::vector<std::string>& args, cons
         std::fprintf(stderr, "Unknown\n");
         return -1;
     }
+    // Held until the process ends: another launcher's clean-up of stale copies passes it over.
+    [[maybe_unused]] const int copyLock = HoldWorkerCopy(arguments->copyPath);
     // The launcher must be gone before its file, the installed uninstaller, can be deleted.
     WaitForProcessEnd(arguments->launcher);
     const std::string copyFolder = setupsupport::SplitPath(arguments->copyPath).folder;
@@ -125,35 +132,45 @@ int RunWorker(int& argc, char** argv, const std::vector<std::string>& args, cons
     }
 
     const bool unattended = Unattended(env);
-    if (!unattended && !HasDisplay(env)) {
-        std::fprintf(stderr, "%s\n", kNoDisplay);
-        DeleteTemporaryCopy(arguments->copyPath);
-        return -1;
+    if (!unattended) {
+        const auto display = CheckDisplay(env);
+        if (display.outcome != platform::DisplayCheck::Outcome::Usable) {
+            const bool none = display.outcome == platform::DisplayCheck::Outcome::None;
+            if (none) {
+                std::fprintf(stderr, "%s\n", kNoDisplay);
+            } else {
+                std::fprintf(stderr, "uninstall: %s; the removal needs a window (or %s=yes)\n", display.problem.c_str(),
+                             kAnswerVariable);
+            }
+            DeleteTemporaryCopy(arguments->copyPath);
+            return none ? -1 : kNoWindowStatus;
+        }
+        platform::UseDisplayPlatform(display);
     }
     fatalCopyPath = arguments->copyPath;
     previousHandler = qInstallMessageHandler(DeleteCopyOnFatal);
     // The application outlives everything that may show a box, the reports below included.
     std::optional<QApplication> app;
-    std::unique_ptr<MessageBoxes> boxes;
+    std::unique_ptr<platform::MessageBoxes> boxes;
     if (unattended) {
-        boxes = std::make_unique<ConsoleMessageBoxes>();
+        boxes = std::make_unique<platform::ConsoleMessageBoxes>();
     } else {
         app.emplace(argc, argv);
         QApplication::setWindowIcon(ProgramIcon());
-        boxes = std::make_unique<QtMessageBoxes>();
+        boxes = std::make_unique<platform::QtMessageBoxes>();
     }
     int code = -1;
     try {
         code = Work(*arguments, env, unattended, *boxes);
-    } catch (const setupsupport::WinException& e) {
-        boxes->Show(e.ReportText(), setupsupport::WinException::kCaption, MessageBoxes::Icon::Warning);
-    } catch (const setupsupport::FileException&) {
-        // Already reported.
-    } catch (const std::bad_alloc&) {
-        const std::string text = setupsupport::WinException(setupsupport::win_message::kOutOfMemory, ENOMEM).ReportText();
-        std::fprintf(stderr, "%s\n", text.c_str());
     } catch (...) {
-        boxes->Show("Unknown", setupsupport::WinException::kCaption, MessageBoxes::Icon::Warning);
+        const setupsupport::FailureReport report = setupsupport::ReportCurrentException();
+        switch (report.kind) {
+            case setupsupport::FailureReport::Kind::File:
+                break;  // already reported where it was read
+            // A box may need the memory there is not.
+            case setupsupport::FailureReport::Kind::OutOfMemory: std::fprintf(stderr, "%s\n", report.text.c_str()); break;
+            default: boxes->Show(nullptr, report.caption, report.text, platform::MessageIcon::Warning); break;
+        }
     }
     DeleteTemporaryCopy(arguments->copyPath);
     return code;

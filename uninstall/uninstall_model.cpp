@@ -26,11 +26,18 @@ std::string UninstallModel::Text(std::string_view key) const { return record_.Lo
 
 std::string UninstallModel::TextWithProduct(std::string_view key) const { return ReplaceFirst(Text(key), "%1", productName_); }
 
-void UninstallModel::AddError(std::string_view key, std::string_view path) {
+void UninstallModel::AddError(std::string_view key, std::string_view path) { AddError(key, path, {}); }
+
+void UninstallModel::AddError(std::string_view key, std::string_view path, std::string_view reason) {
     std::string line = Text(key);
     line += " \"";
     line += path;
     line += '"';
+    if (!reason.empty()) {
+        line += " (";
+        line += reason;
+        line += ')';
+    }
     AddErrorLine(std::move(line));
 }
 

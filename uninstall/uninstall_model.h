@@ -45,7 +45,7 @@ std::string ReplaceFirst(std::string_view text, std::string_view marker, std::st
 class UninstallModel {
 public:
     // Reads appFolder + "setup.log" ("/" put between only when the folder does not end with
-    // one). Throws FileException when the record cannot be opened.
+    // one). Throws FileException when the record cannot be opened or is no complete record.
     explicit UninstallModel(std::string appFolder);
 
     const std::string& appFolder() const { return appFolder_; }
@@ -60,6 +60,8 @@ public:
 
     // Adds text `key` + " \"" + path + "\"".
     void AddError(std::string_view key, std::string_view path);
+    // The same followed by " (" + reason + ")" when there is a reason.
+    void AddError(std::string_view key, std::string_view path, std::string_view reason);
     // Adds a line as it is (a failure that has no text of its own in the record).
     void AddErrorLine(std::string line);
     std::vector<std::string> Errors() const;

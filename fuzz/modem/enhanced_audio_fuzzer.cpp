@@ -8,11 +8,13 @@
 #include <memory>
 
 #include "modem/enhanced_receiver.h"
+#include "protocol/frame_judge.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
     kavrik::modem::NullModemEvents events;
-    auto receiver = std::make_unique<kavrik::modem::EnhancedReceiver>(events);
+    const kavrik::protocol::LinkFrameJudge judge;
+    auto receiver = std::make_unique<kavrik::modem::EnhancedReceiver>(events, judge);
     const std::size_t samples = size / 2;
     std::size_t at = 0;
     kavrik::modem::SampleBlock block;

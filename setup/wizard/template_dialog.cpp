@@ -1,10 +1,9 @@
 #include "setup/wizard/template_dialog.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 
+#include "platform/dialog/label_mnemonics.h"
 #include "setup/wizard/setup_art.h"
 #include "setup/wizard/setup_text.h"
 
@@ -12,15 +11,8 @@ namespace kavrik::setup::wizard {
 
 TemplateDialog::TemplateDialog(QWidget* owner, int widthUnits, int heightUnits)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      units_(DialogFont()) {
-    setFont(DialogFont());
-    setFixedSize(units_.X(widthUnits), units_.Y(heightUnits));
+      units_(platform::FixDialog(*this, platform::DialogFont(platform::FontFace::Desktop), widthUnits, heightUnits)) {
     setWindowIcon(SetupIcon());
-}
-
-void TemplateDialog::Place(QWidget* control, int id, UnitRect rect) {
-    control->setObjectName(QString::number(id));
-    control->setGeometry(units_.ToPixels(rect.x, rect.y, rect.width, rect.height));
 }
 
 QLabel* TemplateDialog::AddText(int id, UnitRect rect, const std::string& text) {
@@ -38,15 +30,9 @@ QPushButton* TemplateDialog::AddButton(int id, UnitRect rect, const std::string&
     return button;
 }
 
-void TemplateDialog::CentreOnDesktop() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) return;
-    const QRect desktop = screen->geometry();
-    move(desktop.x() + (desktop.width() - width()) / 2, desktop.y() + (desktop.height() - height()) / 2);
-}
-
 void TemplateDialog::showEvent(QShowEvent* event) {
-    CentreOnDesktop();
+    platform::ConnectLabelMnemonics(*this);
+    platform::CentreOnDesktop(*this);
     QDialog::showEvent(event);
 }
 

@@ -64,7 +64,6 @@ void WizardPage::AddEtchedLine() {
     line->setFrameShadow(QFrame::Sunken);
     Place(line, 0, {10, 178, 295, 1});
     line->setFixedHeight(2);
-    line->setObjectName(QString());
 }
 
 int WizardPage::AskExit() {

@@ -17,7 +17,6 @@
 #include "setup/install_job.h"
 #include "setup/setup_description.h"
 #include "setup/wizard/folder_browser.h"
-#include "setup/wizard/message_boxes.h"
 #include "setup/wizard/template_dialog.h"
 
 class QPushButton;

@@ -27,7 +27,7 @@ bool EndedByReinstallCheck(const WizardServices& s) {
             ReinstallDialog dialog(d.variables);
             return dialog.exec();
         },
-        [&s](std::string_view text) { s.boxes.Show(nullptr, std::string(text), kReinstallErrorCaption, MessageIcon::Warning); }};
+        [&s](std::string_view text) { s.boxes.Show(nullptr, kReinstallErrorCaption, text, platform::MessageIcon::Warning); }};
     return CheckReinstall(d.variables, ports) == ReinstallOutcome::EndSetup;
 }
 

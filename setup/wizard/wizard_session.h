@@ -12,8 +12,8 @@
 #include <chrono>
 #include <functional>
 
+#include "platform/dialog/message_boxes.h"
 #include "platform/process_launcher.h"
-#include "setup/wizard/message_boxes.h"
 #include "setup/wizard/wizard_page.h"
 #include "setupsupport/os_version.h"
 
@@ -21,7 +21,7 @@ namespace kavrik::setup::wizard {
 
 struct WizardServices {
     PageContext& pages;
-    MessageBoxes& boxes;
+    platform::MessageBoxes& boxes;
     platform::ProcessLauncher& launcher;  // the earlier uninstaller, the readme, the application
     const setupsupport::OsVersion& os;
     std::function<void()> restart;  // asks the system to restart

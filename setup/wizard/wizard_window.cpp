@@ -9,7 +9,20 @@
 
 namespace kavrik::setup::wizard {
 
-WizardWindow::WizardWindow(PageContext& context, MessageBoxes& boxes, std::function<void()> restart)
+namespace {
+
+platform::MessageIcon BoxIcon(MessageIcon icon) {
+    switch (icon) {
+        case MessageIcon::Error: return platform::MessageIcon::Error;
+        case MessageIcon::Warning: return platform::MessageIcon::Warning;
+        case MessageIcon::Question: break;
+    }
+    return platform::MessageIcon::Question;
+}
+
+}  // namespace
+
+WizardWindow::WizardWindow(PageContext& context, platform::MessageBoxes& boxes, std::function<void()> restart)
     : context_(context),
       boxes_(boxes),
       restart_(std::move(restart)),
@@ -23,11 +36,11 @@ void WizardWindow::ShowBackground() {
 }
 
 void WizardWindow::ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) {
-    boxes_.Show(nullptr, text, caption, icon);
+    boxes_.Show(nullptr, caption, text, BoxIcon(icon));
 }
 
 bool WizardWindow::AskYesNo(const std::string& text, const std::string& caption) {
-    return boxes_.AskYesNo(&background_, text, caption);
+    return boxes_.AskYesNo(&background_, caption, text);
 }
 
 int WizardWindow::ShowPage(int page) {

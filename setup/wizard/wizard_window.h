@@ -4,9 +4,9 @@
 
 #include <functional>
 
+#include "platform/dialog/message_boxes.h"
 #include "setup/main_window.h"
 #include "setup/wizard/background_window.h"
-#include "setup/wizard/message_boxes.h"
 #include "setup/wizard/wizard_page.h"
 
 namespace kavrik::setup::wizard {
@@ -14,7 +14,7 @@ namespace kavrik::setup::wizard {
 class WizardWindow final : public MainWindow {
 public:
     // `restart` asks the system to restart.
-    WizardWindow(PageContext& context, MessageBoxes& boxes, std::function<void()> restart);
+    WizardWindow(PageContext& context, platform::MessageBoxes& boxes, std::function<void()> restart);
 
     void ShowBackground() override;
     void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override;
@@ -27,7 +27,7 @@ public:
 
 private:
     PageContext& context_;
-    MessageBoxes& boxes_;
+    platform::MessageBoxes& boxes_;
     std::function<void()> restart_;
     BackgroundWindow background_;
 };

@@ -16,7 +16,7 @@
 
 #include "fake_audio_device.h"
 #include "modem/capture.h"
-#include "modem/receiver.h"
+#include "modem/exact_receiver.h"
 #include "platform/audio/block_assembler.h"
 #include "platform/audio/portaudio_device.h"
 #include "platform/audio/recording_reader.h"
@@ -86,7 +86,7 @@ std::vector<modem::SampleBlock> ReadThrough(const std::string& path, int channel
 }
 
 void Decode(const std::vector<modem::SampleBlock>& blocks, RecordingEvents& events) {
-    auto receiver = std::make_unique<modem::Receiver>(events);
+    auto receiver = std::make_unique<modem::ExactReceiver>(events);
     for (const auto& b : blocks) receiver->ProcessBlock(b);
 }
 
@@ -197,7 +197,7 @@ TEST(Capture, AfterAStallThatLostAudioTheNextBurstDecodes) {
     constexpr std::size_t kStalled = 80;  // 2 s of audio while the thread is stuck
     modem::testing::FakeAudioDevice device;
     RecordingEvents events;
-    auto receiver = std::make_unique<modem::Receiver>(events);
+    auto receiver = std::make_unique<modem::ExactReceiver>(events);
     std::mutex lock;
     std::condition_variable released;
     bool stuck = false, release = false;

@@ -6,9 +6,10 @@
 #include <set>
 #include <vector>
 
-#include "modem/receiver.h"
+#include "modem/exact_receiver.h"
 #include "modem/sequences.h"
 #include "preamble_fixture.h"
+#include "protocol/crc.h"
 #include "recording_events.h"
 #include "tools/synth/burst_encoder.h"
 #include "tools/synth/modulator.h"
@@ -32,7 +33,7 @@ std::vector<std::uint8_t> RandomPayload(int mode, std::mt19937& rng) {
 // Feeds audio through 16-bit PCM, block by block, as a recording would arrive.
 struct ReceiverRun {
     RecordingEvents events;
-    std::unique_ptr<Receiver> receiver = std::make_unique<Receiver>(events);
+    std::unique_ptr<ExactReceiver> receiver = std::make_unique<ExactReceiver>(events);
 
     void Feed(const std::vector<float>& audio) {
         const auto pcm = synth::ToPcm16(audio);
@@ -65,7 +66,7 @@ TEST(EndToEnd, EveryModeAndOffsetDecodesExactly) {
             ASSERT_EQ(run.events.preambles.size(), 1u);
             const auto& p = run.events.preambles[0];
             EXPECT_EQ(p.mode, mode);
-            EXPECT_NEAR(RecordingEvents::FrequencyError(p), offset, 1.0);
+            EXPECT_NEAR(p.frequencyErrorHz, offset, 1.0);
             channelsUsed.insert(p.channel);
             ASSERT_EQ(run.events.frames.size(), 1u);
             EXPECT_EQ(run.events.frames[0], bytes);
@@ -92,7 +93,7 @@ TEST(EndToEnd, BurstIsReadAtItsPlaceInTheHistory) {
             const auto stream = testing::SymbolStream(symbols, lead, lead + 2 * static_cast<int>(symbols.size()) + 2000, 0.0,
                                                       10.0f, static_cast<unsigned>(rng()));
             RecordingEvents events;
-            auto receiver = std::make_unique<Receiver>(events);
+            auto receiver = std::make_unique<ExactReceiver>(events);
             FrontEndChannel& channel = receiver->MutableChannel(1);
             const PreambleCandidate found = testing::StreamAndScan(channel, stream, lead, p);
             std::size_t next = 90 * 20;
@@ -103,7 +104,7 @@ TEST(EndToEnd, BurstIsReadAtItsPlaceInTheHistory) {
             ASSERT_EQ(events.preambles.size(), 1u);
             EXPECT_EQ(events.preambles[0].mode, mode);
             // The offset is measured on the nine probes, 792 samples after the preamble start.
-            EXPECT_EQ(events.preambles[0].offsetEstimate, FrequencyEstimate(before.data(), p + 792));
+            EXPECT_EQ(events.preambles[0].frequencyErrorHz, FrequencyErrorHz(FrequencyEstimate(before.data(), p + 792), 1));
             // The first frame starts 1062 samples after the preamble; the next block moves it
             // 90 samples down.
             EXPECT_EQ(channel.dataPosition, p + 972);
@@ -152,7 +153,7 @@ TEST(EndToEnd, AcquisitionCorrectsTheWholeHistoryDecodingOnlyTheNewestSamples) {
     std::mt19937 rng(8);
     const auto pcm = synth::ToPcm16(Synthesize({{4, RandomPayload(4, rng), 25.0, 0.4}}, 20.0, 6));
     RecordingEvents events;
-    auto receiver = std::make_unique<Receiver>(events);
+    auto receiver = std::make_unique<ExactReceiver>(events);
     // Derotator phases as earlier failed attempts may have left them.
     for (int c = 0; c < kChannelCount; ++c) receiver->MutableChannel(c).derotPhase = 1.0f + static_cast<float>(c);
     auto mirror = std::make_unique<std::array<FrontEndChannel, kChannelCount>>();
@@ -180,7 +181,9 @@ TEST(EndToEnd, AcquisitionCorrectsTheWholeHistoryDecodingOnlyTheNewestSamples) {
             }
             ++acquisitions;
             ASSERT_EQ(events.preambles.size(), 1u);
-            SetDerotIncrement(expected, -events.preambles[0].offsetEstimate);
+            // The derotator takes off the offset the report gave in hertz.
+            EXPECT_EQ(FrequencyErrorHz(-channel.derotIncrement, active), events.preambles[0].frequencyErrorHz);
+            SetDerotIncrement(expected, channel.derotIncrement);
             Derotate(expected, raw.history.data(), expected.history.data(), kHistoryLength);
             EXPECT_EQ(channel.history, expected.history);
             EXPECT_EQ(channel.derotPhase, expected.derotPhase);
@@ -230,7 +233,7 @@ TEST(EndToEnd, AcquisitionNeedsOneHundredAgreements) {
         run.Feed(BurstWithInvertedSymbols(4, bytes, flips));
         if (127 - flips >= 100) {
             ASSERT_EQ(run.events.preambles.size(), 1u);
-            EXPECT_EQ(run.events.preambles[0].agreement, 127 - flips);
+            EXPECT_EQ(run.events.preambles[0].errors, flips);
             ASSERT_EQ(run.events.frames.size(), 1u);
             EXPECT_EQ(run.events.frames[0], bytes);
         } else {
@@ -272,7 +275,7 @@ TEST(EndToEnd, BurstsInARowAndTheSlotClock) {
     EXPECT_EQ(run.events.burstSlots[0], 13);
     // No squitter was reported, so the clock kept running across the bursts.
     const float expected = std::fmod(static_cast<float>(run.events.blocks) * 0.025f, 32.0f);
-    EXPECT_NEAR(run.receiver->State().slotTime, expected, 0.01f);
+    EXPECT_NEAR(run.receiver->Clock().Time(), expected, 0.01f);
 
     // A squitter restarts the clock at the end of its burst.
     ReceiverRun squitter;
@@ -280,7 +283,7 @@ TEST(EndToEnd, BurstsInARowAndTheSlotClock) {
     squitter.Feed(Synthesize({{6, RandomPayload(6, rng), 0.0, 3.0}}, 20.0, 4));
     ASSERT_EQ(squitter.events.frames.size(), 1u);
     const long after = squitter.events.blocks - squitter.events.frameBlocks[0] - 1;
-    EXPECT_NEAR(squitter.receiver->State().slotTime, static_cast<float>(after) * 0.025f, 0.001f);
+    EXPECT_NEAR(squitter.receiver->Clock().Time(), static_cast<float>(after) * 0.025f, 0.001f);
 }
 
 // The burst slot is read from the clock as it stood before the acquisition block's own 25 ms
@@ -314,17 +317,8 @@ TEST(EndToEnd, FadingChannelBurstDecodes) {
     EXPECT_EQ(run.events.frames[0], bytes);
 }
 
-// CRC-16/X-25 as the protocol checks it: a squitter's 64 bytes against the two that follow.
-bool SquitterCrcValid(const std::vector<std::uint8_t>& b) {
-    if (b.size() < 66) return false;
-    unsigned crc = 0xFFFF;
-    for (int i = 0; i < 64; ++i) {
-        crc ^= b[static_cast<std::size_t>(i)];
-        for (int k = 0; k < 8; ++k) crc = (crc & 1u) ? (crc >> 1) ^ 0x8408u : crc >> 1;
-    }
-    crc ^= 0xFFFF;
-    return crc == (static_cast<unsigned>(b[64]) | (static_cast<unsigned>(b[65]) << 8));
-}
+// A squitter's 64 bytes against the two that follow, as the protocol checks them.
+bool SquitterCrcValid(const std::vector<std::uint8_t>& b) { return protocol::CheckFrameCrc(b, 64); }
 
 TEST(EndToEnd, TenMinutesOfNoiseHandOverNothingValid) {
     std::mt19937 rng(31);

@@ -11,8 +11,9 @@
 
 #include "checked_payload.h"
 #include "modem/enhanced_receiver.h"
-#include "modem/receiver.h"
+#include "modem/exact_receiver.h"
 #include "platform/audio/recording_reader.h"
+#include "protocol/frame_judge.h"
 #include "recording_events.h"
 #include "tools/synth/pcm.h"
 #include "tools/synth/session.h"
@@ -23,9 +24,15 @@ namespace {
 
 using testing::RecordingEvents;
 
+const protocol::LinkFrameJudge kJudge;
+
 template <typename R>
 std::unique_ptr<R> RunThrough(const std::vector<std::int16_t>& pcm, RecordingEvents& events) {
-    auto receiver = std::make_unique<R>(events);
+    std::unique_ptr<R> receiver;
+    if constexpr (std::is_same_v<R, EnhancedReceiver>)
+        receiver = std::make_unique<R>(events, kJudge);
+    else
+        receiver = std::make_unique<R>(events);
     SampleBlock block;
     for (std::size_t at = 0; at + kBlockSamples <= pcm.size(); at += kBlockSamples) {
         ConvertBlock(std::span<const std::int16_t, kBlockSamples>(pcm.data() + at, kBlockSamples), block);
@@ -52,13 +59,13 @@ Tally DecodeBursts(int mode, double snrDb, std::optional<synth::WattersonProfile
         channel.fading = fading;
         const auto pcm = synth::ToPcm16(synth::SynthesizeBursts({{mode, bytes, offset, 0.3}}, channel, rng()));
         RecordingEvents exact, enhanced;
-        RunThrough<Receiver>(pcm, exact);
+        RunThrough<ExactReceiver>(pcm, exact);
         RunThrough<EnhancedReceiver>(pcm, enhanced);
         tally.exact += exact.frames.size() == 1 && exact.frames[0] == bytes;
         tally.enhanced += enhanced.frames.size() == 1 && enhanced.frames[0] == bytes;
         // A burst handed over is the burst sent: the frame checks let nothing else through.
         for (const auto& frame : enhanced.frames)
-            if (BurstChecks(frame)) {
+            if (kJudge.BurstChecks(frame)) {
                 EXPECT_EQ(frame, bytes);
             }
     }
@@ -82,7 +89,7 @@ TEST(EnhancedReceiver, EveryModeDecodesAt15dB) {
             EXPECT_EQ(events.frames[0], bytes);
             ASSERT_EQ(events.preambles.size(), 1u);
             EXPECT_EQ(events.preambles[0].mode, mode);
-            EXPECT_NEAR(RecordingEvents::FrequencyError(events.preambles[0]), offset, 1.0);
+            EXPECT_NEAR(events.preambles[0].frequencyErrorHz, offset, 1.0);
             EXPECT_EQ(events.listening, 1);
         }
     }
@@ -147,8 +154,8 @@ TEST(EnhancedReceiver, OffAirRecordingsDecodeIdenticallyInBothModes) {
             ConvertBlock(pcm, blocks.back());
         }
         RecordingEvents exact, enhanced;
-        auto a = std::make_unique<Receiver>(exact);
-        auto b = std::make_unique<EnhancedReceiver>(enhanced);
+        auto a = std::make_unique<ExactReceiver>(exact);
+        auto b = std::make_unique<EnhancedReceiver>(enhanced, kJudge);
         for (const auto& block : blocks) {
             a->ProcessBlock(block);
             b->ProcessBlock(block);
@@ -159,8 +166,7 @@ TEST(EnhancedReceiver, OffAirRecordingsDecodeIdenticallyInBothModes) {
         for (std::size_t i = 0; i < exact.preambles.size(); ++i) {
             EXPECT_EQ(enhanced.preambles[i].mode, exact.preambles[i].mode);
             EXPECT_EQ(enhanced.preambles[i].block, exact.preambles[i].block);
-            EXPECT_NEAR(RecordingEvents::FrequencyError(enhanced.preambles[i]),
-                        RecordingEvents::FrequencyError(exact.preambles[i]), 0.5);
+            EXPECT_NEAR(enhanced.preambles[i].frequencyErrorHz, exact.preambles[i].frequencyErrorHz, 0.5);
         }
         EXPECT_EQ(enhanced.burstSlots, exact.burstSlots);
         EXPECT_EQ(enhanced.handOver, exact.handOver);
@@ -206,7 +212,7 @@ TEST(EnhancedReceiver, SurvivesRandomAndClippedAudio) {
     }
 
     RecordingEvents events;
-    auto receiver = std::make_unique<EnhancedReceiver>(events);
+    auto receiver = std::make_unique<EnhancedReceiver>(events, kJudge);
     std::chrono::duration<double> worst{0};
     for (const auto& block : blocks) {
         const auto start = std::chrono::steady_clock::now();

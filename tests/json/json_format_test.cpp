@@ -26,7 +26,7 @@ std::vector<Json> Lines(const BurstRecords& records) {
 
 TEST(JsonFormat, UnitsThatFailedTheirCrcGiveNoLine) {
     BurstRecords records;
-    records.mode = 6;
+    records.preamble.mode = 6;
     records.units.emplace_back(SpduUnit{});
     records.units.emplace_back(MpduUnit{});
     records.units.emplace_back(LpduUnit{});
@@ -35,7 +35,7 @@ TEST(JsonFormat, UnitsThatFailedTheirCrcGiveNoLine) {
 
 TEST(JsonFormat, LogonDeniedAndUnknownHfnpdu) {
     BurstRecords records;
-    records.mode = 5;
+    records.preamble.mode = 5;
     LpduUnit denied;
     denied.crcOk = true;
     denied.source = Party{false, 7, 0};
@@ -90,7 +90,7 @@ TEST(JsonFormat, AcarsWithItsBlockCheckAndEveryPrefixOfIt) {
     lpdu.typeByte = 0x0D;
     lpdu.hfnpdu = unit;
     BurstRecords records;
-    records.mode = 2;
+    records.preamble.mode = 2;
     records.units.emplace_back(lpdu);
     const Json acars = Lines(records).at(0)["hfdl"]["lpdu"]["hfnpdu"]["acars"];
     EXPECT_EQ(acars["err"], false);
@@ -118,7 +118,7 @@ TEST(JsonFormat, AcarsWithItsBlockCheckAndEveryPrefixOfIt) {
 // line and MPDU headers only when asked for.
 TEST(JsonFormat, FieldsConsumersMatchOn) {
     BurstRecords records;
-    records.mode = 6;
+    records.preamble.mode = 6;
     for (int note = 0; note < 4; ++note) {
         SpduUnit squitter;
         squitter.crcOk = true;

@@ -338,7 +338,7 @@ TEST(JsonOutputs, LossesAreReportedAtMostOncePerInterval) {
     std::vector<RecordOutput::Destination> destinations;
     destinations.push_back({std::move(owned), "udp:example:1"});
     protocol::BurstRecords records;
-    records.mode = 0;
+    records.preamble.mode = 0;
     protocol::SpduUnit squitter;
     squitter.crcOk = true;
     records.units.emplace_back(squitter);

@@ -51,6 +51,9 @@ std::vector<Json> Decode(const fs::path& wav) {
 }
 
 // The fields that are measurements or environment: present, of the right type, then removed.
+// freq_skew is the reference's own measurement, not ours to match (on the demo it is about half
+// of our FREQ ERR, burst by burst); that ours equals our text is checked in
+// json_frequency_test.cpp.
 void CheckAndStripEnvironment(Json& line, bool ours) {
     Json& h = line.at("hfdl");
     ASSERT_TRUE(h.at("app").at("name").is_string());

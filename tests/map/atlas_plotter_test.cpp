@@ -14,9 +14,10 @@ namespace {
 using testing::MapRecord;
 using testing::RecordingMap;
 
-class RecordingMessageBox : public MapMessageBox {
+class RecordingMessageBox : public platform::MessageBoxes {
 public:
-    void Warning(std::string_view text) override { warnings.emplace_back(text); }
+    void Show(QWidget*, std::string_view, std::string_view text, platform::MessageIcon) override { warnings.emplace_back(text); }
+    bool AskYesNo(QWidget*, std::string_view, std::string_view) override { return false; }
     std::vector<std::string> warnings;
 };
 

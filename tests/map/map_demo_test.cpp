@@ -24,9 +24,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class NoMessages : public MapMessageBox {
+class NoMessages : public platform::MessageBoxes {
 public:
-    void Warning(std::string_view text) override { ADD_FAILURE() << "unexpected warning: " << text; }
+    void Show(QWidget*, std::string_view, std::string_view text, platform::MessageIcon) override {
+        ADD_FAILURE() << "unexpected warning: " << text;
+    }
+    bool AskYesNo(QWidget*, std::string_view, std::string_view text) override {
+        ADD_FAILURE() << "unexpected question: " << text;
+        return false;
+    }
 };
 
 struct Expected {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dialog/qt_message_boxes.h"
 #include "protocol/ports.h"
 #include "ui/map/atlas_plotter.h"
 #include "ui/map/map_render.h"
@@ -70,9 +71,10 @@ std::vector<int> CyanColumns(const QImage& image, int x0, int x1, int y) {
     return columns;
 }
 
-class RecordingMessageBox : public MapMessageBox {
+class RecordingMessageBox : public platform::MessageBoxes {
 public:
-    void Warning(std::string_view text) override { warnings.emplace_back(text); }
+    void Show(QWidget*, std::string_view, std::string_view text, platform::MessageIcon) override { warnings.emplace_back(text); }
+    bool AskYesNo(QWidget*, std::string_view, std::string_view) override { return false; }
     std::vector<std::string> warnings;
 };
 
@@ -90,6 +92,25 @@ TEST(MapWindow, PlacedShownAndTitled) {
     EXPECT_FALSE(window.testAttribute(Qt::WA_QuitOnClose));
     window.SetVisible(false);
     EXPECT_FALSE(window.isVisible());
+}
+
+TEST(MapWindow, TheDetailsLineBreaksOnlyBetweenItsFields) {
+    const QString nbsp(QChar::Nbsp);
+    struct Case {
+        std::string details;
+        QStringList fields;
+    };
+    for (const Case& c :
+         std::vector<Case>{{" UTC 12:00:00  FLT BA0117 G-ABCD ICAO 4CA123 AID 2A LAT 51 12 30 N  LON 10 2 3 W  ",
+                            {"UTC 12:00:00", "FLT BA0117", "G-ABCD", "ICAO 4CA123", "AID 2A", "LAT 51 12 30 N", "LON 10 2 3 W"}},
+                           {"BA0117", {"BA0117"}},
+                           {"", {}}}) {
+        SCOPED_TRACE(c.details);
+        const QStringList fields = DetailsInFields(c.details).split(' ', Qt::SkipEmptyParts);
+        QStringList expected;
+        for (const QString& field : c.fields) expected.push_back(QString(field).replace(' ', nbsp));
+        EXPECT_EQ(fields, expected);
+    }
 }
 
 TEST(MapWindow, AnAircraftIsANavyPointWithItsCyanLabelBesideIt) {
@@ -285,7 +306,7 @@ TEST(MapWindowFactory, AMissingOrUnreadableLandFileIsToldOnceAndTheMapHasNoLand)
     }
 }
 
-TEST(QtMapMessageBox, AWarningOfItsOwnThatOkCloses) {
+TEST(QtMessageBoxes, TheMapWarningIsABoxOfItsOwnThatOkCloses) {
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     bool owned = true;
@@ -301,7 +322,8 @@ TEST(QtMapMessageBox, AWarningOfItsOwnThatOkCloses) {
         box->button(QMessageBox::Ok)->click();
     });
     answer.start();
-    QtMapMessageBox().Warning("DxAtlas not installed or working KAVRIK Manual.htm#map");
+    platform::QtMessageBoxes().Show(nullptr, kMapMessageCaption, "DxAtlas not installed or working KAVRIK Manual.htm#map",
+                                    platform::MessageIcon::Warning);
     EXPECT_EQ(text, QStringLiteral("DxAtlas not installed or working KAVRIK Manual.htm#map"));
     EXPECT_EQ(icon, QMessageBox::Warning);
     EXPECT_FALSE(owned);

@@ -12,7 +12,8 @@
 #include <random>
 
 #include "modem/enhanced_receiver.h"
-#include "modem/receiver.h"
+#include "modem/exact_receiver.h"
+#include "protocol/frame_judge.h"
 #include "wav_blocks.h"
 
 namespace {
@@ -41,8 +42,9 @@ TEST(Allocation, ProcessBlockAllocatesNothing) {
     // With the off-air burst appended, a whole acquisition, burst and hand-over is covered.
     for (const auto& b : burst) blocks.push_back(b);
     NullModemEvents events;
-    auto receiver = std::make_unique<Receiver>(events);
-    auto enhanced = std::make_unique<EnhancedReceiver>(events);
+    const protocol::LinkFrameJudge judge;
+    auto receiver = std::make_unique<ExactReceiver>(events);
+    auto enhanced = std::make_unique<EnhancedReceiver>(events, judge);
     const long before = allocations.load();
     for (const auto& b : blocks) receiver->ProcessBlock(b);
     for (const auto& b : blocks) enhanced->ProcessBlock(b);
@@ -59,7 +61,8 @@ TEST(Allocation, FurtherPassesAllocateNothing) {
     for (const auto& b : burst)
         for (float x : b) level = std::max(level, std::fabs(x));
     NullModemEvents events;
-    auto enhanced = std::make_unique<EnhancedReceiver>(events);
+    const protocol::LinkFrameJudge judge;
+    auto enhanced = std::make_unique<EnhancedReceiver>(events, judge);
     std::mt19937 rng(4);
     const long before = allocations.load();
     for (const float share : {0.3f, 0.5f, 0.8f, 1.2f}) {

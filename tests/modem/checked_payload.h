@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "modem/burst_mode.h"
-#include "modem/frame_check.h"
+#include "protocol/crc.h"
 
 namespace kavrik::modem::testing {
 
@@ -23,7 +23,8 @@ std::vector<std::uint8_t> CheckedPayload(int mode, Rng& rng) {
     for (int i = 0; i < total - 1; ++i) b[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(rng());
     b[0] = static_cast<std::uint8_t>(0x03 | (count << 2));
     auto crc = [&](int at, int n) {
-        const std::uint16_t c = FrameCrc(std::span<const std::uint8_t>(b.data() + at, static_cast<std::size_t>(n)));
+        const std::uint16_t c =
+            protocol::ComputeFrameCrc(std::span<const std::uint8_t>(b.data() + at, static_cast<std::size_t>(n)));
         b[static_cast<std::size_t>(at + n)] = static_cast<std::uint8_t>(c & 0xFF);
         b[static_cast<std::size_t>(at + n + 1)] = static_cast<std::uint8_t>(c >> 8);
     };

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "modem/receiver.h"
+#include "modem/exact_receiver.h"
 #include "recording_events.h"
 #include "wav_blocks.h"
 
@@ -18,7 +18,7 @@ using testing::RecordingEvents;
 
 TEST(Receiver, SilenceKeepsSearchingOnTheFirstChannel) {
     RecordingEvents events;
-    auto receiver = std::make_unique<Receiver>(events);
+    auto receiver = std::make_unique<ExactReceiver>(events);
     SampleBlock silence{};
     for (int i = 0; i < 200; ++i) receiver->ProcessBlock(silence);
     EXPECT_EQ(receiver->State().receiverState, Searching);
@@ -46,14 +46,14 @@ TEST(Receiver, ChannelChoiceNeedsAStrictlyBestQuality) {
 
 TEST(Receiver, SlotClockWrapsAndPublishesSlotThirteenAsZero) {
     RecordingEvents events;
-    auto receiver = std::make_unique<Receiver>(events);
+    auto receiver = std::make_unique<ExactReceiver>(events);
     SampleBlock silence{};
     std::vector<int> published;
     float previous = 0.0f;
     int wraps = 0;
     for (int i = 0; i < 2 * 1280 + 10; ++i) {
         receiver->ProcessBlock(silence);
-        const float t = receiver->State().slotTime;
+        const float t = receiver->Clock().Time();
         ASSERT_GE(t, 0.0f);
         ASSERT_LT(t, 32.0f);
         if (t < previous) ++wraps;
@@ -106,7 +106,7 @@ TEST(Receiver, FinishBurstDecodesPacksAndHandsOver) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "mode " << c.mode);
         RecordingEvents events;
-        auto receiver = std::make_unique<Receiver>(events);
+        auto receiver = std::make_unique<ExactReceiver>(events);
         receiver->SelectMode(c.mode);
         receiver->StartBurst();
         receiver->FinishBurst();
@@ -121,7 +121,7 @@ TEST(Receiver, FinishBurstDecodesPacksAndHandsOver) {
     for (const bool squitter : {false, true}) {
         RecordingEvents events;
         events.squitterAnswer = squitter;
-        auto receiver = std::make_unique<Receiver>(events);
+        auto receiver = std::make_unique<ExactReceiver>(events);
         receiver->SelectMode(6);
         receiver->StartBurst();
         receiver->FinishBurst();
@@ -137,7 +137,7 @@ TEST(Receiver, ScramblerAndSoftBitCountRunAcrossFrames) {
     } cases[] = {{0, 3}, {2, 2}, {4, 1}, {7, 1}};
     for (const auto& c : cases) {
         RecordingEvents events;
-        auto receiver = std::make_unique<Receiver>(events);
+        auto receiver = std::make_unique<ExactReceiver>(events);
         receiver->SelectMode(c.mode);
         receiver->StartBurst();
         const int total = kBurstModes[static_cast<std::size_t>(c.mode)].softBits;
@@ -158,12 +158,12 @@ TEST(Receiver, DecodesTheRealOffAirSquitter) {
 
     RecordingEvents events;
     events.squitterAnswer = true;
-    auto receiver = std::make_unique<Receiver>(events);
+    auto receiver = std::make_unique<ExactReceiver>(events);
     for (const auto& b : blocks) receiver->ProcessBlock(b);
 
     ASSERT_EQ(events.preambles.size(), 1u);
     EXPECT_EQ(events.preambles[0].mode, 6);
-    EXPECT_NEAR(RecordingEvents::FrequencyError(events.preambles[0]), 0.0, 10.0);
+    EXPECT_NEAR(events.preambles[0].frequencyErrorHz, 0.0, 10.0);
     ASSERT_EQ(events.frames.size(), 1u);
     const std::vector<std::uint8_t> expected = {
         0x00, 0x83, 0xde, 0x72, 0x00, 0x00, 0x00, 0x6e, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x70,
@@ -178,7 +178,7 @@ TEST(Receiver, DecodesTheRealOffAirSquitter) {
     EXPECT_EQ(events.frameBlocks[0] - events.preambles[0].block, 72);
     EXPECT_EQ(events.listening, 1);
     EXPECT_EQ(events.burstSlots.size(), 1u);
-    EXPECT_NEAR(receiver->State().slotTime,
+    EXPECT_NEAR(receiver->Clock().Time(),
                 static_cast<float>(blocks.size() - 1 - static_cast<std::size_t>(events.frameBlocks[0])) * 0.025f, 0.01f);
 }
 

@@ -12,8 +12,8 @@ namespace kavrik::modem::testing {
 struct Preamble {
     int mode;
     int channel;
-    float offsetEstimate;
-    int agreement;
+    double frequencyErrorHz;
+    int errors;
     long block;  // block count at the report
 };
 
@@ -25,20 +25,12 @@ public:
         frameBlocks.push_back(blocks);
         return squitterAnswer;
     }
-    void ReportPreamble(int mode, int channel, float offsetEstimate, int agreement) override {
-        preambles.push_back({mode, channel, offsetEstimate, agreement, blocks});
+    void ReportPreamble(const PreambleReport& r) override {
+        preambles.push_back({r.mode, r.channel, r.frequencyErrorHz, r.errors, blocks});
     }
     void SetBurstSlot(int slot) override { burstSlots.push_back(slot); }
     void ShowListening() override { ++listening; }
     void PostSpectrumUpdate(const SampleBlock&) override { ++blocks; }
-
-    // Frequency error in hertz from 1440 Hz, as the burst report shows it.
-    static double FrequencyError(const Preamble& p) {
-        double v = static_cast<double>(p.offsetEstimate) * 7200.0 * 0.07957747154594767;
-        if (p.channel == 0) v += 50.0;
-        if (p.channel == 2) v -= 50.0;
-        return -v;
-    }
 
     std::vector<std::vector<std::uint8_t>> frames;
     std::vector<long> frameBlocks;

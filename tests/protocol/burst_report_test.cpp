@@ -22,11 +22,11 @@ TEST(BurstReport, PreambleReport) {
         {0, 1, 0.0f, 127, "Preamble 1800 bps 1.8 sec Interleaver FREQ ERR -0.000000 Hz Errors 0"},
         {4, 0, 0.0f, 100, "Preamble 600  bps 1.8 sec Interleaver FREQ ERR -50.000000 Hz Errors 27"},
         {7, 2, 0.0f, 120, "Preamble 300  bps 4.2 sec Interleaver FREQ ERR 50.000000 Hz Errors 7"},
-        // 0.01 rad per 3600-Hz sample is 5.729578 Hz.
+        // 0.01 rad per 3600-Hz sample is 5.729578 Hz; the sign of a zero error is printed.
         {2, 1, 0.01f, 110, "Preamble 1200 bps 1.8 sec Interleaver FREQ ERR -5.729578 Hz Errors 17"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(FormatPreambleReport(c.mode, c.channel, c.offset, c.agreement), c.expected);
+        EXPECT_EQ(FormatPreambleReport(modem::MakePreambleReport(c.mode, c.channel, c.offset, c.agreement)), c.expected);
     }
 }
 
@@ -38,7 +38,7 @@ TEST(BurstReport, SlotLabels) {
     BurstReport report;
     EXPECT_EQ(report.PreambleReport(), "");
     EXPECT_EQ(report.BurstSlotLabel(), "0 1800 BPS ");
-    report.ReportPreamble(7, 1, 0.0f, 127);
+    report.ReportPreamble(modem::MakePreambleReport(7, 1, 0.0f, 127));
     report.SetBurstSlot(4);
     EXPECT_EQ(report.BurstSlotLabel(), "4,5 300 BPS");
 }

@@ -105,7 +105,7 @@ TEST(TextTables, ModeTextsOfThePreambleReport) {
                                  "1200 bps 4.2 sec Interleaver", "600  bps 1.8 sec Interleaver", "600  bps 4.2 sec Interleaver",
                                  "300  bps 1.8 sec Interleaver", "300  bps 4.2 sec Interleaver"};
     for (int mode = 0; mode < 8; ++mode) {
-        EXPECT_EQ(FormatPreambleReport(mode, 0, 0.0f, 127),
+        EXPECT_EQ(FormatPreambleReport(modem::MakePreambleReport(mode, 0, 0.0f, 127)),
                   std::string("Preamble ") + modes[mode] + " FREQ ERR -50.000000 Hz Errors 0")
             << mode;
     }

@@ -1,11 +1,16 @@
 #include "setup/file_handler.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 
 #include "handler_fixture.h"
+#include "setup/text_file.h"
 #include "setupsupport/file_exception.h"
 #include "zip_builder.h"
 
@@ -65,6 +70,48 @@ TEST_F(FileHandlerTest, SkippedRecords) {
     EXPECT_FALSE(fs::exists("readme.txt"));
     EXPECT_FALSE(fs::exists(App("missing.txt")));
     EXPECT_EQ(Entries("APPFILES"), (std::vector<std::string>{dir / "app/setup.log"}));
+    // A destination without a folder and an entry the package lacks install nothing: failures.
+    EXPECT_EQ(files->failures(), (std::vector<std::string>{"No folder in the destination: \"readme.txt\"",
+                                                           "File not found in setup.zip: \"missing.txt\""}));
+}
+
+// What a run killed between writing and renaming left beside a destination goes at the next
+// run: only regular files named as setup names its temporary files, never a symbolic link.
+TEST_F(FileHandlerTest, StaleTemporaryFilesOfAKilledRunGo) {
+    fs::create_directories(dir / "app");
+    dir.Write("elsewhere.txt", "not setup's");
+    dir.Write("app/.readme.txt.Ab12Cd", std::string(100000, 'x'));
+    dir.Write("app/.readme.txt.seven77", "x");
+    dir.Write("app/.other.txt.Ab12Cd", "x");
+    fs::create_symlink(dir / "elsewhere.txt", dir / "app/.readme.txt.Link01");
+    files->Apply("x,readme.txt," + App("readme.txt"));
+    EXPECT_EQ(dir.Read("app/readme.txt"), "new readme");
+    EXPECT_FALSE(fs::exists(App(".readme.txt.Ab12Cd")));
+    for (const char* kept : {".readme.txt.seven77", ".other.txt.Ab12Cd"}) EXPECT_TRUE(fs::exists(App(kept))) << kept;
+    EXPECT_TRUE(fs::is_symlink(App(".readme.txt.Link01")));
+    EXPECT_EQ(dir.Read("elsewhere.txt"), "not setup's");
+}
+
+// A file that does not fit is a failure with the system's reason, and leaves nothing behind.
+// (The file size limit stands in for a full disk; it fails the writes the same way.)
+TEST_F(FileHandlerTest, FileThatDoesNotFitIsAFailureWithItsReason) {
+    testing::WriteZip(dir / "big.zip", {{.name = "big.bin", .bytes = std::string(200000, 'b')}});
+    FileHandler big(dir / "big.zip", record, *registry, libraries, progress);
+    fs::create_directories(dir / "app");
+    const pid_t child = fork();
+    if (child == 0) {
+        const rlimit limit{50000, 50000};
+        signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &limit);
+        big.Apply("x,big.bin," + App("big.bin"));
+        const bool reported = big.failures() == std::vector<std::string>{"File too large: \"" + App("big.bin") + "\""};
+        _exit(reported ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(fs::is_empty(dir / "app"));
+    EXPECT_EQ(std::string(WriteErrorText(ENOSPC)), "The disk is full");
 }
 
 TEST_F(FileHandlerTest, ReplacementModesOnAnExistingFile) {

@@ -1,5 +1,6 @@
 // A product to install: Setup.ini, English.dat and setup.zip in a "media" folder, and a
-// scratch home to install into.
+// scratch home to install into. The package also holds "damaged.txt", whose data no longer
+// match its CRC, for the descriptions that ask for it.
 #pragma once
 
 #include <filesystem>
@@ -30,7 +31,6 @@ inline constexpr const char* kDemoSetupIni =
     "1,demo,%AppDir%/bin/demo\r\n"
     "1,uninstall,%AppDir%/uninstall,0,0\r\n"
     "1,readme.txt,%AppDir%/readme.txt,0,0\r\n"
-    "1,damaged.txt,%AppDir%/damaged.txt,0,0\r\n"
     "[SHARED_FILES]\r\n"
     "1,libdemo.so,%CommonFiles%/Torvel/libdemo.so,4,1\r\n"
     "[SYSTEM_FOLDERS]\r\n"
@@ -51,7 +51,7 @@ inline constexpr const char* kDemoEnglish =
     "Uninstall Demo\r\n"
     "Remove Demo and all of its parts?\r\n";
 
-inline constexpr std::size_t kDemoRecordCount = 14;
+inline constexpr std::size_t kDemoRecordCount = 13;
 
 struct DemoProduct {
     TempFolder dir;

@@ -1,6 +1,10 @@
 #include "setup/install_record.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "setup/error_list.h"
 #include "setupsupport/file_exception.h"
@@ -102,14 +106,34 @@ TEST(InstallRecord, TrialRunWritesNothing) {
     EXPECT_FALSE(setupsupport::FileExists(dir / "error.log"));
 }
 
-TEST(InstallRecord, UnwritableRecordReportsDiskFull) {
-    const InstallRecord record("/nonexistent-folder-for-kavrik-tests", true, "Demo", IniText());
-    try {
-        record.Write();
-        FAIL() << "no exception";
-    } catch (const setupsupport::FileException& e) {
-        EXPECT_EQ(e.ReportText(), "The disk is full: \"/nonexistent-folder-for-kavrik-tests/setup.log\"");
+// A record that cannot be written is reported with the real reason: "The disk is full" only
+// when it is.
+TEST(InstallRecord, UnwritableRecordNamesTheReason) {
+    testing::TempFolder dir;
+    std::filesystem::create_directories(dir / "protected");
+    chmod((dir / "protected").c_str(), 0555);
+    struct Case {
+        std::string folder;
+        const char* reason;
+        bool needsPermissions;  // root writes anywhere
+    };
+    const Case cases[] = {
+        {dir / "missing", "No such file or directory", false},
+        {dir / std::string(300, 'n'), "File name too long", false},
+        {dir / "protected", "Permission denied", true},
+    };
+    for (const auto& c : cases) {
+        if (c.needsPermissions && geteuid() == 0) continue;
+        const InstallRecord record(c.folder, true, "Demo", IniText());
+        try {
+            record.Write();
+            ADD_FAILURE() << c.reason << ": no exception";
+        } catch (const setupsupport::FileException& e) {
+            EXPECT_EQ(e.code(), setupsupport::FileException::kDiskFull);
+            EXPECT_EQ(e.ReportText(), std::string(c.reason) + ": \"" + c.folder + "/setup.log\"");
+        }
     }
+    chmod((dir / "protected").c_str(), 0755);
 }
 
 TEST(ErrorList, WritesLinesAndEntersTheFileLast) {

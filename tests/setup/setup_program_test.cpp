@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "install_fixture.h"
 #include "platform/sqlite_registry.h"
@@ -98,6 +100,34 @@ TEST_F(SetupProgramTest, SilentInstallationOnADesktopShowsNoWindows) {
     EXPECT_TRUE(fs::exists(appDir + "/setup.log"));
 }
 
+// A display that is named but cannot be used: an installation that needs the wizard says so in
+// one line and ends with 2, installing nothing; a silent one needs no window and goes ahead.
+TEST_F(SetupProgramTest, ADisplayThatCannotBeUsedIsSaidInOneLine) {
+    const std::string silentIni = product.dir.Read("media/Setup.ini");
+    std::string wizardIni = silentIni;
+    wizardIni.replace(wizardIni.find("SetupType=1"), 11, "SetupType=0");
+    struct Case {
+        std::string display;
+        bool silent;
+        int exitCode;
+        std::string err;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"DISPLAY=:77 ", false, 2, "setup: the X display \":77\" cannot be reached; the installation needs a window\n"},
+             {"QT_QPA_PLATFORM=bogus ", false, 2,
+              "setup: the window platform \"bogus\" is not installed; the installation needs a window\n"},
+             {"DISPLAY=:77 ", true, 0, ""},
+         }) {
+        SCOPED_TRACE(c.display + (c.silent ? "silent" : "wizard"));
+        product.dir.Write("media/Setup.ini", c.silent ? silentIni : wizardIni);
+        display = c.display;
+        const Outcome run = Run(product.media, "");
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(fs::exists(appDir + "/setup.log"), c.silent);
+    }
+}
+
 TEST_F(SetupProgramTest, TrialRunChangesNothing) {
     for (const char* flag : {"-i", "-I"}) {
         const Outcome run = Run(product.media, flag);
@@ -167,6 +197,95 @@ TEST_F(SetupProgramTest, InterruptStopsTheJobAndKeepsTheRecord) {
     EXPECT_FALSE(fs::exists(appDir + "/f59"));
     auto registry = platform::SqliteRegistry::Open(store);
     EXPECT_TRUE(registry->SubKeyNames(platform::RegistryRoot::LocalMachine, platform::kUninstallKey).empty());
+}
+
+// A file that cannot be installed fails the installation: each problem on standard error, then
+// where the record of what was made lies; exit code 255 and no uninstaller registered.
+TEST_F(SetupProgramTest, FailedInstallationIsReported) {
+    const std::string longName(300, 'n');
+    struct Case {
+        const char* name;
+        std::string record;  // put last among the application files
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"damaged entry", "1,damaged.txt,%AppDir%/damaged.txt,0,0",
+         "Damaged in setup.zip (its data or CRC is wrong): \"damaged.txt\""},
+        {"missing entry", "1,nothere.txt,%AppDir%/nothere.txt", "File not found in setup.zip: \"nothere.txt\""},
+        {"name too long", "1,README.TXT,%AppDir%/" + longName + "/r.txt",
+         "Cannot create folder (File name too long): \"" + appDir + "/" + longName + "\""},
+    };
+    const std::string ini = product.dir.Read("media/Setup.ini");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(product.home);
+        fs::create_directories(product.home);
+        fs::remove(store);
+        std::string changed = ini;
+        changed.insert(changed.find("[SHARED_FILES]"), c.record + "\r\n");
+        product.dir.Write("media/Setup.ini", changed);
+        const Outcome run = Run(product.media, "");
+        EXPECT_EQ(run.exitCode, 255);
+        EXPECT_EQ(run.err,
+                  c.problem + "\nInstallation failed; what was installed is recorded in: \"" + appDir + "/setup.log\"\n");
+        EXPECT_TRUE(fs::exists(appDir + "/readme.txt"));
+        EXPECT_NE(testing::TempFolder::ReadFile(appDir + "/setup.log").find(appDir + "/readme.txt\r\n"), std::string::npos);
+        auto registry = platform::SqliteRegistry::Open(store);
+        EXPECT_TRUE(registry->SubKeyNames(platform::RegistryRoot::LocalMachine, platform::kUninstallKey).empty());
+    }
+}
+
+// A description without what setup needs is refused in one line before anything is made: no
+// installation folder would put the record and the folders at the file system's root.
+TEST_F(SetupProgramTest, DescriptionWithoutWhatSetupNeedsIsRefused) {
+    const std::string ini = product.dir.Read("media/Setup.ini");
+    const auto with = [&](const std::string& from, const std::string& to, std::string changed = {}) {
+        if (changed.empty()) changed = ini;
+        changed.replace(changed.find(from), from.size(), to);
+        return changed;
+    };
+    const std::string path = "DefaultInstallationPath=" + product.home + "/.local/opt/Torvel/Demo";
+    std::string random(2000, '\0');
+    std::uint32_t x = 99;
+    for (auto& b : random) {
+        x = x * 1664525u + 1013904223u;
+        b = static_cast<char>(x >> 24);
+    }
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string error;  // empty: any one line about Setup.ini
+    };
+    const Case cases[] = {
+        {"no installation folder", with(path + "\r\n", ""),
+         "No installation folder ([SETUP_INFO] DefaultInstallationPath): \"Setup.ini\"\n"},
+        {"no product name", with("ProductName=Demo\r\n", ""), "No product name ([GENERAL_INFO] ProductName): \"Setup.ini\"\n"},
+        {"a relative folder", with(path, "DefaultInstallationPath=Torvel/Demo"),
+         "The installation folder is not an absolute path ([SETUP_INFO] DefaultInstallationPath): \"Setup.ini\"\n"},
+        {"an unknown variable", with(path, "DefaultInstallationPath=%Nowhere%/Demo"),
+         "Unknown variable %Nowhere% ([SETUP_INFO] DefaultInstallationPath): \"Setup.ini\"\n"},
+        {"a variable that refers to itself",
+         with(path, "DefaultInstallationPath=/opt/%CompanyName%/Demo", with("CompanyName=Torvel", "CompanyName=%CompanyName%/x")),
+         "Variable %CompanyName% refers to itself ([SETUP_INFO] DefaultInstallationPath): \"Setup.ini\"\n"},
+        {"random bytes", random, ""},
+        {"nothing", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        product.dir.Write("media/Setup.ini", c.text);
+        const Outcome run = Run(product.media, "");
+        EXPECT_EQ(run.exitCode, 255);
+        if (!c.error.empty()) {
+            EXPECT_EQ(run.err, c.error);
+        } else {
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+            EXPECT_TRUE(run.err.ends_with(": \"Setup.ini\"\n")) << run.err;
+        }
+        EXPECT_TRUE(fs::is_empty(product.home));
+        EXPECT_FALSE(fs::exists(product.media + "/setup.log"));
+        EXPECT_FALSE(fs::exists(product.media + "/logfiles"));
+        EXPECT_FALSE(fs::exists(store));
+    }
 }
 
 }  // namespace

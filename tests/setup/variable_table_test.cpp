@@ -26,6 +26,27 @@ TEST(ExpandVariables, Cases) {
     for (const auto& c : cases) EXPECT_EQ(ExpandVariables(c.text, v), c.expected) << c.text;
 }
 
+// Texts that must come out whole are refused with an unknown variable or one that refers to
+// itself, directly or through another.
+TEST(ExpandVariables, CheckedExpansionNamesTheProblem) {
+    VariableTable v;
+    v.Set("Name", "Demo");
+    v.Set("Outer", "<%Name%>");
+    v.Set("Self", "a%Self%");
+    v.Set("Ping", "%Pong%/x");
+    v.Set("Pong", "%Ping%/y");
+    const std::pair<const char*, const char*> fine[] = {{"a %Outer% b", "a <Demo> b"}, {"50%%", "50"}, {"100%", "100%"}};
+    for (const auto& [text, expected] : fine) {
+        const Expansion e = ExpandVariablesChecked(text, v);
+        EXPECT_TRUE(e.ok()) << text << ": " << e.problem;
+        EXPECT_EQ(e.text, expected);
+    }
+    EXPECT_EQ(ExpandVariablesChecked("%Missing%/x", v).problem, "Unknown variable %Missing%");
+    EXPECT_EQ(ExpandVariablesChecked("/opt/%Self%", v).problem, "Variable %Self% refers to itself");
+    const std::string circle = ExpandVariablesChecked("/opt/%Ping%", v).problem;
+    EXPECT_TRUE(circle == "Variable %Ping% refers to itself" || circle == "Variable %Pong% refers to itself") << circle;
+}
+
 TEST(ExpandVariables, SelfReferenceEndsBounded) {
     VariableTable v;
     v.Set("A", "x%A%");

@@ -18,10 +18,10 @@
 #include <map>
 
 #include "install_fixture.h"
+#include "platform/dialog/message_boxes.h"
 #include "platform/sqlite_registry.h"
 #include "setup/command_codes.h"
 #include "setup/wizard/folder_browser.h"
-#include "setup/wizard/message_boxes.h"
 #include "setup/wizard/wizard_page.h"
 
 namespace kavrik::testing {
@@ -143,14 +143,14 @@ struct FakeBrowser final : setup::wizard::FolderBrowser {
     }
 };
 
-struct FakeBoxes final : setup::wizard::MessageBoxes {
+struct FakeBoxes final : platform::MessageBoxes {
     std::vector<std::string> shown;
     bool yes = false;
-    void Show(QWidget*, const std::string& text, const std::string& caption, setup::MessageIcon) override {
-        shown.push_back(caption + ": " + text);
+    void Show(QWidget*, std::string_view caption, std::string_view text, platform::MessageIcon) override {
+        shown.push_back(std::string(caption) + ": " + std::string(text));
     }
-    bool AskYesNo(QWidget*, const std::string& text, const std::string& caption) override {
-        shown.push_back("ask " + caption + ": " + text);
+    bool AskYesNo(QWidget*, std::string_view caption, std::string_view text) override {
+        shown.push_back("ask " + std::string(caption) + ": " + std::string(text));
         return yes;
     }
 };

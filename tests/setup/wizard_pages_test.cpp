@@ -1,6 +1,7 @@
 // The wizard's pages on the real widgets, driven as a user would: texts from the language
 // file, the language switch, the destination folder and its disk space, the program folder,
 // the licence shown in full, the Finish choices, Exit Setup and the Reinstall dialog.
+#include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -9,10 +10,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "platform/dialog/dialog_units.h"
 #include "platform/library_call.h"
 #include "setup/command_codes.h"
-#include "setup/wizard/dialog_units.h"
 #include "setup/wizard/folder_browser.h"
 #include "setup/wizard/pages.h"
 #include "setup/wizard/reinstall_dialog.h"
@@ -63,10 +67,10 @@ TEST_F(WizardPagesTest, PagesShowTheLanguageTexts) {
         EXPECT_EQ(Control<QPushButton>(page, 1000)->text(), "< &Back");
         EXPECT_TRUE(Control<QPushButton>(page, 1003)->isDefault());
         // Laid out in dialog units of the page's font.
-        const DialogUnits units(page.font());
+        const platform::DialogUnits units(page.font());
         EXPECT_EQ(page.size(), QSize(units.X(314), units.Y(204)));
-        EXPECT_EQ(Control(page, 1003)->geometry(), units.ToPixels(180, 186, 56, 14));
-        EXPECT_EQ(Control(page, 1012)->geometry(), units.ToPixels(100, 116, 205, 52));
+        EXPECT_EQ(Control(page, 1003)->geometry(), units.Rect({180, 186, 56, 14}));
+        EXPECT_EQ(Control(page, 1012)->geometry(), units.Rect({100, 116, 205, 52}));
         Robot::ClickOn(page, 1003);
     });
     EXPECT_EQ(ShowPage(1), kPageNext);
@@ -242,11 +246,50 @@ TEST_F(WizardPagesTest, ProgramFolderListsTheMenuFolders) {
     EXPECT_EQ(Variable("OutputProgramGroup"), "Demo");
 }
 
+// A text with "&" underlines its letter, and Alt with the letter puts the focus on the box
+// the text stands beside or above.
+TEST_F(WizardPagesTest, MnemonicsOfTheTextsMoveTheFocusToTheirBoxes) {
+    Build();
+    const std::vector<std::pair<std::string, std::string>> texts = {{"UserInfoText2", "&Name:"},
+                                                                    {"UserInfoText3", "&Station:"},
+                                                                    {"UserInfoText4", "&Locator:"},
+                                                                    {"ProgmanText2", "&Program Folders:"},
+                                                                    {"ProgmanText3", "E&xisting Folders:"}};
+    for (const auto& [name, text] : texts) description_->variables.Set(name, text);
+    struct Case {
+        const char* page;
+        int label;
+        Qt::Key key;
+        int control;
+    };
+    const std::vector<Case> cases = {{"page4", 1011, Qt::Key_S, 1030},
+                                     {"page4", 1012, Qt::Key_L, 1031},
+                                     {"page6", 1011, Qt::Key_X, 1017},
+                                     {"page6", 1010, Qt::Key_P, 1005}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.page) + " " + std::to_string(c.label));
+        Robot robot;
+        robot.Then(c.page, [&](QWidget& page) {
+            auto* label = Control<QLabel>(page, c.label);
+            auto* control = Control(page, c.control);
+            EXPECT_EQ(label->buddy(), control);
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+            EXPECT_NE(QApplication::focusWidget(), control);
+            QTest::keyClick(&page, c.key, Qt::AltModifier);
+            EXPECT_EQ(QApplication::focusWidget(), control);
+            Robot::ClickOn(page, 1000);
+        });
+        EXPECT_EQ(ShowPage(c.page[4] - '0'), kPageBack);
+        EXPECT_TRUE(robot.finished());
+    }
+}
+
 TEST_F(WizardPagesTest, LicenceIsShownInFull) {
     Robot robot;
     robot.Then("page2", [](QWidget& page) {
         auto* text = Control<QPlainTextEdit>(page, 1005);
-        EXPECT_EQ(text->toPlainText(), QString::fromLatin1("Licence \xFF\nsecond line\n"));
+        // Its hard-wrapped lines joined, for the box to wrap to its width.
+        EXPECT_EQ(text->toPlainText(), QString::fromLatin1("Licence \xFF second line\n"));
         EXPECT_TRUE(text->hasFocus());
         Robot::ClickOn(page, 7);  // No asks like Cancel
     });

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,10 +14,11 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
-#include "modem/receiver.h"
+#include "modem/exact_receiver.h"
+#include "platform/dialog/dialog_units.h"
 #include "protocol/decoder.h"
 #include "recording_ports.h"
-#include "ui/squitters/dialog_units.h"
+#include "ui/program/fan_out.h"
 #include "ui/squitters/squitters_window.h"
 #include "wav_blocks.h"
 
@@ -35,7 +39,7 @@ protected:
     void SetUp() override {
         const std::string path = modem::testing::OffAirSquitterPath();
         if (!std::filesystem::exists(path)) GTEST_SKIP() << "off-air recording not found at " << path;
-        receiver = std::make_unique<modem::Receiver>(decoder);
+        receiver = std::make_unique<modem::ExactReceiver>(events);
         for (const auto& block : modem::testing::ReadBlocks(path)) receiver->ProcessBlock(block);
         ASSERT_EQ(port.posted.size(), 1u) << "the recording's squitter was not decoded";
         squitter = port.posted[0];
@@ -46,7 +50,8 @@ protected:
     protocol::NullLogPort log;
     protocol::NullFeedPort feed;
     protocol::Decoder decoder{port, log, feed};
-    std::unique_ptr<modem::Receiver> receiver;
+    program::FanOut events{decoder, port, log, feed};
+    std::unique_ptr<modem::ExactReceiver> receiver;
     SquitterRecord squitter;
 };
 
@@ -203,16 +208,49 @@ TEST(SquittersWindow, StartsWithItsCaptionsAndIgnoresEscapeAndClose) {
     EXPECT_FALSE(window.isVisible());
 }
 
+// The station names are bytes as the configuration file holds them; the panes show each byte as
+// one character, as the main window shows the same names, and a name whose bytes are no valid
+// UTF-8 loses nothing.
+TEST(SquittersWindow, StationNamesShowEachByteAsOneCharacter) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("kavrik-squitters-names-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder / "configs");
+    {
+        std::ofstream names(folder / "configs" / "kavrik.txt", std::ios::binary);
+        names << "UNKNOWN\r\nZ\xDCRICH\r\n";
+    }
+    protocol::NullWindowPort port;
+    protocol::NullLogPort log;
+    protocol::NullFeedPort feed;
+    protocol::Decoder decoder(port, log, feed);
+    decoder.LoadStationData(folder / "configs");
+    std::filesystem::remove_all(folder);
+
+    SquittersWindow window(decoder);
+    SquitterRecord record;
+    record.valid = 1;
+    record.groundStationId = 1;
+    record.stations[0] = {1, 1, 1u};
+    window.UpdateSquittersWindow(record);
+
+    EXPECT_NE(window.PaneText(SquittersWindow::kGroundStationStatus).find("Z\xDCRICH"), std::string::npos);
+    const QString zurich = QStringLiteral("Z\u00DCRICH");
+    EXPECT_TRUE(window.findChild<QLabel*>("1028")->text().contains(zurich))
+        << window.findChild<QLabel*>("1028")->text().toStdString();
+    EXPECT_TRUE(window.findChild<QPlainTextEdit*>("1030")->toPlainText().startsWith(zurich))
+        << window.findChild<QPlainTextEdit*>("1030")->toPlainText().toStdString();
+}
+
 TEST(SquittersWindow, LaidOutInDialogUnitsOfItsFont) {
     protocol::NullWindowPort port;
     protocol::NullLogPort log;
     protocol::NullFeedPort feed;
     protocol::Decoder decoder(port, log, feed);
     SquittersWindow window(decoder);
-    const DialogBaseUnits units = BaseUnitsOf(window.font());
+    const platform::DialogUnits units(window.font(), platform::kWholePixelUnits);
     EXPECT_EQ(window.font().family(), "Liberation Sans");
-    EXPECT_GE(units.charWidth, 4);
-    EXPECT_GE(units.charHeight, 10);
+    EXPECT_GE(units.CharWidth(), 4);
+    EXPECT_GE(units.CharHeight(), 10);
     // Every pane lies inside the window and no two panes overlap.
     std::vector<QWidget*> panes;
     for (const char* id : {"1026", "1027", "1028", "1030", "1040"}) {
@@ -226,15 +264,15 @@ TEST(SquittersWindow, LaidOutInDialogUnitsOfItsFont) {
 
 TEST(DialogUnits, EightPointsAreElevenPixelsAndGiveSixByThirteenUnits) {
     const struct { int points, dpi, pixels; } sizes[] = {{8, 96, 11}, {8, 72, 8}, {8, 120, 13}, {8, 144, 16}, {9, 96, 12}};
-    for (const auto& s : sizes) EXPECT_EQ(PointsToPixels(s.points, s.dpi), s.pixels) << s.points << " at " << s.dpi;
+    for (const auto& s : sizes) EXPECT_EQ(platform::PointsToPixels(s.points, s.dpi), s.pixels) << s.points << " at " << s.dpi;
 
     QFont font(QStringLiteral("Liberation Sans"));
     font.setPixelSize(11);
-    const DialogBaseUnits units = BaseUnitsOf(font);
-    EXPECT_EQ(units.charWidth, 6);
-    EXPECT_EQ(units.charHeight, 13);
+    const platform::DialogUnits units(font, platform::kWholePixelUnits);
+    EXPECT_EQ(units.CharWidth(), 6);
+    EXPECT_EQ(units.CharHeight(), 13);
     // The waterfall control, 423 x 48 units: room for the slot numbers under the 64 rows.
-    EXPECT_EQ(units.Rect(7, 1, 423, 48), QRect(10, 1, 634, 78));
+    EXPECT_EQ(units.Rect({7, 1, 423, 48}), QRect(10, 1, 634, 78));
 }
 
 }  // namespace

@@ -2,11 +2,15 @@
 // from a temporary copy, and the unregistration process the worker starts.
 #include "uninstall/process_modes.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "process_runner.h"
 #include "record_fixture.h"
@@ -119,6 +123,30 @@ TEST_F(ProcessModesTest, WorkerWaitsForTheLauncher) {
     EXPECT_FALSE(fs::exists(copy));
 }
 
+// A worker killed with SIGKILL cannot delete its copy; the next start of the uninstaller does.
+TEST_F(ProcessModesTest, CopyOfAKilledWorkerGoesAtTheNextStart) {
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    const pid_t launcher = testing::SpawnWith({"/bin/sleep", "30"}, Env());
+    const std::string copy = tmp + "/DelKill01";
+    fs::copy_file(KAVRIK_UNINSTALL_PROGRAM, copy);
+    fs::permissions(copy, fs::perms(0700));
+    const pid_t worker = testing::SpawnWith(WorkerCommandLine({copy, launcher, uninstaller, inst.AppFolder()}), Env());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int status = 0;
+    kill(worker, SIGKILL);
+    waitpid(worker, &status, 0);
+    kill(launcher, SIGTERM);
+    waitpid(launcher, &status, 0);
+    ASSERT_TRUE(fs::exists(copy));
+    // Some time later (a copy of a moment ago may still be on its way to its worker).
+    const timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) - 3600, 0}};
+    utimensat(AT_FDCWD, copy.c_str(), times, 0);
+    const ProcessOutcome run = testing::RunToTheEnd({uninstaller}, Env(), inst.dir);
+    EXPECT_EQ(run.leftBehind, std::vector<int>{0}) << run.err;
+    EXPECT_FALSE(fs::exists(inst.app));
+    EXPECT_TRUE(TemporaryCopies().empty());
+}
+
 // Without a display and without the answer variable nothing is removed.
 TEST_F(ProcessModesTest, WithoutADisplayNothingIsRemoved) {
     const ProcessOutcome run = testing::RunToTheEnd({uninstaller}, Env(false), inst.dir);
@@ -132,32 +160,66 @@ TEST_F(ProcessModesTest, WithoutADisplayNothingIsRemoved) {
     EXPECT_TRUE(TemporaryCopies().empty());
 }
 
-// A display that cannot be reached ends the worker inside Qt; its temporary copy goes all the
-// same, and nothing is removed.
+// A display that is named but cannot be used ends the worker before any window, in one line
+// and with 2; its temporary copy goes all the same, and nothing is removed. The answer variable
+// needs no window.
 TEST_F(ProcessModesTest, UnreachableDisplay) {
-    auto env = Env(false);
+    struct Case {
+        std::string variable, value, err;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"DISPLAY", ":9999",
+              "uninstall: the X display \":9999\" cannot be reached; the removal needs a window (or "
+              "KAVRIK_UNINSTALL_ANSWER=yes)\n"},
+             {"QT_QPA_PLATFORM", "bogus",
+              "uninstall: the window platform \"bogus\" is not installed; the removal needs a window (or "
+              "KAVRIK_UNINSTALL_ANSWER=yes)\n"},
+         }) {
+        SCOPED_TRACE(c.variable);
+        auto env = Env(false);
+        env[c.variable] = c.value;
+        const ProcessOutcome run = testing::RunToTheEnd({uninstaller}, env, inst.dir);
+        EXPECT_EQ(run.exitCode, 255);
+        EXPECT_EQ(run.leftBehind, std::vector<int>{2});
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_TRUE(fs::exists(uninstaller));
+        EXPECT_TRUE(fs::exists(inst.app + "/bin/program"));
+        EXPECT_TRUE(TemporaryCopies().empty());
+    }
+    auto env = Env(true);
     env["DISPLAY"] = ":9999";
-    const ProcessOutcome run = testing::RunToTheEnd({uninstaller}, env, inst.dir);
-    EXPECT_EQ(run.exitCode, 255);
-    ASSERT_EQ(run.leftBehind.size(), 1u);
-    EXPECT_NE(run.leftBehind[0], 0);
-    EXPECT_TRUE(fs::exists(uninstaller));
-    EXPECT_TRUE(fs::exists(inst.app + "/bin/program"));
-    EXPECT_TRUE(TemporaryCopies().empty());
+    const ProcessOutcome answered = testing::RunToTheEnd({uninstaller}, env, inst.dir);
+    EXPECT_EQ(answered.leftBehind, std::vector<int>{0}) << answered.err;
+    EXPECT_FALSE(fs::exists(inst.app + "/bin/program"));
 }
 
 // A record that cannot be opened: "Can't open log file", the worker ends with -1, nothing goes.
+// A damaged record (cut in half, random bytes, empty) is no record either.
 TEST_F(ProcessModesTest, RecordThatCannotBeOpened) {
-    fs::remove(inst.app + "/setup.log");
-    const ProcessOutcome run = testing::RunToTheEnd({uninstaller}, Env(), inst.dir);
-    EXPECT_EQ(run.exitCode, 255);
-    EXPECT_EQ(run.leftBehind, std::vector<int>{255});
-    EXPECT_EQ(run.err, "Can't open log file\n");
-    EXPECT_EQ(run.out, "");
-    EXPECT_TRUE(fs::exists(uninstaller));
-    EXPECT_TRUE(fs::exists(library));
-    EXPECT_TRUE(fs::exists(inst.app + "/bin/program"));
-    EXPECT_TRUE(TemporaryCopies().empty());
+    const std::string record = inst.dir.Read("app/setup.log");
+    std::string random(512, '\0');
+    for (std::size_t i = 0; i < random.size(); ++i) random[i] = static_cast<char>((i * 2654435761u) >> 13);
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"missing", std::nullopt},
+        {"cut in half", record.substr(0, record.size() / 2)},
+        {"random bytes", random},
+        {"empty", ""},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        fs::remove(inst.app + "/setup.log");
+        if (bytes) inst.dir.Write("app/setup.log", *bytes);
+        const ProcessOutcome run = testing::RunToTheEnd({uninstaller}, Env(), inst.dir);
+        EXPECT_EQ(run.exitCode, 255);
+        EXPECT_EQ(run.leftBehind, std::vector<int>{255});
+        EXPECT_EQ(run.err, "Can't open log file\n");
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(fs::exists(uninstaller));
+        EXPECT_TRUE(fs::exists(library));
+        EXPECT_TRUE(fs::exists(inst.app + "/bin/program"));
+        EXPECT_FALSE(fs::exists(mark));  // nothing unregistered either
+        EXPECT_TRUE(TemporaryCopies().empty());
+    }
 }
 
 // A registry store that cannot be opened is reported as setup reports it; nothing goes.
@@ -180,14 +242,18 @@ TEST_F(ProcessModesTest, UnregistrationProcess) {
     EXPECT_TRUE(run.leftBehind.empty());
 }
 
-// An errors list makes the worker end with 1, and it is printed after the closing line.
+// An errors list makes the worker end with 1, and it is printed after the closing line. (A file
+// in an application folder of the installation goes with it; one in the installation folder
+// itself keeps that folder.)
 TEST_F(ProcessModesTest, ErrorsAreListedAndGiveExitCodeOne) {
-    inst.File("app/bin/user-file.txt", "mine");
+    inst.File("app/bin/program-log.txt", "the program's");
+    inst.File("app/user-file.txt", "mine");
     const ProcessOutcome run = testing::RunToTheEnd({uninstaller}, Env(), inst.dir);
     EXPECT_EQ(run.leftBehind, std::vector<int>{1});
     EXPECT_EQ(run.out, std::string(kSections) + "Some elements could not be removed. Click Details for a list.\n" +
-                           "Folder not removed: \"" + inst.app + "/bin\"\n" + "Folder not removed: \"" + inst.app + "\"\n");
-    EXPECT_TRUE(fs::exists(inst.app + "/bin/user-file.txt"));
+                           "Folder not removed: \"" + inst.app + "\" (\"user-file.txt\" is in it)\n");
+    EXPECT_FALSE(fs::exists(inst.app + "/bin"));
+    EXPECT_TRUE(fs::exists(inst.app + "/user-file.txt"));
     EXPECT_FALSE(fs::exists(uninstaller));
 }
 

@@ -2,11 +2,14 @@
 // the progress box would be told and answers the shared-file questions from a script.
 #include "uninstall/uninstall_job.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <ctime>
 #include <deque>
 #include <filesystem>
 #include <mutex>
@@ -14,6 +17,7 @@
 #include "record_fixture.h"
 #include "setupsupport/file_exception.h"
 #include "uninstall/command_codes.h"
+#include "uninstall/process_modes.h"
 #include "uninstall/removal_steps.h"
 
 namespace kavrik::uninstall {
@@ -86,7 +90,9 @@ protected:
 };
 
 TEST_F(UninstallJobTest, CommentOnlyRecordGivesEmptyTextsAndNoSteps) {
-    inst.dir.Write("app/setup.log", "; made by hand\r\n;[APPFILES]\r\n[COMMON]\r\n; nothing\r\n");
+    inst.dir.Write("app/setup.log",
+                   "; made by hand\r\n;[APPFILES]\r\n[COMMON]\r\nApplication_Name=\r\n; nothing\r\n[SHAREDFILES]\r\n"
+                   "[STDFILES]\r\n[APPFILES]\r\n; none\r\n[APPFOLDERS]\r\n[APPDIR]\r\n[REGENTRY]\r\n[REGDLLS]\r\n");
     UninstallModel model(inst.AppFolder());
     EXPECT_EQ(model.productName(), "");
     for (const char* key : {"1001", "1101", "1102", "1201", "1202", "1203", "1204", "1302", "1400", "1402", "1403"}) {
@@ -115,7 +121,8 @@ TEST_F(UninstallJobTest, GroupsInOrderAndOneStepPerLine) {
     EXPECT_EQ(view.advances, 5);
     EXPECT_EQ(unregistration.runs, 1);
     EXPECT_FALSE(fs::exists(inst.app + "/sub"));
-    EXPECT_TRUE(fs::exists(inst.app));  // not listed
+    // Not listed, but the folder of the record's own path: it goes once empty.
+    EXPECT_FALSE(fs::exists(inst.app));
     EXPECT_FALSE(inst.registry->KeyExists(RegistryRoot::CurrentUser, "Software\\Torvel\\Demo"));
     EXPECT_TRUE(inst.registry->KeyExists(RegistryRoot::CurrentUser, "Software\\Torvel"));
     EXPECT_FALSE(model->HasErrors());
@@ -207,8 +214,170 @@ TEST_F(UninstallJobTest, ApplicationFilesAndFolders) {
     EXPECT_FALSE(fs::exists(readOnly));
     EXPECT_FALSE(fs::exists(notAFile));  // removed as the empty folder it is
     EXPECT_TRUE(fs::exists(userFile));
-    EXPECT_EQ(model->Errors(), (std::vector<std::string>{"File not deleted: \"" + notAFile + "\"",
-                                                         "Folder not removed: \"" + inst.app + "/docs\""}));
+    EXPECT_EQ(model->Errors(),
+              (std::vector<std::string>{"File not deleted: \"" + notAFile + "\" (Is a directory)",
+                                        "Folder not removed: \"" + inst.app + "/docs\" (\"user-notes.txt\" is in it)"}));
+}
+
+// The application folders inside the installation folder are the product's: what the program
+// wrote there goes with them, through no symbolic link. One outside goes only when empty.
+TEST_F(UninstallJobTest, ApplicationFoldersInsideTheInstallationGoWithWhatTheyHold) {
+    const std::string elsewhere = inst.File("elsewhere/keep.txt", "not the product's");
+    inst.File("app/configs/kavrik.dat", "table");
+    inst.File("app/logfiles/May05.txt", "log");
+    inst.File("app/logfiles/old/Am.log", "older log");
+    fs::create_directory_symlink(inst.dir / "elsewhere", inst.app + "/logfiles/link");
+    const std::string outside = inst.File("shared/notes.txt", "the user's");
+    testing::RecordSections s;
+    s.appFiles = {inst.File("app/demo"), inst.app + "/setup.log"};
+    s.appDir = {inst.app + "/configs", inst.app + "/logfiles", inst.dir / "shared", inst.app};
+    auto model = Run(s);
+    EXPECT_FALSE(fs::exists(inst.app));
+    EXPECT_TRUE(fs::exists(elsewhere));
+    EXPECT_TRUE(fs::exists(outside));
+    EXPECT_EQ(model->Errors(),
+              std::vector<std::string>{"Folder not removed: \"" + (inst.dir / "shared") + "\" (\"notes.txt\" is in it)"});
+}
+
+// The installation folder of a reinstallation into an existing folder is not listed; what is
+// left in it keeps the run from counting as a success.
+TEST_F(UninstallJobTest, InstallationFolderThatStaysIsListed) {
+    const std::string leftover = inst.File("app/.demo.Ab12Cd");  // a temporary file setup left when killed
+    testing::RecordSections s;
+    s.appFiles = {inst.File("app/demo"), inst.app + "/setup.log"};
+    auto model = Run(s);
+    EXPECT_TRUE(fs::exists(leftover));
+    EXPECT_EQ(model->Errors(), std::vector<std::string>{"Folder not removed: \"" + inst.app + "\" (\".demo.Ab12Cd\" is in it)"});
+}
+
+// Nothing is removed through a symbolic link that stands where the installation had a folder:
+// files of the folder it leads to stay, and each path is listed with the reason.
+TEST(UninstallSymlinkTest, NothingIsRemovedThroughASymbolicLink) {
+    struct Case {
+        const char* name;
+        const char* linked;  // the folder replaced by a link, relative to the scratch folder
+        bool listed;         // the record lists the folder itself (not so for the installation folder)
+    };
+    const Case cases[] = {
+        {"a folder of the installation", "app/images", true},
+        {"the menu folder", "menu/Demo", true},
+        {"the installation folder", "app", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::Installation inst;
+        const std::string elsewhere = inst.dir / "elsewhere";
+        const std::string precious = inst.File("elsewhere/pic.png", "not setup's");
+        const std::string alsoPrecious = inst.File("elsewhere/Demo.desktop", "not setup's either");
+        const std::string alsoReadme = inst.File("elsewhere/readme.txt", "the user's own");
+        testing::RecordSections s;
+        s.appFiles = {inst.app + "/images/pic.png", inst.dir / "menu/Demo/Demo.desktop", inst.app + "/readme.txt",
+                      inst.app + "/setup.log"};
+        s.appFolders = {inst.dir / "menu/Demo"};
+        s.appDir = {inst.app + "/images"};
+        const std::string record = testing::RecordFile(s);
+        const std::string linked = inst.dir / c.linked;
+        fs::create_directories(inst.dir / "menu");
+        fs::remove_all(linked);
+        fs::create_directory_symlink(elsewhere, linked);
+        fs::create_directories(inst.app);
+        inst.dir.Write("app/setup.log", record);
+        if (std::string(c.linked) != "app") inst.File("app/readme.txt", "setup's");
+
+        UninstallModel model(inst.AppFolder());
+        RecordingView view;
+        FakeUnregistration unregistration;
+        UninstallJob job(model, {*inst.registry, view, unregistration}, std::chrono::milliseconds(0));
+        job.Start();
+        job.Wait();
+
+        for (const auto& kept : {precious, alsoPrecious, alsoReadme}) EXPECT_TRUE(fs::exists(kept)) << kept;
+        EXPECT_TRUE(fs::is_symlink(linked));
+        const std::string why = " (\"" + linked + "\" is a symbolic link)";
+        const auto errors = model.Errors();
+        const auto listed = [&](const std::string& line) {
+            return std::find(errors.begin(), errors.end(), line) != errors.end();
+        };
+        for (const auto& path : s.appFiles) {
+            if (path.starts_with(linked + "/")) {
+                EXPECT_TRUE(listed("File not deleted: \"" + path + "\"" + why)) << path;
+            }
+        }
+        if (c.listed) {
+            EXPECT_TRUE(listed("Folder not removed: \"" + linked + "\"" + why));
+        }
+        if (std::string(c.linked) != "app") {
+            EXPECT_FALSE(fs::exists(inst.app + "/readme.txt"));
+        }
+    }
+}
+
+// A record that is cut short, random bytes, or empty is no record: it is refused as a missing
+// one is, so the job never runs on half a list.
+TEST(UninstallModelTest, DamagedRecordIsRefusedAsAMissingOne) {
+    testing::RecordSections s;
+    s.appFiles = {"/opt/Demo/demo", "/opt/Demo/setup.log"};
+    s.appDir = {"/opt/Demo"};
+    const std::string whole = testing::RecordFile(s);
+    testing::RecordSections relative;
+    relative.appFiles = {"demo"};
+    std::string random(700, '\0');
+    std::uint32_t x = 7;
+    for (auto& b : random) {
+        x = x * 1103515245u + 12345u;
+        b = static_cast<char>(x >> 23);
+    }
+    const std::pair<const char*, std::string> cases[] = {
+        {"cut in half", whole.substr(0, whole.size() / 2)},
+        {"cut inside its last line", whole.substr(0, whole.size() - 3)},
+        {"random bytes", random},
+        {"empty", ""},
+        {"a path that is not absolute", testing::RecordFile(relative)},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        testing::Installation inst;
+        inst.dir.Write("app/setup.log", bytes);
+        EXPECT_FALSE(RecordText(bytes).Complete());
+        EXPECT_THROW(UninstallModel(inst.AppFolder()), setupsupport::FileException);
+    }
+    EXPECT_TRUE(RecordText(whole).Complete());
+}
+
+// A worker killed before it deleted its copy leaves it in the temporary folder; the next
+// launcher removes it, and only what is surely such a copy.
+TEST(WorkerCopyTest, StaleCopiesGoAndNothingElse) {
+    testing::TempFolder dir;
+    const auto copy = [&](const std::string& name, mode_t mode, bool old) {
+        dir.Write(name,
+                  "\x7f"
+                  "ELF");
+        chmod((dir / name).c_str(), mode);
+        if (old) {
+            const timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+            utimensat(AT_FDCWD, (dir / name).c_str(), times, 0);
+        }
+    };
+    copy("DelAb12Cd", 0700, true);   // stale
+    copy("DelFresh1", 0700, false);  // a worker just started
+    copy("DelHeld01", 0700, true);   // a worker that runs
+    copy("DelNotMin", 0644, true);   // not made by a launcher
+    copy("Del12345", 0700, true);    // not the name's pattern
+    copy("Delete.txt", 0700, true);
+    dir.Write("target", "someone else's");
+    fs::create_symlink(dir / "target", dir / "DelLink01");
+    const int held = HoldWorkerCopy(dir / "DelHeld01");
+    ASSERT_GE(held, 0);
+    EXPECT_EQ(RemoveStaleWorkerCopies(dir.path()), 1);
+    close(held);
+    EXPECT_FALSE(fs::exists(dir / "DelAb12Cd"));
+    for (const char* kept : {"DelFresh1", "DelHeld01", "DelNotMin", "Del12345", "Delete.txt", "target"}) {
+        EXPECT_TRUE(fs::exists(dir / kept)) << kept;
+    }
+    EXPECT_TRUE(fs::is_symlink(dir / "DelLink01"));
+    // Once its worker has ended, the held copy goes too.
+    EXPECT_EQ(RemoveStaleWorkerCopies(dir.path()), 1);
+    EXPECT_FALSE(fs::exists(dir / "DelHeld01"));
 }
 
 // The registry lines: only keys below a parent go, never a top-level key, never one named

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "message_boxes.h"
+#include "platform/dialog/message_boxes.h"
 
 namespace kavrik::window::testing {
 
@@ -16,17 +16,17 @@ struct Question {
     std::string title, text;
 };
 
-class ScriptedBoxes : public MessageBoxes {
+class ScriptedBoxes : public platform::MessageBoxes {
 public:
     bool answer = false;  // Yes when true
     std::vector<Question> questions;
     std::vector<std::string> warnings;
 
-    bool AskYesNo(QWidget*, const std::string& title, const std::string& text) override {
-        questions.push_back({title, text});
+    bool AskYesNo(QWidget*, std::string_view title, std::string_view text) override {
+        questions.push_back({std::string(title), std::string(text)});
         return answer;
     }
-    void Warn(const std::string& text) override { warnings.push_back(text); }
+    void Show(QWidget*, std::string_view, std::string_view text, platform::MessageIcon) override { warnings.emplace_back(text); }
 };
 
 // Lets queued calls to the window run.

@@ -269,14 +269,6 @@ Bytes BuildAcarsHfnpdu(const AcarsFields& f, bool downlink) {
     return BuildHfnpdu(0xFF, 0xFF, c);
 }
 
-std::uint16_t AcarsBlockCheck(std::span<const std::uint8_t> bytes) {
-    std::uint16_t crc = 0;
-    for (const std::uint8_t b : bytes) {
-        crc ^= b;
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1) != 0 ? static_cast<std::uint16_t>((crc >> 1) ^ 0x8408) : static_cast<std::uint16_t>(crc >> 1);
-    }
-    return crc;
-}
+std::uint16_t AcarsBlockCheck(std::span<const std::uint8_t> bytes) { return protocol::ComputeAcarsBlockCheck(bytes); }
 
 }  // namespace kavrik::pdu

@@ -32,7 +32,7 @@ std::vector<MapPoint> BuildPointData(const PlotEntry* entries, int count) {
     return points;
 }
 
-AtlasPlotter::AtlasPlotter(protocol::AircraftTable& table, MapPortFactory makeMap, MapMessageBox& messages)
+AtlasPlotter::AtlasPlotter(protocol::AircraftTable& table, MapPortFactory makeMap, platform::MessageBoxes& messages)
     : table_(table), makeMap_(std::move(makeMap)), messages_(messages) {}
 
 AtlasPlotter::~AtlasPlotter() = default;
@@ -42,7 +42,8 @@ bool AtlasPlotter::AtlasStart() {
     AtlasStop();
     MapPortHandle map = makeMap_ ? makeMap_() : MapPortHandle{};
     if (!map) {
-        messages_.Warning(std::string(kMapMissingText) + std::string(kMapVendorAddress));
+        messages_.Show(nullptr, kMapMessageCaption, std::string(kMapMissingText) + std::string(kMapVendorAddress),
+                       platform::MessageIcon::Warning);
         return false;
     }
     map_ = std::move(map);

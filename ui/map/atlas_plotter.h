@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dialog/message_boxes.h"
 #include "protocol/aircraft_table.h"
-#include "ui/map/map_message_box.h"
 #include "ui/map/map_port.h"
 
 namespace kavrik::ui {
@@ -25,6 +25,8 @@ namespace kavrik::ui {
 // (the map is our own, so its vendor's address is our manual's section on it).
 inline constexpr std::string_view kMapMissingText = "DxAtlas not installed or working ";
 inline constexpr std::string_view kMapVendorAddress = "KAVRIK Manual.htm#map";
+// The warning's caption: the program's name, as on every box of the decoder's windows.
+inline constexpr std::string_view kMapMessageCaption = "KAVRIK";
 
 // Map window place and size at start, in pixels.
 inline constexpr int kMapLeft = 50;
@@ -60,7 +62,7 @@ std::vector<MapPoint> BuildPointData(const PlotEntry* entries, int count);
 class AtlasPlotter {
 public:
     // The table and the message box must outlive the plotter.
-    AtlasPlotter(protocol::AircraftTable& table, MapPortFactory makeMap, MapMessageBox& messages);
+    AtlasPlotter(protocol::AircraftTable& table, MapPortFactory makeMap, platform::MessageBoxes& messages);
     ~AtlasPlotter();
     AtlasPlotter(const AtlasPlotter&) = delete;
     AtlasPlotter& operator=(const AtlasPlotter&) = delete;
@@ -89,7 +91,7 @@ private:
 
     protocol::AircraftTable& table_;
     MapPortFactory makeMap_;
-    MapMessageBox& messages_;
+    platform::MessageBoxes& messages_;
     MapPortHandle map_;
 };
 

@@ -3,10 +3,13 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QWindow>
 
+#include "platform/dialog/dialog_text.h"
+#include "platform/dialog/dialog_units.h"
 #include "protocol/decoder.h"
-#include "ui/squitters/dialog_units.h"
 
 namespace kavrik::ui {
 
@@ -16,19 +19,19 @@ namespace {
 constexpr int kWidth = 400;
 constexpr int kHeight = 258;
 
+// The decoder's text is bytes, each one character, as in the main window.
 QString ShownText(const std::string& text) {
-    QString shown = QString::fromStdString(text);
+    QString shown = platform::Latin1Text(text);
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return shown;
 }
 
-QLabel* MakePane(QWidget* parent, int id, const char* caption, const DialogBaseUnits& units, const QRect& place) {
+QLabel* MakePane(QWidget* parent, int id, const char* caption, const platform::DialogUnits& units, platform::UnitRect place) {
     auto* pane = new QLabel(QString::fromLatin1(caption), parent);
-    pane->setObjectName(QString::number(id));
     pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     pane->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     pane->setTextFormat(Qt::PlainText);
-    pane->setGeometry(units.Rect(place.x(), place.y(), place.width(), place.height()));
+    units.Place(*pane, id, place);
     return pane;
 }
 
@@ -36,34 +39,31 @@ QLabel* MakePane(QWidget* parent, int id, const char* caption, const DialogBaseU
 
 SquittersWindow::SquittersWindow(const protocol::Decoder& decoder, QWidget* parent) : QDialog(parent), decoder_(decoder) {
     setWindowTitle(QStringLiteral("Squitters"));
-    setFont(DialogFont());
-    const DialogBaseUnits units = BaseUnitsOf(font());
+    const platform::DialogUnits units =
+        platform::FixDialog(*this, platform::DialogFont(platform::FontFace::Sans, platform::FontSize::WholePixels), kWidth,
+                            kHeight, platform::kWholePixelUnits);
 
-    acknowledgements_ = MakePane(this, kAcknowledgements, " Acknowledgements", units, QRect(7, 7, 150, 226));
-    assignments_ = MakePane(this, kAssignments, " Assignments", units, QRect(163, 7, 230, 118));
+    acknowledgements_ = MakePane(this, kAcknowledgements, " Acknowledgements", units, {7, 7, 150, 226});
+    assignments_ = MakePane(this, kAssignments, " Assignments", units, {163, 7, 230, 118});
 
     smartDisplay_ = new QCheckBox(QStringLiteral("Smart Display"), this);
-    smartDisplay_->setObjectName(QString::number(kSmartDisplay));
-    smartDisplay_->setGeometry(units.Rect(163, 128, 70, 10));
+    units.Place(*smartDisplay_, kSmartDisplay, {163, 128, 70, 10});
 
     stations_ = new QPlainTextEdit(this);
-    stations_->setObjectName(QString::number(kStations));
     stations_->setReadOnly(true);
     stations_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    stations_->setGeometry(units.Rect(163, 141, 230, 92));
+    units.Place(*stations_, kStations, {163, 141, 230, 92});
 
-    groundStationStatus_ = MakePane(this, kGroundStationStatus, " Ground Station Status", units, QRect(7, 238, 386, 13));
+    groundStationStatus_ = MakePane(this, kGroundStationStatus, " Ground Station Status", units, {7, 238, 386, 13});
 
     paneTexts_[kAcknowledgements] = " Acknowledgements";
     paneTexts_[kAssignments] = " Assignments";
     paneTexts_[kGroundStationStatus] = " Ground Station Status";
     paneTexts_[kStations] = "";
-
-    setFixedSize(units.X(kWidth), units.Y(kHeight));
 }
 
 void SquittersWindow::UpdateSquittersWindow(const protocol::SquitterRecord& record) {
-    const protocol::SquittersWindowTexts texts = decoder_.UpdateSquittersWindow(record, smartDisplay_->isChecked(), state_);
+    const SquittersWindowTexts texts = ui::UpdateSquittersWindow(record, smartDisplay_->isChecked(), state_, decoder_.Lookups());
     SetPane(kAcknowledgements, texts.acknowledgements);
     SetPane(kAssignments, texts.assignments);
     SetPane(kGroundStationStatus, texts.groundStationStatus);
@@ -93,6 +93,28 @@ void SquittersWindow::SetSmartDisplay(bool on) { smartDisplay_->setChecked(on); 
 
 void SquittersWindow::reject() {}
 
-void SquittersWindow::closeEvent(QCloseEvent* event) { event->ignore(); }
+void SquittersWindow::closeEvent(QCloseEvent* event) {
+    // The main window hides it, and unchecks "Squitters" so that the box says what shows.
+    event->ignore();
+    if (closed_) closed_();
+}
+
+void SquittersWindow::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QDialog::mousePressEvent(event);
+    // The window manager moves it where there is one; else it follows the cursor.
+    if (windowHandle() != nullptr && windowHandle()->startSystemMove()) return;
+    dragging_ = true;
+    dragOffset_ = event->globalPosition().toPoint() - pos();
+}
+
+void SquittersWindow::mouseMoveEvent(QMouseEvent* event) {
+    if (!dragging_) return QDialog::mouseMoveEvent(event);
+    move(event->globalPosition().toPoint() - dragOffset_);
+}
+
+void SquittersWindow::mouseReleaseEvent(QMouseEvent* event) {
+    dragging_ = false;
+    QDialog::mouseReleaseEvent(event);
+}
 
 }  // namespace kavrik::ui

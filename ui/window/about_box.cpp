@@ -5,14 +5,14 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "platform/dialog/dialog_units.h"
 #include "program_icon.h"
-#include "ui/squitters/dialog_units.h"
 
 namespace kavrik::window {
 
 AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("About KAVRIK"));
-    setFont(ui::DialogFont());
+    setFont(platform::DialogFont(platform::FontFace::Sans, platform::FontSize::WholePixels));
     auto* icon = new QLabel(this);
     icon->setPixmap(ProgramIcon().pixmap(48, 48));
     icon->setObjectName(QStringLiteral("icon"));

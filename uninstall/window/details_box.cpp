@@ -3,13 +3,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "uninstall/window/dialog_layout.h"
+#include "platform/dialog/dialog_units.h"
+#include "uninstall/window/control_text.h"
 #include "uninstall/window/pictures.h"
 
 namespace kavrik::uninstall {
 
 DetailsBox::DetailsBox(const UninstallModel& model) {
-    const DialogUnits du = PrepareBox(*this, 231, 167);
+    const platform::DialogUnits du = platform::FixDialog(*this, platform::DialogFont(), 231, 167);
     setWindowTitle(ControlText(model.Text(text_key::kDetailsTitle)));
     setWindowIcon(ProgramIcon());
     // Text 1401 belongs to a control this box does not have; it is read and shown nowhere.
@@ -18,17 +19,18 @@ DetailsBox::DetailsBox(const UninstallModel& model) {
     std::string list;
     for (const auto& line : model.Errors()) list += line + "\r\n";
     auto* text = new QPlainTextEdit(this);
-    text->setObjectName("1005");
-    text->setGeometry(du.Rect(7, 7, 217, 129));
+    du.Place(*text, 1005, {7, 7, 217, 129});
     text->setReadOnly(true);
-    text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Each line names a path and why it stayed: wrapped to the box (a long path anywhere), so
+    // that the reason at its end is seen without scrolling.
+    text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     text->setPlainText(ControlText(list));
 
     auto* ok = new QPushButton("OK", this);
-    ok->setObjectName("1");
-    ok->setGeometry(du.Rect(90, 146, 50, 14));
+    du.Place(*ok, 1, {90, 146, 50, 14});
     ok->setDefault(true);
     ok->setFocus();
     connect(ok, &QPushButton::clicked, this, [this] { done(1); });
@@ -36,7 +38,7 @@ DetailsBox::DetailsBox(const UninstallModel& model) {
 
 void DetailsBox::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    CentreOnDesktop(*this);
+    platform::CentreOnDesktop(*this);
 }
 
 }  // namespace kavrik::uninstall

@@ -5,7 +5,7 @@
 
 #include "uninstall/command_codes.h"
 #include "uninstall/window/confirmation_box.h"
-#include "uninstall/window/dialog_layout.h"
+#include "uninstall/window/control_text.h"
 #include "uninstall/window/pictures.h"
 
 namespace kavrik::uninstall {

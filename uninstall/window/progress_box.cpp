@@ -6,9 +6,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "platform/dialog/dialog_units.h"
+#include "platform/dialog/label_mnemonics.h"
 #include "uninstall/command_codes.h"
+#include "uninstall/window/control_text.h"
 #include "uninstall/window/details_box.h"
-#include "uninstall/window/dialog_layout.h"
 #include "uninstall/window/pictures.h"
 #include "uninstall/window/shared_file_box.h"
 
@@ -27,10 +29,9 @@ constexpr CheckLine kCheckLines[kSectionCount] = {
     {1023, 1013, 94, 92}, {1024, 1014, 107, 106}, {1025, 1054, 122, 121},
 };
 
-QLabel* TextControl(QWidget* box, int id, const QString& text, QRect rect) {
+QLabel* TextControl(QWidget* box, const platform::DialogUnits& du, int id, const QString& text, platform::UnitRect rect) {
     auto* label = new QLabel(text, box);
-    label->setObjectName(QString::number(id));
-    label->setGeometry(rect);
+    du.Place(*label, id, rect);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
@@ -39,48 +40,42 @@ QLabel* TextControl(QWidget* box, int id, const QString& text, QRect rect) {
 }  // namespace
 
 ProgressBox::ProgressBox(UninstallModel& model, ProgressPorts ports) : model_(model), ports_(ports) {
-    const DialogUnits du = PrepareBox(*this, 320, 218);
+    const platform::DialogUnits du = platform::FixDialog(*this, platform::DialogFont(), 320, 218);
     setWindowTitle(ControlText(model.Text(text_key::kProgressTitle)));
     setWindowIcon(ProgramIcon());
 
     auto* picture = new QLabel(this);
-    const QRect pictureRect = du.Rect(10, 10, 67, 123);
-    picture->setGeometry(pictureRect);
-    picture->setPixmap(SidePicture(pictureRect.size()));
+    du.Place(*picture, 0, {10, 10, 67, 123});
+    picture->setPixmap(SidePicture(picture->size()));
 
-    TextControl(this, 1009, ControlText(model.TextWithProduct(text_key::kProgressText)), du.Rect(120, 10, 190, 32));
+    TextControl(this, du, 1009, ControlText(model.TextWithProduct(text_key::kProgressText)), {120, 10, 190, 32});
     for (int i = 0; i < kSectionCount; ++i) {
         const CheckLine& line = kCheckLines[i];
         auto* mark = new QLabel(this);
-        mark->setObjectName(QString::number(line.markId));
-        const QRect markRect = du.Rect(133, line.markY, 7, 6);
-        mark->setGeometry(markRect);
-        mark->setPixmap(CheckMark(markRect.size()));
+        du.Place(*mark, line.markId, {133, line.markY, 7, 6});
+        mark->setPixmap(CheckMark(mark->size()));
         mark->hide();
         checkMarks_[i] = mark;
-        TextControl(this, line.labelId, kSectionLabels[i], du.Rect(150, line.labelY, 136, 8))->setWordWrap(false);
+        TextControl(this, du, line.labelId, kSectionLabels[i], {150, line.labelY, 136, 8})->setWordWrap(false);
     }
 
     bar_ = new QProgressBar(this);
-    bar_->setObjectName("1062");
-    bar_->setGeometry(du.Rect(132, 142, 172, 12));
+    du.Place(*bar_, 1062, {132, 142, 172, 12});
     bar_->setTextVisible(false);
     bar_->setRange(0, 1);
     bar_->setValue(0);
-    closingLine_ = TextControl(this, 1063, QString(), du.Rect(132, 161, 173, 32));
+    closingLine_ = TextControl(this, du, 1063, QString(), {132, 161, 173, 32});
 
     auto* etched = new QFrame(this);
     etched->setFrameShape(QFrame::HLine);
     etched->setFrameShadow(QFrame::Sunken);
-    etched->setGeometry(du.Rect(10, 196, 300, 1).adjusted(0, -1, 0, 1));
+    etched->setGeometry(du.Rect({10, 196, 300, 1}).adjusted(0, -1, 0, 1));
 
     details_ = new QPushButton("Details...", this);
-    details_->setObjectName("1003");
-    details_->setGeometry(du.Rect(189, 201, 56, 14));
+    du.Place(*details_, 1003, {189, 201, 56, 14});
     details_->setEnabled(false);
     ok_ = new QPushButton("OK", this);
-    ok_->setObjectName("1047");
-    ok_->setGeometry(du.Rect(254, 201, 56, 14));
+    du.Place(*ok_, 1047, {254, 201, 56, 14});
     ok_->setDefault(true);
     ok_->setEnabled(false);
     connect(details_, &QPushButton::clicked, this, [this] {
@@ -88,6 +83,7 @@ ProgressBox::ProgressBox(UninstallModel& model, ProgressPorts ports) : model_(mo
         box.exec();
     });
     connect(ok_, &QPushButton::clicked, this, [this] { done(kEndUninstall); });
+    platform::ConnectLabelMnemonics(*this);
 }
 
 ProgressBox::~ProgressBox() {
@@ -101,7 +97,7 @@ ProgressBox::~ProgressBox() {
 
 void ProgressBox::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    CentreOnDesktop(*this);
+    platform::CentreOnDesktop(*this);
     if (job_) return;
     job_ = std::make_unique<UninstallJob>(model_, JobPorts{ports_.registry, *this, ports_.unregistration}, ports_.pause);
     job_->Start();
@@ -145,7 +141,7 @@ void ProgressBox::ShowMessage(const std::string& text, const std::string& captio
     QMetaObject::invokeMethod(
         this,
         [this, &text, &caption] {
-            if (!closing_) ports_.boxes.Show(text, caption, MessageBoxes::Icon::None);
+            if (!closing_) ports_.boxes.Show(nullptr, caption, text, platform::MessageIcon::None);
         },
         Qt::BlockingQueuedConnection);
 }

@@ -12,8 +12,8 @@
 #include <chrono>
 #include <memory>
 
+#include "platform/dialog/message_boxes.h"
 #include "platform/registry.h"
-#include "uninstall/message_boxes.h"
 #include "uninstall/removal_view.h"
 #include "uninstall/uninstall_job.h"
 #include "uninstall/uninstall_model.h"
@@ -27,7 +27,7 @@ namespace kavrik::uninstall {
 struct ProgressPorts {
     platform::Registry& registry;
     Unregistration& unregistration;
-    MessageBoxes& boxes;
+    platform::MessageBoxes& boxes;
     std::chrono::milliseconds pause = std::chrono::milliseconds(200);
 };
 

@@ -139,6 +139,7 @@ AcarsUnit ReadAcarsUnit(std::span<const std::uint8_t> content, bool downlink) {
     std::size_t end = 13;
     while (end < content.size() && (content[end] & 0x7F) != kEtx && (content[end] & 0x7F) != kEtb) ++end;
     if (end >= content.size()) return unit;
+    unit.complete = true;
     if ((content[13] & 0x7F) == kStx) {
         std::size_t textFrom = 14;
         if (downlink) {

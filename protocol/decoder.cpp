@@ -311,10 +311,10 @@ void Decoder::DecodeSystemTablePacket(std::span<const std::uint8_t> content) {
     PrintSystemTablePacket(unit, options_, sink_);
 }
 
-std::vector<std::string> Decoder::LoadStationData(const std::filesystem::path& folder) { return stations_.Load(folder); }
+std::vector<std::string> Decoder::LoadStationData(const std::filesystem::path& configs) { return stations_.Load(configs); }
 
-bool Decoder::SaveStationData(const std::filesystem::path& folder, std::string* failure) const {
-    return stations_.Save(folder, failure);
+bool Decoder::SaveStationData(const std::filesystem::path& configs, std::string* failure) const {
+    return stations_.Save(configs, failure);
 }
 
 void Decoder::AgeAircraft() { aircraft_.Age(); }

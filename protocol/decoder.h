@@ -60,10 +60,10 @@ public:
     void DecodeSystemTablePacket(std::span<const std::uint8_t> content);
     void FlushFrame();
 
-    // --- Start-up and exit: the files in folder/"configs".
+    // --- Start-up and exit: the files in the configs folder.
     // Lines saying which files were ignored and why (StationData::Load).
-    std::vector<std::string> LoadStationData(const std::filesystem::path& folder);
-    bool SaveStationData(const std::filesystem::path& folder, std::string* failure = nullptr) const;
+    std::vector<std::string> LoadStationData(const std::filesystem::path& configs);
+    bool SaveStationData(const std::filesystem::path& configs, std::string* failure = nullptr) const;
 
     // --- Window thread.
     void AgeAircraft();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <numbers>
 
 #include <nlohmann/json.hpp>
@@ -16,15 +17,20 @@ using Json = nlohmann::ordered_json;
 
 double Rounded(double value, double scale) { return std::round(value * scale) / scale; }
 
-Json PartyJson(const Party& party) {
+using Names = std::map<int, std::string>;
+
+Json PartyJson(const Party& party, const Names& names) {
     Json j;
     j["type"] = party.aircraft ? "Aircraft" : "Ground station";
     j["id"] = party.id;
     if (party.aircraft && party.icao != 0) j["ac_info"] = Json{{"icao", IcaoText(IcaoAddressOnAir(party.icao))}};
+    if (!party.aircraft) {
+        if (const auto it = names.find(party.id); it != names.end() && !it->second.empty()) j["name"] = it->second;
+    }
     return j;
 }
 
-Json GroundJson(int id) { return PartyJson(Party{false, id, 0}); }
+Json GroundJson(int id, const Names& names) { return PartyJson(Party{false, id, 0}, names); }
 
 Json FrequenciesJson(const std::vector<FrequencyRef>& refs) {
     Json list = Json::array();
@@ -51,13 +57,16 @@ Json RateCountsJson(const RateCounts& c) {
 }
 
 const char* ChangeNoteName(int code) {
-    static constexpr std::array<const char*, 4> kNames{"None", "Frequency change", "Channel down", "Ground station down"};
+    // Consumers match on these texts: they are the established format's, which names codes 1
+    // and 2 the other way round from the text output's FREQ CHANGE and CHAN DOWN.
+    static constexpr std::array<const char*, 4> kNames{"None", "Channel down", "Upcoming frequency change",
+                                                       "Ground station down"};
     return kNames[static_cast<std::size_t>(code & 3)];
 }
 
 const char* FrequencyChangeCause(int code) {
     static constexpr std::array<const char*, 9> kCauses{
-        "First freq. search in this flight leg", "Too many NAKs",       "Squitters no longer received", "HFDL disabled",
+        "First freq. search in this flight leg", "Too many NACKs",      "Squitters no longer received", "HFDL disabled",
         "Ground station frequency change",       "Ground station down", "Poor uplink quality",          "No change",
         "Frequency change on the ground",
     };
@@ -95,12 +104,19 @@ const char* HfnpduTypeName(HfnpduType type) {
     return "unknown";
 }
 
+// The label "_" DEL (a message with no information) is known to consumers as "_d".
+std::string AcarsLabel(const std::string& label) {
+    if (label.size() == 2 && label[0] == '_' && label[1] == '\x7F') return "_d";
+    return label;
+}
+
 Json AcarsJson(const AcarsUnit& a) {
-    if (!a.blockCheckOk) return Json{{"err", true}};
-    Json j{{"err", false}, {"crc_ok", true}, {"more", false}};
+    // Aggregators refuse an ACARS object without its fields, so a message whose block check
+    // fails still has them, with crc_ok false; only a message with no end is an error.
+    Json j{{"err", !a.complete}, {"crc_ok", a.blockCheckOk}, {"more", false}};
     j["reg"] = a.registration;
     j["mode"] = std::string(1, a.mode);
-    j["label"] = a.label;
+    j["label"] = AcarsLabel(a.label);
     j["blk_id"] = std::string(1, a.blockId);
     j["ack"] = a.acknowledgement == 0x15 ? std::string("!") : std::string(1, a.acknowledgement);
     if (a.downlink) {
@@ -133,7 +149,7 @@ Json SystemTableJson(const ReceivedSystemTable& received) {
     return Json{{"err", false}, {"version", t.version}, {"ground_stations", std::move(stations)}};
 }
 
-Json HfnpduJson(const HfnpduUnit& h) {
+Json HfnpduJson(const HfnpduUnit& h, const Names& names) {
     if (!h.ok) return Json{{"err", true}};
     Json j{{"err", false}, {"type", Json{{"id", h.typeByte}, {"name", HfnpduTypeName(h.type)}}}};
     if (h.systemTable) {
@@ -148,7 +164,7 @@ Json HfnpduJson(const HfnpduUnit& h) {
         j["pos"] = PositionJson(d.latitude, d.longitude);
         j["time"] = TimeJson(d.time);
         j["flight_leg_num"] = d.flightLeg;
-        j["gs"] = GroundJson(d.stationId);
+        j["gs"] = GroundJson(d.stationId, names);
         j["frequency"] = FrequenciesJson(h.performanceFrequency).at(0);
         j["freq_search_cnt"] = Json{{"cur_leg", d.currentLegLost}, {"prev_leg", d.previousLegLost}};
         j["hfdl_disabled_duration"] = Json{{"this_leg", d.currentLegSecondsDisabled}, {"prev_leg", d.previousLegSecondsDisabled}};
@@ -167,7 +183,7 @@ Json HfnpduJson(const HfnpduUnit& h) {
         j["utc_time"] = TimeJson(d.time);
         Json stations = Json::array();
         for (const FrequencyDataStation& s : h.frequencyStations) {
-            stations.push_back(Json{{"gs", GroundJson(s.id)},
+            stations.push_back(Json{{"gs", GroundJson(s.id, names)},
                                     {"listening_on_freqs", FrequenciesJson(s.listening)},
                                     {"heard_on_freqs", FrequenciesJson(s.heard)}});
         }
@@ -177,14 +193,14 @@ Json HfnpduJson(const HfnpduUnit& h) {
     return j;
 }
 
-Json SpduJson(const SpduUnit& u) {
+Json SpduJson(const SpduUnit& u, const Names& names) {
     const SquitterRecord& r = u.fields;
-    Json j{{"err", false}, {"src", GroundJson(r.groundStationId)}};
-    // The established format reads the first byte's bits 1..4 as the RLS flag, a two-bit
-    // version and the ISO 8208 flag, where our text shows a three-bit version and the load flag.
+    Json j{{"err", false}, {"src", GroundJson(r.groundStationId, names)}};
+    // The established format reads the first byte's bits 1..3 as the RLS flag and a two-bit
+    // version, where our text shows a three-bit version.
     j["spdu_version"] = r.squitterVersion >> 1;
     j["rls"] = (r.squitterVersion & 1) != 0;
-    j["iso"] = r.loadFlag != 0;
+    j["iso"] = r.iso8208 != 0;
     j["change_note"] = ChangeNoteName(r.changeNote);
     j["frame_index"] = r.frameIndex;
     j["frame_offset"] = r.frameOffset;
@@ -192,27 +208,27 @@ Json SpduJson(const SpduUnit& u) {
     j["systable_version"] = r.tableVersion;
     Json status = Json::array();
     for (const SpduStationRecord& s : u.stations) {
-        status.push_back(Json{{"gs", GroundJson(s.id)}, {"utc_sync", s.utcSync}, {"freqs", FrequenciesJson(s.freqs)}});
+        status.push_back(Json{{"gs", GroundJson(s.id, names)}, {"utc_sync", s.utcSync}, {"freqs", FrequenciesJson(s.freqs)}});
     }
     j["gs_status"] = std::move(status);
     return j;
 }
 
-Json MpduJson(const MpduUnit& u) {
-    Json j{{"err", false}, {"src", PartyJson(u.source)}};
+Json MpduJson(const MpduUnit& u, const Names& names) {
+    Json j{{"err", false}, {"src", PartyJson(u.source, names)}};
     if (u.downlink) {
-        j["dst"] = PartyJson(u.destination);
+        j["dst"] = PartyJson(u.destination, names);
     } else {
         Json list = Json::array();
         for (const MpduDestination& d : u.destinations)
-            list.push_back(Json{{"dst", PartyJson(d.party)}, {"lpdu_cnt", d.lpduCount}});
+            list.push_back(Json{{"dst", PartyJson(d.party, names)}, {"lpdu_cnt", d.lpduCount}});
         j["dsts"] = std::move(list);
     }
     return j;
 }
 
-Json LpduJson(const LpduUnit& u) {
-    Json j{{"err", false}, {"src", PartyJson(u.source)}, {"dst", PartyJson(u.destination)}};
+Json LpduJson(const LpduUnit& u, const Names& names) {
+    Json j{{"err", false}, {"src", PartyJson(u.source, names)}, {"dst", PartyJson(u.destination, names)}};
     j["type"] = Json{{"id", u.typeByte}, {"name", LpduTypeName(u.type)}};
     switch (u.type) {
         case LpduType::LogonRequest:
@@ -230,7 +246,7 @@ Json LpduJson(const LpduUnit& u) {
         case LpduType::UnnumberedData:
         case LpduType::UnnumberedAckedData: break;
     }
-    if (u.hfnpdu) j["hfnpdu"] = HfnpduJson(*u.hfnpdu);
+    if (u.hfnpdu) j["hfnpdu"] = HfnpduJson(*u.hfnpdu, names);
     return j;
 }
 
@@ -263,19 +279,20 @@ std::vector<std::string> FormatJsonLines(const BurstRecords& records, const Json
         if (const auto* spdu = std::get_if<SpduUnit>(&unit)) {
             if (!spdu->crcOk) continue;
             key = "spdu";
-            body = SpduJson(*spdu);
+            body = SpduJson(*spdu, context.stationNames);
         } else if (const auto* mpdu = std::get_if<MpduUnit>(&unit)) {
-            if (!mpdu->crcOk) continue;
+            if (!mpdu->crcOk || !context.mpdus) continue;
             key = "mpdu";
-            body = MpduJson(*mpdu);
+            body = MpduJson(*mpdu, context.stationNames);
         } else if (const auto* lpdu = std::get_if<LpduUnit>(&unit)) {
             if (!lpdu->crcOk) continue;
             key = "lpdu";
-            body = LpduJson(*lpdu);
+            body = LpduJson(*lpdu, context.stationNames);
         }
         Json hfdl;
         hfdl["app"] = Json{{"name", "kavrik"}, {"ver", context.appVersion}};
         hfdl["t"] = Json{{"sec", context.seconds}, {"usec", context.microseconds}};
+        hfdl["station"] = context.stationId;
         hfdl["freq"] = context.frequencyHz;
         hfdl["bit_rate"] = BurstBitRate(records.preamble.mode);
         hfdl["sig_level"] = Rounded(context.signalDbfs, 1e6);

@@ -1,11 +1,12 @@
 // JSON lines of a burst's records, in the format that HFDL aggregators ingest: one object per
-// decoded unit ({"hfdl":{...}}: a squitter "spdu", an MPDU header "mpdu", or an LPDU "lpdu" with
-// the HFNPDU and ACARS message it carries). Units that failed their CRC give no line. Keys, value
+// decoded unit ({"hfdl":{...}}: a squitter "spdu", an LPDU "lpdu" with the HFNPDU and ACARS
+// message it carries, and on request an MPDU header "mpdu"). Units that failed their CRC give no line. Keys, value
 // types, units and the names of enumerations follow the established format, so existing
 // consumers need no change. Pure functions, any thread.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,12 @@ struct JsonBurstContext {
     std::int64_t frequencyHz = 0;   // the receiver's dial frequency; 0 when not given
     double signalDbfs = 0.0;
     double noiseDbfs = 0.0;
+    std::string stationId;  // the receiving station as its aggregator knows it; on every line
+    // MPDU headers have lines of their own only when asked for: aggregators expect the LPDUs.
+    bool mpdus = false;
+    // Ground stations' names by id, from the ground-station table; a station without one has
+    // no "name".
+    std::map<int, std::string> stationNames;
 };
 
 // One line (no line end) per unit that passed its CRC, in decoding order.

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "protocol/printf_text.h"
+
 namespace kavrik::protocol {
 
 OutputSink::OutputSink(WindowPort& window, LogPort& log, const DisplayOptions& options)
@@ -16,7 +18,8 @@ void OutputSink::Print(std::string_view text) {
     const std::size_t nul = text.find('\0');
     if (nul != std::string_view::npos) text = text.substr(0, nul);
     const std::size_t room = kFrameTextCapacity - frameText_.size();
-    frameText_.append(text.substr(0, room));
+    // Fields taken from the air reach the terminal and the log through here.
+    frameText_.append(std::string_view(ShowControlCharacters(text)).substr(0, room));
 }
 
 void OutputSink::PrintFrame(const char* format, ...) {

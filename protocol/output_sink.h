@@ -27,7 +27,8 @@ public:
     // The ports and options must outlive the sink.
     OutputSink(WindowPort& window, LogPort& log, const DisplayOptions& options);
 
-    // Appends text up to its first NUL (if any), cut at the frame text's capacity.
+    // Appends text up to its first NUL (if any), its control characters shown harmlessly
+    // (ShowControlCharacters), cut at the frame text's capacity.
     void Print(std::string_view text);
     void PrintFrame(const char* format, ...) __attribute__((format(printf, 2, 3)));
     std::string_view FrameText() const { return frameText_; }

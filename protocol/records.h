@@ -103,6 +103,7 @@ struct SystemTablePart {
 };
 
 struct AcarsUnit {
+    bool complete = false;      // its end (ETX or ETB) was found: the fields were read
     bool blockCheckOk = false;  // the CRC-16 after ETX
     bool downlink = false;
     char mode = 0;

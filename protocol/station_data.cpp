@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 
 #include "platform/io/config_file.h"
 #include "platform/io/safe_save.h"
+#include "protocol/coded_angle.h"
 #include "protocol/printf_text.h"
 #include "protocol/shared_texts.h"
 
@@ -46,6 +48,25 @@ std::optional<std::string> ReadFile(const std::filesystem::path& path, std::size
         case platform::ConfigFileRead::Outcome::Missing: break;
     }
     return std::nullopt;
+}
+
+// The names that stay with the stations of `table`: those it places within a degree of where
+// the name stood, now at the table's place.
+std::vector<PlacedName> NamesKeptBy(const std::vector<PlacedName>& names, const SystemTable& table) {
+    std::vector<PlacedName> kept;
+    for (const PlacedName& n : names) {
+        for (int r = 0; r < table.RecordsInUse(); ++r) {
+            const StationRecord& rec = table.records[static_cast<std::size_t>(r)];
+            if (rec.id != n.id) continue;
+            const double latitude = CodedAngleDegrees(static_cast<std::uint32_t>(rec.latitude));
+            const double longitude = CodedAngleDegrees(static_cast<std::uint32_t>(rec.longitude));
+            const double east = std::fabs(std::remainder(longitude - n.longitude, 360.0));
+            if (std::fabs(latitude - n.latitude) < 1.0 && east < 1.0)
+                kept.push_back(PlacedName{n.id, n.name, latitude, longitude});
+            break;
+        }
+    }
+    return kept;
 }
 
 }  // namespace
@@ -171,6 +192,11 @@ Settings ParseSettings(std::string_view text) {
             if (!line) break;
             settings.ddeServiceName = value(*line);
         }
+        if (line->starts_with("[S")) {
+            line = readLine();
+            if (!line) break;
+            settings.stationId = value(*line);
+        }
     }
     return settings;
 }
@@ -215,8 +241,7 @@ std::string FormatSystemTable(const ReceivedSystemTable& received, const Station
 
 StationData::StationData() : names_(DefaultStationNames()) { accumulation_.reserve(kSystemTableAccumulation); }
 
-std::vector<std::string> StationData::Load(const std::filesystem::path& folder) {
-    const std::filesystem::path configs = folder / "configs";
+std::vector<std::string> StationData::Load(const std::filesystem::path& configs) {
     std::vector<std::string> notices;
     if (const auto names = ReadFile(configs / "kavrik.txt", kTextFileLimit, notices)) names_ = ParseStationNames(*names);
     if (const auto table = ReadFile(configs / "kavrik.dat", kSystemTableFileBytes, notices)) {
@@ -225,20 +250,53 @@ std::vector<std::string> StationData::Load(const std::filesystem::path& folder) 
         std::lock_guard lock(tableLock_);
         table_ = loaded;
         tableMatches_ = true;
+        tableIsShipped_ = false;
     } else {
         std::lock_guard lock(tableLock_);
         table_ = SystemTable{};
         tableMatches_ = false;
+        tableIsShipped_ = false;
+    }
+    {
+        std::lock_guard lock(tableLock_);
+        const bool none = table_.RecordsInUse() == 0 && table_.version != -1;
+        if (shipped_ && (none || (table_.version != -1 && table_.version < shipped_->version))) {
+            table_ = *shipped_;
+            tableMatches_ = false;
+            tableIsShipped_ = true;
+        } else if (shipped_ && SerializeSystemTable(table_) == SerializeSystemTable(*shipped_)) {
+            // Saved at the last exit: still the shipped table, which any received one replaces.
+            tableIsShipped_ = true;
+        }
+        placedNames_ = NamesKeptBy(shippedNames_, table_);
     }
     if (const auto settings = ReadFile(configs / "kavrik.ini", kTextFileLimit, notices)) settings_ = ParseSettings(*settings);
     return notices;
 }
 
-bool StationData::Save(const std::filesystem::path& folder, std::string* failure) const {
+void StationData::SetShippedTable(const SystemTable& table, std::vector<PlacedName> names) {
+    std::lock_guard lock(tableLock_);
+    shipped_ = table;
+    shippedNames_ = std::move(names);
+}
+
+std::map<int, std::string> StationData::GroundStationNames() const {
+    std::lock_guard lock(tableLock_);
+    std::map<int, std::string> names;
+    for (const PlacedName& n : placedNames_) names[n.id] = n.name;
+    return names;
+}
+
+bool StationData::TableIsShipped() const {
+    std::lock_guard lock(tableLock_);
+    return tableIsShipped_;
+}
+
+bool StationData::Save(const std::filesystem::path& configs, std::string* failure) const {
     const SystemTable table = StoredTable();
     if (table.version == -1) return true;
     const std::vector<std::uint8_t> bytes = SerializeSystemTable(table);
-    const std::filesystem::path target = folder / "configs" / "kavrik.dat";
+    const std::filesystem::path target = configs / "kavrik.dat";
     const std::string reason = platform::SaveFileSafely(target, bytes);
     if (reason.empty()) return true;
     if (failure) *failure = "System table not saved to " + target.string() + ": " + reason;
@@ -342,7 +400,11 @@ std::optional<SystemTablePacket> StationData::AcceptSystemTablePacket(std::span<
     t.recordCount = count;
     {
         std::lock_guard lock(tableLock_);
-        if (t.version > table_.version) table_ = t;
+        if (tableIsShipped_ || t.version > table_.version) {
+            table_ = t;
+            tableIsShipped_ = false;
+            placedNames_ = NamesKeptBy(placedNames_, table_);
+        }
     }
     expectedSequence_ = -1;
     packet.completed = received;

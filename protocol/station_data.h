@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -76,6 +77,7 @@ struct SystemTablePacket {
 struct Settings {
     std::string airmasterLogPath;
     std::string ddeServiceName;
+    std::string stationId;  // the receiving station's name in the JSON lines
 };
 
 StationNameTable DefaultStationNames();
@@ -85,7 +87,8 @@ StationNameTable ParseStationNames(std::string_view text);
 // Fills as many bytes of the table as given (at most 23568); the rest stays zero.
 SystemTable ParseSystemTable(std::span<const std::uint8_t> bytes);
 std::vector<std::uint8_t> SerializeSystemTable(const SystemTable& table);
-// "[A..." then the Airmaster log path on the next line; "[D..." then the DDE service name.
+// "[A..." then the Airmaster log path on the next line; "[D..." then the DDE service name;
+// "[S..." then the station id of the JSON lines.
 Settings ParseSettings(std::string_view text);
 
 // The BCD frequency entry of a system-table packet: Hz and master frame slot.
@@ -97,19 +100,39 @@ std::string FormatSystemTable(const ReceivedSystemTable& received, const Station
 
 std::string StationNameOf(const StationNameTable& names, int id);
 
+// A ground station's name where it stands: a name stays with a station while the tables place
+// it within a degree of where the name was given.
+struct PlacedName {
+    int id = 0;
+    std::string name;
+    double latitude = 0.0;  // degrees
+    double longitude = 0.0;
+};
+
 class StationData {
 public:
     StationData();
 
-    // Start-up: names, system table (sets tableMatches when the file exists) and settings.
+    // Start-up: names, system table (sets tableMatches when the file exists) and settings, from
+    // the configs folder (a work folder's configs/, or the user's own configuration folder).
     // Only regular files are read, the table file up to its 23568 bytes and the others up to
     // 1 MB; a file that is there but no usable file (a directory, a FIFO, a device, unreadable)
     // leaves the defaults, and the returned lines say which file was ignored and why.
-    std::vector<std::string> Load(const std::filesystem::path& folder);
+    std::vector<std::string> Load(const std::filesystem::path& configs);
+    // The table shipped with the program and its stations' names, given before Load: Load takes
+    // it when "configs/kavrik.dat" holds no table or one of an older version (not one marked
+    // "do not write back"). A table received over the air replaces it whatever its version, also
+    // when it was saved at the last exit and loaded from the file.
+    void SetShippedTable(const SystemTable& table, std::vector<PlacedName> names);
+    // The names of the stations of the table in use, by id (the shipped names of the stations
+    // it places within a degree of the shipped table's place).
+    std::map<int, std::string> GroundStationNames() const;
+    // The table in use is the shipped one.
+    bool TableIsShipped() const;
     // Exit: writes the table unless its version is -1, crash-safe (platform::SaveFileSafely:
     // links followed, a read-only file left alone, the old file never lost). Returns false
     // when the table was not written, with a line naming the file and the reason in `failure`.
-    bool Save(const std::filesystem::path& folder, std::string* failure = nullptr) const;
+    bool Save(const std::filesystem::path& configs, std::string* failure = nullptr) const;
 
     std::string StationName(int id) const;
     const StationNameTable& Names() const { return names_; }
@@ -137,6 +160,10 @@ private:
     Settings settings_;
     mutable std::mutex tableLock_;
     SystemTable table_;
+    std::optional<SystemTable> shipped_;
+    bool tableIsShipped_ = false;
+    std::vector<PlacedName> shippedNames_;
+    std::vector<PlacedName> placedNames_;
     std::atomic<bool> tableMatches_{false};
     std::vector<std::uint8_t> accumulation_;
     int expectedSequence_ = 0;

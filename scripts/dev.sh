@@ -19,7 +19,7 @@ packages=(build-essential cmake ninja-build pkg-config g++ libgtest-dev libgmock
 
 # scripts/make-release.sh packs setup.zip with zip.
 packages+=(zip)
-packages+=(clang-format nlohmann-json3-dev)
+packages+=(clang-format nlohmann-json3-dev libzmq3-dev)
 
 deps() {
     local missing=()

@@ -113,5 +113,63 @@ TEST(JsonFormat, AcarsWithItsBlockCheckAndEveryPrefixOfIt) {
     EXPECT_FALSE(ReadAcarsUnit(changed, true).blockCheckOk);
 }
 
+// The texts and flags consumers match on: the squitter's ISO 8208 bit and change notes, the
+// performance report's cause, the label "_" DEL, ground-station names; the station id on every
+// line and MPDU headers only when asked for.
+TEST(JsonFormat, FieldsConsumersMatchOn) {
+    BurstRecords records;
+    records.preamble.mode = 6;
+    for (int note = 0; note < 4; ++note) {
+        SpduUnit squitter;
+        squitter.crcOk = true;
+        squitter.fields.changeNote = note;
+        squitter.fields.groundStationId = note == 0 ? 3 : 9;
+        squitter.fields.iso8208 = note == 1 ? 1 : 0;
+        squitter.fields.loadFlag = note == 2 ? 1 : 0;
+        records.units.emplace_back(squitter);
+    }
+    MpduUnit header;
+    header.crcOk = true;
+    records.units.emplace_back(header);
+    LpduUnit report;
+    report.crcOk = true;
+    report.type = LpduType::UnnumberedData;
+    report.hfnpdu.emplace();
+    report.hfnpdu->ok = true;
+    report.hfnpdu->performance.emplace();
+    report.hfnpdu->performance->reason = 1;
+    report.hfnpdu->performanceFrequency.push_back(FrequencyRef{5, 0.0, 6});
+    report.hfnpdu->acars.emplace();
+    report.hfnpdu->acars->complete = true;
+    report.hfnpdu->acars->label = "_\x7F";
+    records.units.emplace_back(report);
+
+    JsonBurstContext context;
+    context.stationId = "XX-TEST";
+    context.stationNames = {{3, "Reykjavik, Iceland"}};
+    std::vector<Json> lines;
+    for (const std::string& line : FormatJsonLines(records, context)) lines.push_back(Json::parse(line));
+    ASSERT_EQ(lines.size(), 5u) << "no MPDU line unless asked for";
+    const char* const notes[] = {"None", "Channel down", "Upcoming frequency change", "Ground station down"};
+    for (int note = 0; note < 4; ++note) {
+        const Json& spdu = lines[static_cast<std::size_t>(note)]["hfdl"]["spdu"];
+        EXPECT_EQ(spdu["change_note"], notes[note]);
+        EXPECT_EQ(spdu["iso"], note == 1) << "the ISO 8208 bit, not the load flag";
+    }
+    EXPECT_EQ(lines[0]["hfdl"]["spdu"]["src"], (Json{{"type", "Ground station"}, {"id", 3}, {"name", "Reykjavik, Iceland"}}));
+    EXPECT_EQ(lines[1]["hfdl"]["spdu"]["src"], (Json{{"type", "Ground station"}, {"id", 9}}));
+    const Json& hfnpdu = lines[4]["hfdl"]["lpdu"]["hfnpdu"];
+    EXPECT_EQ(hfnpdu["last_freq_change_cause"]["descr"], "Too many NACKs");
+    EXPECT_EQ(hfnpdu["acars"]["label"], "_d");
+    EXPECT_EQ(hfnpdu["acars"]["crc_ok"], false);
+    EXPECT_EQ(hfnpdu["acars"]["err"], false);
+    for (const Json& line : lines) EXPECT_EQ(line["hfdl"]["station"], "XX-TEST");
+
+    context.mpdus = true;
+    const std::vector<std::string> withHeaders = FormatJsonLines(records, context);
+    ASSERT_EQ(withHeaders.size(), 6u);
+    EXPECT_TRUE(Json::parse(withHeaders[4])["hfdl"].contains("mpdu"));
+}
+
 }  // namespace
 }  // namespace kavrik::protocol

@@ -37,8 +37,9 @@ std::vector<Json> ReadLines(std::istream& in) {
 std::vector<Json> Decode(const fs::path& wav) {
     const fs::path work = fs::temp_directory_path() / ("kavrik-json-" + std::to_string(::getpid()));
     fs::create_directories(work);
-    const std::string command = std::string(KAVRIK_PROGRAM) + " --input " + wav.string() + " --workdir " + work.string() +
-                                " --fixed-clock '2026-12-12 12:00:00' --frequency 100 --output json:stdout";
+    const std::string command =
+        std::string(KAVRIK_PROGRAM) + " --input " + wav.string() + " --workdir " + work.string() +
+        " --fixed-clock '2026-12-12 12:00:00' --frequency 100 --station-id XX-KAVRIK-TEST --output-mpdus --output json:stdout";
     std::FILE* pipe = ::popen(command.c_str(), "r");
     std::string out;
     char buffer[4096];
@@ -65,9 +66,10 @@ void CheckAndStripEnvironment(Json& line, bool ours) {
     ASSERT_TRUE(h.at("freq").is_number_integer());
     if (ours) {
         EXPECT_EQ(h["freq"], 100000);
+        EXPECT_EQ(h.at("station"), "XX-KAVRIK-TEST");
     }
     for (const char* key : {"sig_level", "noise_level", "freq_skew"}) ASSERT_TRUE(h.at(key).is_number()) << key;
-    for (const char* key : {"app", "t", "freq", "sig_level", "noise_level", "freq_skew"}) h.erase(key);
+    for (const char* key : {"app", "t", "freq", "station", "sig_level", "noise_level", "freq_skew"}) h.erase(key);
 }
 
 // Known reasons for the two decoders to differ; each use is counted.
@@ -83,6 +85,9 @@ const char* const kCodedAngle =
     "latitude or longitude one code step apart: south and west are the inverse of the magnitude here, its negative there";
 const char* const kLogonTail = "log-on request's system table request: the reference does not take the 3-byte HFNPDU";
 const char* const kBlockCheck = "ACARS block check: our synthetic messages carry it now; the reference's audio had none";
+const char* const kNoBlockCheck =
+    "ACARS message without its block check: the reference gives no fields, we give them with crc_ok false";
+const char* const kStationName = "ground station's name: we start with the shipped ground-station table, the reference had none";
 
 bool Same(const Json& ours, const Json& ref, const std::string& key, Differences* d);
 
@@ -113,6 +118,10 @@ bool SameObject(const Json& ours, const Json& ref, Differences* d) {
             if (d) d->Note(kIcaoKnown);
             continue;
         }
+        if (k == "name" && ours.value("type", "") == "Ground station") {
+            if (d) d->Note(kStationName);
+            continue;
+        }
         return false;
     }
     return true;
@@ -131,8 +140,8 @@ bool Same(const Json& ours, const Json& ref, const std::string& key, Differences
         if (d) d->Note(kPerformanceFrequency);
         return true;
     }
-    if (key == "acars" && ref == Json{{"err", true}} && ours.is_object() && ours.value("crc_ok", false)) {
-        if (d) d->Note(kBlockCheck);
+    if (key == "acars" && ref == Json{{"err", true}} && ours.is_object() && ours.contains("crc_ok")) {
+        if (d) d->Note(ours["crc_ok"] == true ? kBlockCheck : kNoBlockCheck);
         return true;
     }
     if (key == "hfnpdu" && ref == Json{{"err", true}} && ours.is_object() && ours.contains("type") &&
@@ -225,7 +234,8 @@ TEST(JsonReference, OffAirSquitterIsTheSameUnit) {
     EXPECT_EQ(c.matched, 1);
     EXPECT_TRUE(c.oursOnly.empty());
     EXPECT_TRUE(c.referenceOnly.empty());
-    EXPECT_TRUE(c.differences.counts.empty());
+    // Only the names of the four stations (sender and status list) that the shipped table gives.
+    EXPECT_EQ(c.differences.counts, (std::map<std::string, int>{{kStationName, 4}}));
 }
 
 // The demo's second and third frames are faded and noisy: we decode bursts there that the
@@ -261,7 +271,7 @@ TEST(JsonReference, TextIsUnchangedWithJsonLinesOn) {
     const fs::path lines = work / "lines.json";
     const std::string command = std::string(KAVRIK_PROGRAM) + " --input " + (fs::path(KAVRIK_SAMPLES_DIR) / "demo.wav").string() +
                                 " --show all --fixed-clock '2024-05-05 13:00:00' --workdir " + work.string() +
-                                " --output json:file:" + lines.string();
+                                " --output-mpdus --output json:file:" + lines.string();
     std::FILE* pipe = ::popen(command.c_str(), "r");
     std::string out;
     char buffer[4096];

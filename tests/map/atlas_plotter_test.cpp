@@ -102,7 +102,7 @@ TEST_F(AtlasPlotterRules, StartPlacesAndShowsTheMapAndPlotSendsTheLayerInOrder) 
     EXPECT_TRUE(TakeCalls().empty());
 }
 
-TEST_F(AtlasPlotterRules, UncheckedBoxClearsTheChangedFlagsAndSendsNothingLater) {
+TEST_F(AtlasPlotterRules, UncheckedBoxClearsTheChangedFlagsAndCheckingItSendsTheWholeSet) {
     Report(1, "BA0117", 0x1000, 0x2000);
     Report(2, "UA0901", 0x3000, 0x4000);
     plotter.RefreshChangedAircraft();
@@ -110,9 +110,14 @@ TEST_F(AtlasPlotterRules, UncheckedBoxClearsTheChangedFlagsAndSendsNothingLater)
     EXPECT_EQ(record.made, 0);
 
     ASSERT_TRUE(plotter.AtlasStart());
-    TakeCalls();
+    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"Place 50,50 500x350", "Show", "BeginUpdate", "ClearLayers", "AddLayer",
+                                                     "LabelColour 0 0xFFFF00", "LabelFont 0 Arial upright",
+                                                     "PointColour 0 0x800000", "Points 0 2", "EndUpdate"}))
+        << "the aircraft reported while unlinked are sent at once";
+    ASSERT_EQ(record.lastPoints.size(), 2u);
+    EXPECT_EQ(record.lastPoints[1].label, "UA0901");
     plotter.RefreshChangedAircraft();
-    EXPECT_TRUE(TakeCalls().empty()) << "changes seen while unlinked are not sent later";
+    EXPECT_TRUE(TakeCalls().empty()) << "nothing changed since";
 
     Report(2, "UA0901", 0x3001, 0x4000);
     plotter.RefreshChangedAircraft();
@@ -209,9 +214,11 @@ TEST_F(AtlasPlotterRules, ClosingTheMapDropsTheLinkAndReopeningShowsTheCurrentAi
     plotter.AtlasStop();  // the box being unchecked after the close
     EXPECT_TRUE(TakeCalls().empty());
 
-    // Checking the box again: a new map, and the aircraft once anything changes.
+    // Checking the box again: a new map with the aircraft at once, and again when anything changes.
     ASSERT_TRUE(plotter.AtlasStart());
     EXPECT_EQ(record.made, 2);
+    ASSERT_EQ(record.lastPoints.size(), 1u);
+    EXPECT_EQ(record.lastPoints[0].longitude, static_cast<float>(AngleToDegrees(0x1001)));
     Report(2, "UA0901", 0x3000, 0x4000);
     plotter.RefreshChangedAircraft();
     ASSERT_EQ(record.lastPoints.size(), 2u);

@@ -275,5 +275,38 @@ TEST(Scenario, SystemTableRestartedMidwayThenMatchedBySquitters) {
     EXPECT_EQ(f.decoder.Stations().StoredTableVersion(), 6);
 }
 
+// Control characters received from the air never reach the terminal as such: in the ACARS
+// fields, its text, the performance report's flight id and the aircraft labels that come from
+// them, an ESC sequence and a BEL show in the character line's form; line ends in a message's
+// text stay line ends.
+TEST(Scenario, ReceivedControlCharactersAreShownHarmlessly) {
+    DecoderFixture f;
+    f.decoder.Options().hfnpdu = true;
+    f.decoder.Options().lpdu = true;
+    f.Burst(Squitter(5, 2));
+    const std::string flight = "\x1b[2J\a";
+    pdu::AcarsFields acars{'2',
+                           ".N1\x1b"
+                           "]0",
+                           0x15,
+                           "H\x07",
+                           '3',
+                           "D01A",
+                           "UA\x1b[1m",
+                           "ONE\r\nTWO\x9b"
+                           "1m\x7f",
+                           true};
+    const std::string text =
+        f.Burst(pdu::BuildDownlinkMpdu({5, 1, 0x2A}, {pdu::BuildLpdu(0x0D, pdu::BuildAcarsHfnpdu(acars, true))}));
+    const std::string report = f.Burst(Performance(5, 0x2A, flight));
+    for (const std::string& out : {text, report}) {
+        for (const char bad : {'\x1b', '\x07', '\x7f', '\x9b'}) EXPECT_EQ(out.find(bad), std::string::npos) << out;
+    }
+    EXPECT_NE(text.find("UA<ESC>[1m"), std::string::npos) << text;
+    EXPECT_NE(text.find("H<BEL>"), std::string::npos) << text;
+    EXPECT_NE(text.find("ONE\r\nTWO"), std::string::npos) << text;
+    EXPECT_NE(report.find("<ESC>[2J<BEL>"), std::string::npos) << report;
+}
+
 }  // namespace
 }  // namespace kavrik::protocol

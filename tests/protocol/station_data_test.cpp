@@ -2,12 +2,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <random>
 #include <string>
 
 #include "pdu_builders.h"
+#include "protocol/coded_angle.h"
+#include "protocol/ground_stations.h"
 #include "protocol/station_data.h"
 #include "recording_ports.h"
 
@@ -29,6 +34,7 @@ public:
         std::filesystem::remove_all(path_, ignored);
     }
     const std::filesystem::path& Path() const { return path_; }
+    std::filesystem::path Configs() const { return path_ / "configs"; }
     void Write(const std::string& name, std::string_view bytes) const {
         std::ofstream(path_ / "configs" / name, std::ios::binary) << bytes;
     }
@@ -66,7 +72,7 @@ TEST(StationData, NamesFile) {
     StationData data;
     EXPECT_EQ(data.StationName(10), "UNKNOWN");
     EXPECT_EQ(data.StationName(16), "AGANA - GUAM");
-    data.Load(folder.Path());
+    data.Load(folder.Configs());
     EXPECT_EQ(data.StationName(2), "C");
     EXPECT_EQ(data.StationName(3), "UNKNOWN");
     EXPECT_EQ(data.StationName(16), "UNKNOWN");
@@ -78,12 +84,12 @@ TEST(StationData, NamesFile) {
 TEST(StationData, MissingFilesKeepDefaults) {
     TempFolder folder;
     StationData data;
-    data.Load(folder.Path());
+    data.Load(folder.Configs());
     EXPECT_EQ(data.StationName(1), "SAN FRANCISCO - CALIFORNIA");
     EXPECT_FALSE(data.TableMatches());
     EXPECT_EQ(data.CurrentSettings().airmasterLogPath, "");
     // Saving the never-loaded table writes a file of zeros.
-    EXPECT_TRUE(data.Save(folder.Path()));
+    EXPECT_TRUE(data.Save(folder.Configs()));
     EXPECT_EQ(folder.Read("kavrik.dat"), std::string(kSystemTableFileBytes, '\0'));
 }
 
@@ -99,16 +105,16 @@ TEST(StationData, ShortTableFileFillsWhatItHas) {
     ASSERT_EQ(full.size(), kSystemTableFileBytes);
     folder.Write("kavrik.dat", AsText(Bytes(full.begin(), full.begin() + 30)));
     StationData data;
-    data.Load(folder.Path());
+    data.Load(folder.Configs());
     EXPECT_TRUE(data.TableMatches());
     EXPECT_EQ(data.StoredTableVersion(), 0x321);
     EXPECT_EQ(data.StoredTable().records[0].id, 7);
     EXPECT_EQ(data.StoredTable().records[0].frequencies[0].hz, 0);
     // The whole table round-trips through the file.
     folder.Write("kavrik.dat", AsText(full));
-    data.Load(folder.Path());
+    data.Load(folder.Configs());
     EXPECT_EQ(data.StationFrequencyOf(7, 1), 11384000);
-    EXPECT_TRUE(data.Save(folder.Path()));
+    EXPECT_TRUE(data.Save(folder.Configs()));
     EXPECT_EQ(folder.Read("kavrik.dat"), AsText(full));
 }
 
@@ -120,8 +126,8 @@ TEST(StationData, VersionMinusOneIsNotWrittenBack) {
     const std::string file = AsText(SerializeSystemTable(table));
     folder.Write("kavrik.dat", file);
     StationData data;
-    data.Load(folder.Path());
-    EXPECT_TRUE(data.Save(folder.Path()));
+    data.Load(folder.Configs());
+    EXPECT_TRUE(data.Save(folder.Configs()));
     EXPECT_EQ(folder.Read("kavrik.dat"), file);
 }
 
@@ -130,7 +136,7 @@ TEST(StationData, FailedWriteKeepsTheOldFile) {
     folder.Write("kavrik.dat", "old");
     std::filesystem::create_directories(folder.Path() / "configs" / "kavrik.dat.new");  // blocks the write
     StationData data;
-    EXPECT_FALSE(data.Save(folder.Path()));
+    EXPECT_FALSE(data.Save(folder.Configs()));
     EXPECT_EQ(folder.Read("kavrik.dat"), "old");
 }
 
@@ -143,24 +149,24 @@ TEST(StationData, FilesThatAreNoFilesAreIgnoredWithALineEach) {
     ASSERT_EQ(::mkfifo((configs / "kavrik.ini").c_str(), 0644), 0);
     std::filesystem::create_symlink("/dev/zero", configs / "kavrik.dat");
     StationData data;
-    EXPECT_EQ(data.Load(folder.Path()), (std::vector<std::string>{
-                                            "Ignored " + (configs / "kavrik.txt").string() + ": a directory, not a file",
-                                            "Ignored " + (configs / "kavrik.dat").string() + ": a device, not a file",
-                                            "Ignored " + (configs / "kavrik.ini").string() + ": a FIFO, not a file",
-                                        }));
+    EXPECT_EQ(data.Load(folder.Configs()), (std::vector<std::string>{
+                                               "Ignored " + (configs / "kavrik.txt").string() + ": a directory, not a file",
+                                               "Ignored " + (configs / "kavrik.dat").string() + ": a device, not a file",
+                                               "Ignored " + (configs / "kavrik.ini").string() + ": a FIFO, not a file",
+                                           }));
     EXPECT_EQ(data.StationName(1), "SAN FRANCISCO - CALIFORNIA");
     EXPECT_FALSE(data.TableMatches());
     std::string failure;
-    EXPECT_FALSE(data.Save(folder.Path(), &failure));
+    EXPECT_FALSE(data.Save(folder.Configs(), &failure));
     EXPECT_EQ(failure, "System table not saved to " + (configs / "kavrik.dat").string() + ": not a regular file");
 
     std::filesystem::remove(configs / "kavrik.dat");
     SystemTable table;
     table.version = 0x123;
     folder.Write("kavrik.dat", AsText(SerializeSystemTable(table)) + std::string(100000, '\xff'));
-    EXPECT_TRUE(data.Load(folder.Path()).size() == 2);
+    EXPECT_TRUE(data.Load(folder.Configs()).size() == 2);
     EXPECT_EQ(data.StoredTableVersion(), 0x123);
-    EXPECT_TRUE(data.Save(folder.Path(), &failure));
+    EXPECT_TRUE(data.Save(folder.Configs(), &failure));
     EXPECT_EQ(folder.Read("kavrik.dat").size(), kSystemTableFileBytes);
 }
 
@@ -172,7 +178,7 @@ TEST(StationData, HostileTableFileStaysInsideTheRecords) {
     TempFolder folder;
     folder.Write("kavrik.dat", AsText(SerializeSystemTable(table)));
     StationData data;
-    data.Load(folder.Path());
+    data.Load(folder.Configs());
     EXPECT_EQ(data.StoredTable().RecordsInUse(), 128);
     EXPECT_EQ(data.StationFrequencyOf(9, 21), 21);
     EXPECT_EQ(data.StationFrequencyOf(9, 0), 0);
@@ -288,9 +294,11 @@ TEST(Settings, AirmasterAndDdeLines) {
     struct Case {
         std::string file;
         std::string airmaster, dde;
+        std::string station = "";
     };
     const Case cases[] = {
         {"[Airmaster]\r\n/var/log/am.log\r\n[DDE]\nKAVRIK2\n", "/var/log/am.log", "KAVRIK2"},
+        {"[DDE]\nKAVRIK2\n[StationId]\r\nXX-EGLL-1\r\n", "", "KAVRIK2", "XX-EGLL-1"},
         {"[A\n[DDE]\nNAME\n", "[DDE]", "NAME"},
         {"[DDE]", "", ""},
         {"x\n[A", "", ""},
@@ -301,12 +309,131 @@ TEST(Settings, AirmasterAndDdeLines) {
         const Settings s = ParseSettings(c.file);
         EXPECT_EQ(s.airmasterLogPath, c.airmaster) << c.file;
         EXPECT_EQ(s.ddeServiceName, c.dde) << c.file;
+        EXPECT_EQ(s.stationId, c.station) << c.file;
     }
     TempFolder folder;
     folder.Write("kavrik.ini", "[Airmaster log]\nam.log\n");
     StationData data;
-    data.Load(folder.Path());
+    data.Load(folder.Configs());
     EXPECT_EQ(data.CurrentSettings().airmasterLogPath, "am.log");
+}
+
+// The shipped ground-station table as a system table, and what it stands in for: a missing or
+// older table file (also once saved and loaded again), until a table is received over the air
+// (whatever its version); names stay with stations that moved less than a degree.
+TEST(StationData, ShippedGroundStationTableStandsInUntilATableIsReceived) {
+    std::string error;
+    const auto shipped = LoadGroundStationTable(GroundStationTablePlaces(), error);
+    ASSERT_TRUE(shipped) << error;
+    EXPECT_EQ(shipped->version, 52);
+    ASSERT_EQ(shipped->stations.size(), 16u);
+    const SystemTable table = SystemTableOf(*shipped);
+    EXPECT_EQ(table.RecordsInUse(), 16);
+    int frequencies = 0;
+    for (std::size_t r = 0; r < shipped->stations.size(); ++r) {
+        const GroundStationInfo& s = shipped->stations[r];
+        const StationRecord& rec = table.records[r];
+        EXPECT_EQ(rec.id, s.id);
+        EXPECT_NEAR(CodedAngleDegrees(static_cast<std::uint32_t>(rec.latitude)), s.latitude, 2e-4);
+        EXPECT_NEAR(CodedAngleDegrees(static_cast<std::uint32_t>(rec.longitude)), s.longitude, 2e-4);
+        ASSERT_EQ(rec.frequencyCount, static_cast<int>(s.frequenciesKhz.size()));
+        for (int f = 0; f < rec.frequencyCount; ++f)
+            EXPECT_EQ(rec.frequencies[static_cast<std::size_t>(f)].hz,
+                      std::lround(s.frequenciesKhz[static_cast<std::size_t>(f)] * 1000));
+        frequencies += rec.frequencyCount;
+    }
+    EXPECT_EQ(frequencies, 131);
+    std::vector<PlacedName> names;
+    for (const GroundStationInfo& s : shipped->stations) names.push_back({s.id, s.name, s.latitude, s.longitude});
+
+    struct Case {
+        const char* name;
+        std::optional<int> fileVersion;  // none: no file
+        bool shippedTaken;
+    };
+    const Case cases[] = {
+        {"no file", std::nullopt, true}, {"older file", 40, true}, {"newer file", 60, false}, {"kept file", -1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        if (c.fileVersion) {
+            SystemTable file;
+            file.version = *c.fileVersion;
+            file.recordCount = 1;
+            file.records[0].id = 3;
+            file.records[0].latitude = static_cast<std::int32_t>(CodedAngleOf(63.5));
+            file.records[0].longitude = static_cast<std::int32_t>(CodedAngleOf(-22.0));
+            folder.Write("kavrik.dat", AsText(SerializeSystemTable(file)));
+        }
+        StationData data;
+        data.SetShippedTable(table, names);
+        data.Load(folder.Configs());
+        EXPECT_EQ(data.TableIsShipped(), c.shippedTaken);
+        EXPECT_EQ(data.StoredTableVersion(), c.shippedTaken ? 52 : *c.fileVersion);
+        // Station 3 stands within a degree of Reykjavik in every table here.
+        EXPECT_EQ(data.GroundStationNames()[3], "Reykjavik, Iceland");
+        EXPECT_EQ(data.GroundStationNames().size(), c.shippedTaken ? 16u : 1u);
+        EXPECT_TRUE(data.Save(folder.Configs()));
+        // Saved and loaded again, the shipped table is still the one any received table replaces.
+        StationData again;
+        again.SetShippedTable(table, names);
+        again.Load(folder.Configs());
+        EXPECT_EQ(again.TableIsShipped(), c.shippedTaken);
+        EXPECT_EQ(again.StoredTableVersion(), data.StoredTableVersion());
+    }
+
+    // A received table of a lower version replaces the shipped one: station 3 moved half a
+    // degree keeps its name, station 7 moved two degrees loses it.
+    TempFolder folder;
+    StationData data;
+    data.SetShippedTable(table, names);
+    data.Load(folder.Configs());
+    pdu::TableStation near, far;
+    near.id = 3;
+    near.latitude = CodedAngleOf(shipped->stations[2].latitude + 0.5);
+    near.longitude = CodedAngleOf(shipped->stations[2].longitude);
+    near.frequencies = {{8977000, 1}};
+    far.id = 7;
+    far.latitude = CodedAngleOf(shipped->stations[6].latitude + 2.0);
+    far.longitude = CodedAngleOf(shipped->stations[6].longitude);
+    far.frequencies = {{8942000, 2}};
+    const Bytes tableData = pdu::BuildSystemTableData({near, far});
+    for (const Bytes& packet : pdu::SplitSystemTable(5, tableData, 200)) data.AcceptSystemTablePacket(packet);
+    EXPECT_FALSE(data.TableIsShipped());
+    EXPECT_EQ(data.StoredTableVersion(), 5);
+    EXPECT_EQ(data.GroundStationNames(), (std::map<int, std::string>{{3, "Reykjavik, Iceland"}}));
+    EXPECT_TRUE(data.Save(folder.Configs()));
+    EXPECT_EQ(ParseSystemTable(
+                  std::span(reinterpret_cast<const std::uint8_t*>(folder.Read("kavrik.dat").data()), kSystemTableFileBytes))
+                  .version,
+              5);
+}
+
+// The parser of the shipped file takes nothing it cannot use.
+TEST(StationData, GroundStationTableParserRefusesWhatItCannotUse) {
+    const std::string good =
+        R"({"system_table_version":52,"stations":[{"id":1,"name":"A","lat":1.5,"lon":-2,"frequencies_khz":[8927.0]}]})";
+    std::string error;
+    ASSERT_TRUE(ParseGroundStationTable(good, error)) << error;
+    const std::pair<std::string, std::string> cases[] = {
+        {"52", "5000"},
+        {"\"id\":1", "\"id\":128"},
+        {"\"id\":1", "\"id\":\"1\""},
+        {"1.5", "91"},
+        {"-2", "-180.5"},
+        {"8927.0", "\"x\""},
+        {"8927.0", "40000"},
+        {"\"name\":\"A\",", ""},
+        {"]}", ",{\"id\":1,\"name\":\"B\",\"lat\":0,\"lon\":0,\"frequencies_khz\":[]}]}"},
+        {"}]}", "}]"},
+    };
+    for (const auto& [from, to] : cases) {
+        std::string bad = good;
+        bad.replace(bad.find(from), from.size(), to);
+        error.clear();
+        EXPECT_FALSE(ParseGroundStationTable(bad, error)) << bad;
+        EXPECT_FALSE(error.empty()) << bad;
+    }
 }
 
 }  // namespace

@@ -223,7 +223,7 @@ TEST(SquittersWindow, StationNamesShowEachByteAsOneCharacter) {
     protocol::NullLogPort log;
     protocol::NullFeedPort feed;
     protocol::Decoder decoder(port, log, feed);
-    decoder.LoadStationData(folder);
+    decoder.LoadStationData(folder / "configs");
     std::filesystem::remove_all(folder);
 
     SquittersWindow window(decoder);

@@ -242,14 +242,18 @@ TEST_F(ProcessModesTest, UnregistrationProcess) {
     EXPECT_TRUE(run.leftBehind.empty());
 }
 
-// An errors list makes the worker end with 1, and it is printed after the closing line.
+// An errors list makes the worker end with 1, and it is printed after the closing line. (A file
+// in an application folder of the installation goes with it; one in the installation folder
+// itself keeps that folder.)
 TEST_F(ProcessModesTest, ErrorsAreListedAndGiveExitCodeOne) {
-    inst.File("app/bin/user-file.txt", "mine");
+    inst.File("app/bin/program-log.txt", "the program's");
+    inst.File("app/user-file.txt", "mine");
     const ProcessOutcome run = testing::RunToTheEnd({uninstaller}, Env(), inst.dir);
     EXPECT_EQ(run.leftBehind, std::vector<int>{1});
     EXPECT_EQ(run.out, std::string(kSections) + "Some elements could not be removed. Click Details for a list.\n" +
-                           "Folder not removed: \"" + inst.app + "/bin\"\n" + "Folder not removed: \"" + inst.app + "\"\n");
-    EXPECT_TRUE(fs::exists(inst.app + "/bin/user-file.txt"));
+                           "Folder not removed: \"" + inst.app + "\" (\"user-file.txt\" is in it)\n");
+    EXPECT_FALSE(fs::exists(inst.app + "/bin"));
+    EXPECT_TRUE(fs::exists(inst.app + "/user-file.txt"));
     EXPECT_FALSE(fs::exists(uninstaller));
 }
 

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -147,6 +148,41 @@ TEST(WindowProgram, TheDemoInTheWindowShowsTheHeadlessTranscriptNewestFirst) {
 
 // At a confirmed exit the system table is saved first, then the map is let go, and only then
 // is the sound card stopped.
+// A log asked for that cannot be written (no logfiles/ in the work folder) is said once on the
+// window's status line, not only on standard error.
+TEST(WindowProgram, ALogThatCannotBeWrittenIsShownOnceOnTheStatusLine) {
+    struct StatusRecorder : protocol::NullWindowPort {
+        void SetStatusLine(std::string_view text) override {
+            std::lock_guard guard(lock);
+            lines.emplace_back(text);
+        }
+        std::mutex lock;
+        std::vector<std::string> lines;
+    };
+    struct Case {
+        bool daily;
+        const char* line;
+    };
+    for (const Case& c : {Case{true, "Daily log not written to "}, Case{false, "Airmaster log not written to "}}) {
+        SCOPED_TRACE(c.line);
+        TempDir dir;
+        StatusRecorder recorder;
+        program::ProgramOptions options = DemoOptions(dir.path);
+        (c.daily ? options.logToDisk : options.airmasterLogs) = true;
+        program::ReceiverProgram program(options, stdout, stderr, nullptr, &recorder);
+        ASSERT_EQ(program.OpenInput(), "");
+        bool done = false;
+        program.ReceiverStart([&] { done = true; });
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+        while (!done && std::chrono::steady_clock::now() < until) QApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_TRUE(done);
+        program.ReceiverStop();
+        const std::string file = (dir.path / "logfiles" / (c.daily ? "May05.txt" : "AmMay05.log")).string();
+        std::lock_guard guard(recorder.lock);
+        EXPECT_EQ(std::count(recorder.lines.begin(), recorder.lines.end(), c.line + file + ": No such file or directory"), 1);
+    }
+}
+
 TEST(WindowProgram, YesRunsReceiverStopInOrder) {
     class OrderedDevice : public modem::testing::FakeAudioDevice {
     public:
@@ -208,6 +244,8 @@ TEST(WindowProgram, DxAtlasShowsTheMapAndClosingTheMapUnchecksTheBox) {
     ASSERT_NE(map, nullptr);
     EXPECT_TRUE(map->isVisible());
     EXPECT_EQ(map->windowTitle(), "KAVRIK Map");
+    // No table received yet: the ground stations are the shipped table's.
+    EXPECT_EQ(program.Maps().Current()->Scene().stations.size(), 16u);
 
     map->close();  // by its user
     testing::Settle();
@@ -219,6 +257,36 @@ TEST(WindowProgram, DxAtlasShowsTheMapAndClosingTheMapUnchecksTheBox) {
     QTest::mouseClick(box, Qt::LeftButton);
     EXPECT_FALSE(program.Atlas().Linked());
     EXPECT_TRUE(boxes.warnings.empty());
+}
+
+// The real window and map: aircraft reported while the box was unchecked are on the map as
+// soon as it is checked, and the ground stations of the shipped table are there from the start.
+TEST(WindowProgram, DxAtlasCheckedAfterTheReportsShowsTheAircraftAtOnce) {
+    TempDir dir;
+    ScriptedBoxes boxes;
+    program::ProgramOptions options = DemoOptions(dir.path);
+    options.fast = true;
+    WindowProgram program(options, boxes);
+    ASSERT_EQ(program.OpenInput(), "");
+    bool ended = false;
+    program.Start([&] { ended = true; });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (!ended && std::chrono::steady_clock::now() < until) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(ended);
+    std::size_t named = 0;
+    for (const protocol::AircraftEntry& e : program.Program().Decoder().Aircraft().Entries())
+        named += e.inUse && !(e.flightId.empty() && e.registration.empty()) ? 1 : 0;
+    ASSERT_GT(named, 0u) << "the demo reports aircraft";
+
+    QCheckBox* box = program.Window().Control<QCheckBox>(id::kDxAtlas);
+    QTest::mouseClick(box, Qt::LeftButton);
+    ASSERT_TRUE(program.Atlas().Linked());
+    const map::MapWindow* map = program.Maps().Current();
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(map->Scene().layers.size(), 1u) << "the aircraft are sent when the box is checked";
+    EXPECT_EQ(map->Scene().layers[0].points.size(), named);
+    EXPECT_FALSE(map->Scene().stations.empty());
+    QTest::mouseClick(box, Qt::LeftButton);
 }
 
 TEST(BlockPacer, LetsBlocksThroughAtTheirOwnTime) {

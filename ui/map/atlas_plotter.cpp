@@ -50,6 +50,10 @@ bool AtlasPlotter::AtlasStart() {
     map_->SetClosedHandler([this] { MapClosedByUser(); });
     map_->Place(kMapLeft, kMapTop, kMapWidth, kMapHeight);
     map_->SetVisible(true);
+    // The aircraft reported while the box was unchecked are on the map at once, not after their
+    // next report; the refresh carries on from here.
+    const std::vector<PlotEntry> entries = BuildPlotEntries(table_.Entries());
+    if (!entries.empty()) AtlasPlot(entries.data(), static_cast<int>(entries.size()));
     return true;
 }
 

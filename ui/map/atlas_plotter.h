@@ -1,6 +1,7 @@
 // Plots the aircraft of the aircraft table on a map while the "DxAtlas" box is checked.
-// AtlasStart links a map (and places and shows it), AtlasStop hides it and lets go of it; the
-// map refresh sends the whole set of named aircraft again whenever a position has changed.
+// AtlasStart links a map (and places and shows it, with the named aircraft known so far),
+// AtlasStop hides it and lets go of it; the map refresh sends the whole set of named aircraft
+// again whenever a position has changed.
 // The plotter reaches the map only through MapPort.
 //
 // Threads: window thread only (the check box, timer 4, the aircraft list's double-click). The
@@ -66,7 +67,8 @@ public:
     AtlasPlotter(const AtlasPlotter&) = delete;
     AtlasPlotter& operator=(const AtlasPlotter&) = delete;
 
-    // "DxAtlas" checked: links a map, places it at 50, 50, 500 x 350 and shows it. When no map
+    // "DxAtlas" checked: links a map, places it at 50, 50, 500 x 350, shows it and sends the
+    // named aircraft of the table (nothing when there are none). When no map
     // can be made, shows the warning and returns false (the box stays checked). Already linked:
     // the old link is let go first.
     bool AtlasStart();

@@ -114,15 +114,29 @@ ParseResult ParseCommandLine(std::span<const std::string> args) {
             const auto khz = ParseInt(v, 0, 30000000);
             if (!khz) return fail("--frequency: not a frequency in kHz: " + v);
             o.frequencyKhz = *khz;
+        } else if (arg == "--station-id") {
+            if (!value(v) || v.empty()) return fail("--station-id needs a name");
+            o.stationId = v;
+        } else if (arg == "--output-mpdus") {
+            o.outputMpdus = true;
         } else if (arg == "--workdir") {
             if (!value(v) || v.empty()) return fail("--workdir needs a folder");
             o.workdir = v;
+            o.workdirGiven = true;
         } else {
             return fail("unknown option " + arg + " (kavrik --help lists them)");
         }
     }
     if (!o.device.empty() && !o.input.empty()) return fail("--device and --input exclude each other");
     return {o, {}};
+}
+
+std::filesystem::path ConfigFolderOf(const ProgramOptions& options) {
+    return options.configFolder.empty() ? options.workdir / "configs" : options.configFolder;
+}
+
+std::filesystem::path LogFolderOf(const ProgramOptions& options) {
+    return options.logFolder.empty() ? options.workdir : options.logFolder;
 }
 
 std::string HelpText() {
@@ -156,13 +170,20 @@ std::string HelpText() {
            "  --log-to-disk       append the decoded text to the daily log in WORKDIR/logfiles\n"
            "  --airmaster-logs    write ACARS messages to the Airmaster log\n"
            "  --workdir DIR       folder holding configs/ (station names, system table, settings) and\n"
-           "                      logfiles/ (default: the current folder)\n"
+           "                      logfiles/ (default: the current folder when it has configs/, else\n"
+           "                      the program's folder when it has configs/, else the user's folders\n"
+           "                      $XDG_CONFIG_HOME/kavrik and $XDG_DATA_HOME/kavrik/logfiles)\n"
            "  --fixed-clock T     take the wall clock as T (YYYY-MM-DD HH:MM:SS, local time and UTC) for\n"
            "                      reproducible text: ACARS time stamps and log names\n"
            "  --output json:DEST  also write one JSON line per decoded unit (the format HFDL aggregators\n"
-           "                      ingest); DEST is stdout, file:PATH (appended), udp:HOST:PORT or\n"
-           "                      tcp:HOST:PORT (reconnects; lines are dropped while it is away);\n"
-           "                      may be given more than once\n"
+           "                      ingest); DEST is stdout, file:PATH (appended), udp:HOST:PORT,\n"
+           "                      tcp:HOST:PORT (reconnects; lines are dropped while it is away),\n"
+           "                      tcp-listen:HOST:PORT (a server for any number of clients) or\n"
+           "                      zmq:ENDPOINT (a ZeroMQ publisher bound to ENDPOINT, such as\n"
+           "                      tcp://127.0.0.1:5501); may be given more than once\n"
+           "  --output-mpdus      also a JSON line for every MPDU header\n"
+           "  --station-id NAME   the receiving station's name in the JSON lines (default: the\n"
+           "                      [StationId] of WORKDIR/configs/kavrik.ini, else the host name)\n"
            "  --frequency KHZ     the receiver's dial frequency, written into the JSON lines (default 0)\n"
            "  --headless          run without a window even when a display is there\n"
            "  --help, --version\n"

@@ -14,6 +14,7 @@
 
 #include "platform/audio/portaudio_device.h"
 #include "progress_line.h"
+#include "protocol/ground_stations.h"
 
 namespace kavrik::program {
 
@@ -44,15 +45,23 @@ ReceiverProgram::~ReceiverProgram() { ReceiverStop(); }
 
 std::string ReceiverProgram::OpenInput() {
     if (!options_.outputs.empty()) {
-        std::vector<std::unique_ptr<outputs::LineSink>> sinks;
+        std::vector<outputs::RecordOutput::Destination> destinations;
         for (const std::string& text : options_.outputs) {
-            std::string error;
+            std::string error, warning;
             const auto spec = outputs::ParseOutputSpec(text, error);
-            auto sink = spec ? outputs::OpenSink(*spec, error) : nullptr;
+            auto sink = spec ? outputs::OpenSink(*spec, error, &warning) : nullptr;
             if (!sink) return error;
-            sinks.push_back(std::move(sink));
+            if (!warning.empty()) Notice("kavrik: " + warning);
+            destinations.push_back({std::move(sink), spec->name});
         }
-        jsonOutput_ = std::make_unique<outputs::RecordOutput>(std::move(sinks), [this] { return JsonContext(); });
+        jsonOutput_ = std::make_unique<outputs::RecordOutput>(
+            std::move(destinations), [this] { return JsonContext(); },
+            // Also at the end, when the window may be gone: straight to the error output.
+            [this](const std::string& line) { std::fprintf(err_, "kavrik: %s\n", line.c_str()); },
+            [this](const std::string& line) {
+                Notice(line);
+                EndRun(1);
+            });
         fanOut_.SetRecordPort(jsonOutput_.get());
     }
     if (options_.input.empty()) return {};
@@ -72,11 +81,20 @@ void ReceiverProgram::ReceiverStart(std::function<void()> finished) {
     finished_ = std::move(finished);
     // Station names, system table and settings; the reference tables are built in at compile
     // time and a new receiver starts with its front ends reset.
-    for (const std::string& notice : decoder_.LoadStationData(options_.workdir)) Notice(notice);
-    log_.files =
-        std::make_unique<outputs::LogFiles>(options_.workdir, *clock_, decoder_.Stations().CurrentSettings().airmasterLogPath,
-                                            [this](outputs::LogFiles::Log log, const std::filesystem::path& file, int error,
-                                                   const std::string& problem) { LogFailed(log, file, error, problem); });
+    std::string tableError;
+    if (const auto shipped = protocol::LoadGroundStationTable(protocol::GroundStationTablePlaces(), tableError)) {
+        std::vector<protocol::PlacedName> names;
+        for (const protocol::GroundStationInfo& s : shipped->stations) names.push_back({s.id, s.name, s.latitude, s.longitude});
+        decoder_.Stations().SetShippedTable(protocol::SystemTableOf(*shipped), std::move(names));
+    } else if (!tableError.empty()) {
+        Notice("kavrik: ground-station table not used: " + tableError);
+    }
+    for (const std::string& notice : decoder_.LoadStationData(ConfigFolderOf(options_))) Notice(notice);
+    log_.files = std::make_unique<outputs::LogFiles>(
+        LogFolderOf(options_), *clock_, decoder_.Stations().CurrentSettings().airmasterLogPath,
+        [this](outputs::LogFiles::Log log, const std::filesystem::path& file, int error, const std::string& problem) {
+            LogFailed(log, file, error, problem);
+        });
     receiver_ = modem::MakeReceiver(fanOut_, frameJudge_, options_.receiver);
     running_ = true;
     if (source_) {
@@ -212,6 +230,14 @@ protocol::JsonBurstContext ReceiverProgram::JsonContext() const {
     c.frequencyHz = options_.frequencyKhz * 1000;
     c.signalDbfs = levels_.SignalDbfs();
     c.noiseDbfs = levels_.NoiseDbfs();
+    c.mpdus = options_.outputMpdus;
+    c.stationId = options_.stationId;
+    if (c.stationId.empty()) c.stationId = decoder_.Stations().CurrentSettings().stationId;
+    if (c.stationId.empty()) {
+        char host[256] = {};
+        c.stationId = ::gethostname(host, sizeof host - 1) == 0 && host[0] != '\0' ? host : "kavrik";
+    }
+    c.stationNames = decoder_.Stations().GroundStationNames();
     std::int64_t micros = 0;
     if (options_.fixedClock) {
         // The pinned clock plus the audio's own time up to the end of the block being decoded,
@@ -245,7 +271,7 @@ void ReceiverProgram::ShowProgress(bool done) {
 void ReceiverProgram::ReceiverStop() {
     if (!running_) return;
     running_ = false;
-    if (std::string failure; !decoder_.SaveStationData(options_.workdir, &failure)) Notice(failure);
+    if (std::string failure; !decoder_.SaveStationData(ConfigFolderOf(options_), &failure)) Notice(failure);
     // From here on no read or write waits any more.
     cancel_.Fire();
     if (hooks_.releaseMap) hooks_.releaseMap();

@@ -1,13 +1,15 @@
 // The Squitters window (template 136, "Squitters"): what the last ground-station squitter said
 // (acknowledgements, slot assignments, its summary) and the last status of every station seen.
 // It is owned by the main window, which shows and hides it with the "Squitters" box; its own
-// close box and Escape do nothing.
+// close box tells the main window (which unchecks the box), Escape does nothing. Its background
+// can be dragged to move it, also where no window manager gives it a title bar.
 //
 // Window thread only. The squitter clock has no drawing of its own: its one-second tick is the
 // decoder's TickSquitterClock, and its text appears only where a summary is built (pane 1028
 // here, the squitter line of the main window), at the moment of the update.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -50,12 +52,17 @@ public:
     bool SmartDisplay() const;
     void SetSmartDisplay(bool on);
     const SquittersWindowState& State() const { return state_; }
+    // Called when the user closes the window with its close box; the window stays as it is.
+    void SetClosedHandler(std::function<void()> handler) { closed_ = std::move(handler); }
 
 public Q_SLOTS:
     void reject() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void SetPane(int id, const std::string& text);
@@ -68,6 +75,9 @@ private:
     QLabel* groundStationStatus_ = nullptr;
     QPlainTextEdit* stations_ = nullptr;
     QCheckBox* smartDisplay_ = nullptr;
+    std::function<void()> closed_;
+    bool dragging_ = false;
+    QPoint dragOffset_;  // from the window's top left to the cursor
 };
 
 }  // namespace kavrik::squitters

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 #include <atomic>
 #include <functional>
@@ -27,7 +28,6 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
-class QPlainTextEdit;
 class QStyle;
 class QUrl;
 
@@ -40,7 +40,9 @@ class SquittersWindow;
 
 namespace kavrik::window {
 
+class DecodedTextBox;
 class SpinArrows;
+class WindowSettings;
 
 class DecoderWindow : public QDialog, public protocol::WindowPort {
     Q_OBJECT
@@ -60,8 +62,17 @@ public:
     explicit DecoderWindow(platform::MessageBoxes& boxes, QWidget* parent = nullptr);
     ~DecoderWindow() override;
 
+    // Remembers the boxes, the gain and the window places there (it must outlive the window);
+    // before Attach, which restores them. Without it nothing is remembered.
+    void UseSettings(WindowSettings* settings) { settings_ = settings; }
     // Connects the receiver; before the window is shown.
     void Attach(Receiver receiver);
+    // Once the window shows: opens what was open at the end of the last run (the Squitters
+    // window, the map).
+    void ShowRestoredWindows();
+    // Sizes and places a window that opens beside this one (see window_places.h), or puts it
+    // back where the user left it; `name` keeps its place apart from the others.
+    void PlaceCompanion(QWidget& companion, const QString& name, QSize size);
     // Opens the manual (F1) through this instead of the desktop (tests).
     void SetUrlOpener(std::function<void(const QUrl&)> open) { openUrl_ = std::move(open); }
 
@@ -96,6 +107,7 @@ public Q_SLOTS:
     void reject() override;  // Escape: nothing
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -111,6 +123,9 @@ private:
     void DxAtlasClicked(bool checked);
     void SquittersClicked(bool checked);
     void SpectrumClicked(bool checked);
+    void SquittersClosed();
+    void ShowHelpMenu();
+    void ShowGain();
     bool ConfirmExit();
     void ReloadText();
     template <class F>
@@ -125,13 +140,16 @@ private:
     QLineEdit* details_ = nullptr;
     QLabel* squitterLine_ = nullptr;
     QLabel* status_ = nullptr;
-    QPlainTextEdit* text_ = nullptr;
+    QLabel* gainValue_ = nullptr;
+    DecodedTextBox* text_ = nullptr;
     QListWidget* aircraft_ = nullptr;
     std::unique_ptr<squitters::SquittersWindow> squitters_;
     float spectrumGain_ = 4.0f;
     bool reload_ = false;  // text box 1002 is reloaded from the window text at the next paint
     bool exiting_ = false;
-    bool squittersPlaced_ = false;
+    WindowSettings* settings_ = nullptr;
+    QPointer<QWidget> mapWindow_;  // the other window placed beside this one, while it exists
+    int controlsLeft_ = 0;         // pixels from the client area's left edge to the controls' column
 };
 
 }  // namespace kavrik::window

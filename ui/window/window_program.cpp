@@ -10,8 +10,10 @@
 #include "platform/dialog/qt_message_boxes.h"
 #include "platform/io/display_check.h"
 #include "platform/io/signal_stop.h"
+#include "program_icon.h"
 #include "program_start.h"
 #include "ui/map/map_sources.h"
+#include "ui/map/map_view.h"
 #include "work_folder.h"
 
 namespace kavrik::window {
@@ -52,7 +54,7 @@ WindowProgram::WindowProgram(program::ProgramOptions options, platform::MessageB
     : boxes_(boxes),
       endProgram_([] { QCoreApplication::exit(0); }),
       window_(boxes),
-      workdir_(options.workdir),
+      configs_(program::ConfigFolderOf(options)),
       program_(Paced(std::move(options)), stdout, stderr, std::move(device), &window_),
       maps_([](std::string_view line) { std::fprintf(stderr, "kavrik: %.*s\n", static_cast<int>(line.size()), line.data()); }),
       atlas_(
@@ -64,6 +66,11 @@ WindowProgram::WindowProgram(program::ProgramOptions options, platform::MessageB
     maps_.SetDetailsSource(
         [&decoder](const map::MapPoint& point) { return map::AircraftDetailsOf(decoder.Aircraft().Entries(), point); });
     atlas_.onMapClosedByUser = [this] { window_.UncheckDxAtlas(); };
+    maps_.SetIcon(ProgramIcon());
+    maps_.SetPlacer([this](QWidget& map, QSize asked) {
+        window_.PlaceCompanion(map, QStringLiteral("map"), map::WorldShapedSize(asked.width()));
+    });
+    window_.UseSettings(&settings_);
 
     DecoderWindow::Receiver receiver;
     receiver.decoder = &program_.Decoder();
@@ -103,6 +110,7 @@ void WindowProgram::Start(std::function<void()> ended) {
     window_.show();
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) window_.raise();
     window_.activateWindow();
+    window_.ShowRestoredWindows();
     program_.ReceiverStart([this, ended = std::move(ended)] {
         if (ended) ended();
         window_.ShowEndOfRecording();
@@ -116,7 +124,7 @@ void WindowProgram::StopWithoutAsking() {
 
 void WindowProgram::SaveAtLostDisplay() {
     std::string failure;
-    const bool saved = program_.Decoder().SaveStationData(workdir_, &failure);
+    const bool saved = program_.Decoder().SaveStationData(configs_, &failure);
     std::fprintf(stderr, "kavrik: the connection to the display was lost; %s\n",
                  saved ? "the system table is saved" : ("the system table is not saved: " + failure).c_str());
     std::fflush(stderr);

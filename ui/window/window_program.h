@@ -18,6 +18,7 @@
 #include "receiver_program.h"
 #include "ui/map/atlas_plotter.h"
 #include "ui/map/map_window_factory.h"
+#include "window_settings.h"
 
 namespace kavrik::window {
 
@@ -50,8 +51,9 @@ public:
 private:
     platform::MessageBoxes& boxes_;
     std::function<void()> endProgram_;
+    WindowSettings settings_;
     DecoderWindow window_;
-    std::filesystem::path workdir_;
+    std::filesystem::path configs_;  // where the system table is saved
     program::ReceiverProgram program_;
     map::MapWindowFactory maps_;
     map::AtlasPlotter atlas_;

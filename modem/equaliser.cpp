@@ -1,10 +1,22 @@
 #include "modem/equaliser.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "modem/demapper.h"
 
 namespace kavrik::modem {
+
+#define KAVRIK_STREAM_AT(member, boundary) static_assert(offsetof(Equaliser, member) % (boundary) == 0)
+KAVRIK_STREAM_AT(upperRe, 4096);
+KAVRIK_STREAM_AT(upperIm, 4096);
+KAVRIK_STREAM_AT(gainRe, 128);
+KAVRIK_STREAM_AT(gainIm, 128);
+KAVRIK_STREAM_AT(fRe, 128);
+KAVRIK_STREAM_AT(fIm, 128);
+KAVRIK_STREAM_AT(alpha, 128);
+#undef KAVRIK_STREAM_AT
+static_assert(sizeof(Equaliser::Column) == 128, "each column fills whole 128-byte blocks");
 
 void EqualiserReset(Equaliser& eq) {
     eq.weights.fill({});
@@ -31,21 +43,23 @@ void EqualiserAdapt(Equaliser& eq, Cf error) {
 
     // f = U^H u (conjugated): f[c] = conj(u[c]) + sum over r < c of conj(u[r]) U[r][c],
     // each sum taken in the order r = 0, 1, ...
-    Cf f[n];
+    float* fRe = eq.fRe.data();
+    float* fIm = eq.fIm.data();
     for (int c = 0; c < n; ++c) {
         Cf acc = Conj(u[static_cast<std::size_t>(c)]);
         const float* colRe = eq.upperRe[static_cast<std::size_t>(c)].data();
         const float* colIm = eq.upperIm[static_cast<std::size_t>(c)].data();
         for (int r = 0; r < c; ++r) acc += Conj(u[static_cast<std::size_t>(r)]) * Cf{colRe[r], colIm[r]};
-        f[c] = acc;
+        fRe[c] = acc.re;
+        fIm[c] = acc.im;
     }
-    float alpha[n];
+    float* alpha = eq.alpha.data();
     for (int k = 0; k < n; ++k) {
-        gRe[k] = d[static_cast<std::size_t>(k)] * f[k].re;
-        gIm[k] = d[static_cast<std::size_t>(k)] * f[k].im;
+        gRe[k] = d[static_cast<std::size_t>(k)] * fRe[k];
+        gIm[k] = d[static_cast<std::size_t>(k)] * fIm[k];
     }
-    alpha[0] = eq.noise + d[0] * Norm(f[0]);
-    for (int k = 1; k < n; ++k) alpha[k] = alpha[k - 1] + d[static_cast<std::size_t>(k)] * Norm(f[k]);
+    alpha[0] = eq.noise + d[0] * Norm(Cf{fRe[0], fIm[0]});
+    for (int k = 1; k < n; ++k) alpha[k] = alpha[k - 1] + d[static_cast<std::size_t>(k)] * Norm(Cf{fRe[k], fIm[k]});
 
     const float grow = 1.0f + eq.forget;
     const float t = eq.forget * alpha[n - 1];
@@ -54,7 +68,7 @@ void EqualiserAdapt(Equaliser& eq, Cf error) {
     for (int k = 1; k < n; ++k) {
         const float previous = scale;
         scale = 1.0f / (t + alpha[k]);
-        const Cf lambda{-f[k].re * previous, -f[k].im * previous};
+        const Cf lambda{-fRe[k] * previous, -fIm[k] * previous};
         d[static_cast<std::size_t>(k)] = d[static_cast<std::size_t>(k)] * grow * (alpha[k - 1] + t) * scale;
         float* colRe = eq.upperRe[static_cast<std::size_t>(k)].data();
         float* colIm = eq.upperIm[static_cast<std::size_t>(k)].data();

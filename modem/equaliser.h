@@ -15,21 +15,35 @@ inline constexpr int kFeedForwardTaps = 20;
 inline constexpr int kFeedbackTaps = 10;
 inline constexpr int kEqualiserTaps = kFeedForwardTaps + kFeedbackTaps;  // 30
 
-struct Equaliser {
-    // input[0..19]: the samples at the symbol's position; input[20..29]: the last ten decided
-    // or known symbols, newest at 20.
-    std::array<Cf, kEqualiserTaps> input{};
-    std::array<Cf, kEqualiserTaps> weights{};  // y = sum weights[k] * input[k]
-    std::array<float, kEqualiserTaps> diag{};  // D of the inverse correlation matrix
+// Columns of U and the work vectors of the update are padded to this many floats: every
+// stream of the update starts on its own 128-byte boundary.
+inline constexpr int kEqualiserStride = 32;
+
+// The update streams loads and stores through U's columns, the gains and the work vectors
+// together. Their places are fixed here, on 128-byte boundaries of a page-aligned struct, so
+// that no two of them lie a few vectors apart modulo 4096 bytes wherever the allocator or a
+// thread's stack puts things: a load the processor takes for one of an earlier store waiting
+// to be written (same low address bits) stalls until that store is done.
+struct alignas(4096) Equaliser {
+    using Column = std::array<float, kEqualiserStride>;
     // Unit upper-triangular factor U, stored by column for contiguous updates:
     // upperRe[k][j] + j*upperIm[k][j] is U[j][k]; only j < k is used.
-    alignas(32) std::array<std::array<float, kEqualiserTaps>, kEqualiserTaps> upperRe{};
-    alignas(32) std::array<std::array<float, kEqualiserTaps>, kEqualiserTaps> upperIm{};
+    std::array<Column, kEqualiserTaps> upperRe{};
+    // Work values of the last update: unscaled gain and its scale.
+    alignas(128) Column gainRe{};
+    alignas(128) Column gainIm{};
+    alignas(4096) std::array<Column, kEqualiserTaps> upperIm{};
+    // Work vectors of the update: f = U^H u (conjugated) and the running sums alpha.
+    alignas(128) Column fRe{};
+    alignas(128) Column fIm{};
+    // input[0..19]: the samples at the symbol's position; input[20..29]: the last ten decided
+    // or known symbols, newest at 20.
+    alignas(128) std::array<Cf, kEqualiserTaps> input{};
+    alignas(128) std::array<Cf, kEqualiserTaps> weights{};  // y = sum weights[k] * input[k]
+    alignas(128) std::array<float, kEqualiserTaps> diag{};  // D of the inverse correlation matrix
+    alignas(128) Column alpha{};
     float forget = 0.008f;  // D grows by (1 + forget) on every update
     float noise = 0.01f;    // measurement-noise term
-    // Work values of the last update: unscaled gain and its scale.
-    alignas(32) std::array<float, kEqualiserTaps> gainRe{};
-    alignas(32) std::array<float, kEqualiserTaps> gainIm{};
     float gainScale = 0.0f;
 };
 

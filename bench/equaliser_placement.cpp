@@ -5,8 +5,8 @@
 // and, with --thread, on a thread of its own as well.
 //
 //   equaliser_placement [--thread] [--stack] [--rounds N]
-#include <algorithm>
 #include <alloca.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -47,7 +47,8 @@ double TimeAt(Equaliser& eq, const Inputs& in, int rounds) {
         EqualiserReset(eq);
         eq.input.fill({});
         const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kUpdates; ++i) EqualiserTrain(eq, in.samples.data(), i, in.references[static_cast<std::size_t>(i)], 1);
+        for (int i = 0; i < kUpdates; ++i)
+            EqualiserTrain(eq, in.samples.data(), i, in.references[static_cast<std::size_t>(i)], 1);
         const auto stop = std::chrono::steady_clock::now();
         best = std::min(best, std::chrono::duration<double, std::nano>(stop - start).count() / kUpdates);
     }

@@ -7,17 +7,6 @@
 
 namespace kavrik::modem {
 
-#define KAVRIK_STREAM_AT(member, boundary) static_assert(offsetof(Equaliser, member) % (boundary) == 0)
-KAVRIK_STREAM_AT(upperRe, 4096);
-KAVRIK_STREAM_AT(upperIm, 4096);
-KAVRIK_STREAM_AT(gainRe, 128);
-KAVRIK_STREAM_AT(gainIm, 128);
-KAVRIK_STREAM_AT(fRe, 128);
-KAVRIK_STREAM_AT(fIm, 128);
-KAVRIK_STREAM_AT(alpha, 128);
-#undef KAVRIK_STREAM_AT
-static_assert(sizeof(Equaliser::Column) == 128, "each column fills whole 128-byte blocks");
-
 void EqualiserReset(Equaliser& eq) {
     eq.weights.fill({});
     eq.diag.fill(1.0f);
@@ -34,7 +23,10 @@ Cf EqualiserOutput(Equaliser& eq, const Cf* samples, int q) {
     return y;
 }
 
-void EqualiserAdapt(Equaliser& eq, Cf error) {
+namespace {
+
+// The update, compiled once per path below.
+[[gnu::always_inline]] inline void AdaptBody(Equaliser& eq, Cf error) {
     constexpr int n = kEqualiserTaps;
     const auto& u = eq.input;
     auto& d = eq.diag;
@@ -91,6 +83,31 @@ void EqualiserAdapt(Equaliser& eq, Cf error) {
     const Cf scaledError{scale * error.re, scale * error.im};
     for (int k = 0; k < n; ++k) eq.weights[static_cast<std::size_t>(k)] += scaledError * Cf{gRe[k], gIm[k]};
 }
+
+void AdaptBaseline(Equaliser& eq, Cf error) { AdaptBody(eq, error); }
+
+#if defined(__x86_64__)
+[[gnu::target("avx2,fma")]] void AdaptAvx2(Equaliser& eq, Cf error) { AdaptBody(eq, error); }
+#endif
+
+using AdaptKernel = void (*)(Equaliser&, Cf);
+
+AdaptKernel AdaptFor(SimdPath path) {
+#if defined(__x86_64__)
+    if (path == SimdPath::Avx2 && SimdPathAvailable(path)) return AdaptAvx2;
+#endif
+    (void)path;
+    return AdaptBaseline;
+}
+
+}  // namespace
+
+void EqualiserAdapt(Equaliser& eq, Cf error) {
+    static const AdaptKernel adapt = AdaptFor(ChosenSimdPath());
+    adapt(eq, error);
+}
+
+void EqualiserAdaptOn(SimdPath path, Equaliser& eq, Cf error) { AdaptFor(path)(eq, error); }
 
 void EqualiserPush(Equaliser& eq, Cf symbol) {
     std::copy_backward(eq.input.begin() + kFeedForwardTaps, eq.input.end() - 1, eq.input.end());

@@ -8,6 +8,7 @@
 #include "modem/burst_mode.h"
 #include "modem/complex_sample.h"
 #include "modem/deinterleaver.h"
+#include "modem/simd_path.h"
 
 namespace kavrik::modem {
 
@@ -15,36 +16,33 @@ inline constexpr int kFeedForwardTaps = 20;
 inline constexpr int kFeedbackTaps = 10;
 inline constexpr int kEqualiserTaps = kFeedForwardTaps + kFeedbackTaps;  // 30
 
-// Columns of U and the work vectors of the update are padded to this many floats: every
-// stream of the update starts on its own 128-byte boundary.
-inline constexpr int kEqualiserStride = 32;
-
-// The update streams loads and stores through U's columns, the gains and the work vectors
-// together. Their places are fixed here, on 128-byte boundaries of a page-aligned struct, so
-// that no two of them lie a few vectors apart modulo 4096 bytes wherever the allocator or a
-// thread's stack puts things: a load the processor takes for one of an earlier store waiting
-// to be written (same low address bits) stalls until that store is done.
+// The update streams loads and stores through U's columns, the gains and its work vectors
+// together, and a load whose address matches an earlier store's in the low 12 bits (4 KiB
+// aliasing) waits for that store. How these arrays lie against each other modulo 4096 bytes
+// therefore sets the update's speed (up to threefold on the project's machine,
+// docs/performance.md). This layout was measured fast; the struct is page-aligned and keeps
+// every work array inside it, so that no allocator, thread stack or heap arena can move one
+// stream against another. Measure (bench/equaliser_placement) before changing the order.
 struct alignas(4096) Equaliser {
-    using Column = std::array<float, kEqualiserStride>;
-    // Unit upper-triangular factor U, stored by column for contiguous updates:
-    // upperRe[k][j] + j*upperIm[k][j] is U[j][k]; only j < k is used.
-    std::array<Column, kEqualiserTaps> upperRe{};
-    // Work values of the last update: unscaled gain and its scale.
-    alignas(128) Column gainRe{};
-    alignas(128) Column gainIm{};
-    alignas(4096) std::array<Column, kEqualiserTaps> upperIm{};
-    // Work vectors of the update: f = U^H u (conjugated) and the running sums alpha.
-    alignas(128) Column fRe{};
-    alignas(128) Column fIm{};
     // input[0..19]: the samples at the symbol's position; input[20..29]: the last ten decided
     // or known symbols, newest at 20.
-    alignas(128) std::array<Cf, kEqualiserTaps> input{};
-    alignas(128) std::array<Cf, kEqualiserTaps> weights{};  // y = sum weights[k] * input[k]
-    alignas(128) std::array<float, kEqualiserTaps> diag{};  // D of the inverse correlation matrix
-    alignas(128) Column alpha{};
+    std::array<Cf, kEqualiserTaps> input{};
+    std::array<Cf, kEqualiserTaps> weights{};  // y = sum weights[k] * input[k]
+    std::array<float, kEqualiserTaps> diag{};  // D of the inverse correlation matrix
+    // Unit upper-triangular factor U, stored by column for contiguous updates:
+    // upperRe[k][j] + j*upperIm[k][j] is U[j][k]; only j < k is used.
+    alignas(32) std::array<std::array<float, kEqualiserTaps>, kEqualiserTaps> upperRe{};
+    alignas(32) std::array<std::array<float, kEqualiserTaps>, kEqualiserTaps> upperIm{};
     float forget = 0.008f;  // D grows by (1 + forget) on every update
     float noise = 0.01f;    // measurement-noise term
+    // Work values of the last update: unscaled gain and its scale.
+    alignas(32) std::array<float, kEqualiserTaps> gainRe{};
+    alignas(32) std::array<float, kEqualiserTaps> gainIm{};
     float gainScale = 0.0f;
+    // Work vectors of the update: f = U^H u (conjugated) and the running sums alpha.
+    alignas(32) std::array<float, kEqualiserTaps> fRe{};
+    alignas(32) std::array<float, kEqualiserTaps> fIm{};
+    alignas(32) std::array<float, kEqualiserTaps> alpha{};
 };
 
 // Weights 0, D = 1, U = identity; the input vector (and its past symbols) is left as it is.
@@ -55,6 +53,9 @@ Cf EqualiserOutput(Equaliser& eq, const Cf* samples, int q);
 
 // One U-D measurement update with error e for the input vector as it stands.
 void EqualiserAdapt(Equaliser& eq, Cf error);
+// The same on the given instruction-set path (the baseline one if the processor lacks it), for
+// tests and benchmarks; EqualiserAdapt runs on ChosenSimdPath().
+void EqualiserAdaptOn(SimdPath path, Equaliser& eq, Cf error);
 
 // Shifts a decided or known symbol into the feedback part of the input.
 void EqualiserPush(Equaliser& eq, Cf symbol);

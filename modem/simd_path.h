@@ -1,0 +1,20 @@
+// Which instruction set the modem's hot kernels run on. One binary carries a baseline path
+// (plain C++ for the build's target: SSE2 on x86-64, NEON on arm64) and, on x86-64, the same
+// code compiled for AVX2 and FMA; the best one the processor has is chosen once. The
+// arithmetic is the same on both: no kernel's sums change order and no product is fused, so
+// the exact receiver decides the same symbols on either.
+#pragma once
+
+namespace kavrik::modem {
+
+enum class SimdPath { Baseline, Avx2 };
+
+// Whether this processor (and this build) can run the path.
+bool SimdPathAvailable(SimdPath path);
+
+// The path the modem uses: the fastest available, fixed for the life of the process.
+SimdPath ChosenSimdPath();
+
+const char* SimdPathName(SimdPath path);
+
+}  // namespace kavrik::modem

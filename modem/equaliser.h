@@ -15,6 +15,7 @@ namespace kavrik::modem {
 inline constexpr int kFeedForwardTaps = 20;
 inline constexpr int kFeedbackTaps = 10;
 inline constexpr int kEqualiserTaps = kFeedForwardTaps + kFeedbackTaps;  // 30
+inline constexpr int kEqualiserVectorTaps = 32;                          // the taps rounded up to whole vectors of 8
 
 // The update streams loads and stores through U's columns, the gains and its work vectors
 // together, and a load whose address matches an earlier store's in the low 12 bits (4 KiB
@@ -36,13 +37,16 @@ struct alignas(4096) Equaliser {
     float forget = 0.008f;  // D grows by (1 + forget) on every update
     float noise = 0.01f;    // measurement-noise term
     // Work values of the last update: unscaled gain and its scale.
-    alignas(32) std::array<float, kEqualiserTaps> gainRe{};
-    alignas(32) std::array<float, kEqualiserTaps> gainIm{};
+    alignas(32) std::array<float, kEqualiserVectorTaps> gainRe{};
+    alignas(32) std::array<float, kEqualiserVectorTaps> gainIm{};
     float gainScale = 0.0f;
-    // Work vectors of the update: f = U^H u (conjugated) and the running sums alpha.
-    alignas(32) std::array<float, kEqualiserTaps> fRe{};
-    alignas(32) std::array<float, kEqualiserTaps> fIm{};
+    // Work vectors of the update: f = U^H u (conjugated), the running sums alpha, and conj(u)
+    // split into its parts; padded to whole 8-float vectors.
+    alignas(32) std::array<float, kEqualiserVectorTaps> fRe{};
+    alignas(32) std::array<float, kEqualiserVectorTaps> fIm{};
     alignas(32) std::array<float, kEqualiserTaps> alpha{};
+    alignas(32) std::array<float, kEqualiserVectorTaps> conjRe{};
+    alignas(32) std::array<float, kEqualiserVectorTaps> conjIm{};
 };
 
 // Weights 0, D = 1, U = identity; the input vector (and its past symbols) is left as it is.

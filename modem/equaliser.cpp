@@ -99,12 +99,12 @@ void AdaptBaseline(Equaliser& eq, Cf error) { AdaptBody(eq, error, ProjectPlain,
 // The same arithmetic eight lanes at a time: every lane does the plain code's operations on
 // its own element in the same order, so the results are the same bit for bit.
 
-[[gnu::target("avx2,fma")]] inline __m256i TailMask(int count) {
+[[gnu::target("avx2")]] inline __m256i TailMask(int count) {
     return _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
 }
 
 // Rows rb..rb+7 of eight columns, transposed: out[t] holds row rb + t across the columns.
-[[gnu::target("avx2,fma")]] inline void Transpose8(const __m256 in[8], __m256 out[8]) {
+[[gnu::target("avx2")]] inline void Transpose8(const __m256 in[8], __m256 out[8]) {
     const __m256 t0 = _mm256_unpacklo_ps(in[0], in[1]);
     const __m256 t1 = _mm256_unpackhi_ps(in[0], in[1]);
     const __m256 t2 = _mm256_unpacklo_ps(in[2], in[3]);
@@ -133,7 +133,7 @@ void AdaptBaseline(Equaliser& eq, Cf error) { AdaptBody(eq, error, ProjectPlain,
 
 // f eight columns at a time: a block of eight rows of those columns is loaded and transposed,
 // then each row adds its term to every column it lies above.
-[[gnu::target("avx2,fma")]] inline void ProjectAvx2(Equaliser& eq) {
+[[gnu::target("avx2")]] inline void ProjectAvx2(Equaliser& eq) {
     constexpr int n = kEqualiserTaps;
     for (int c = 0; c < n; ++c) {
         eq.conjRe[static_cast<std::size_t>(c)] = eq.input[static_cast<std::size_t>(c)].re;
@@ -185,34 +185,87 @@ void AdaptBaseline(Equaliser& eq, Cf error) { AdaptBody(eq, error, ProjectPlain,
     }
 }
 
-// Whole vectors only: a masked store cannot hand its value on to the next column's load of the
-// same gains and costs a dozen cycles on some processors. Lanes at and past k are loaded and
-// written back unchanged (past row 30 they are the two padding floats of the gains and, for U,
-// the first rows of the next column or the floats after the last one, all inside the struct).
-[[gnu::target("avx2,fma")]] inline void UpdateColumnAvx2(float* colRe, float* colIm, float* gRe, float* gIm, int k, Cf lambda,
-                                                         float gkRe, float gkIm) {
-    const __m256 lRe = _mm256_set1_ps(lambda.re);
-    const __m256 lIm = _mm256_set1_ps(lambda.im);
-    const __m256 kRe = _mm256_set1_ps(gkRe);
-    const __m256 kIm = _mm256_set1_ps(gkIm);
-    for (int j = 0; j < k; j += 8) {
-        const __m256 keep = _mm256_castsi256_ps(TailMask(k - j));
-        const __m256 uRe = _mm256_loadu_ps(colRe + j);
-        const __m256 uIm = _mm256_loadu_ps(colIm + j);
-        const __m256 gjRe = _mm256_loadu_ps(gRe + j);
-        const __m256 gjIm = _mm256_loadu_ps(gIm + j);
-        const __m256 nRe = _mm256_add_ps(uRe, _mm256_add_ps(_mm256_mul_ps(lRe, gjRe), _mm256_mul_ps(lIm, gjIm)));
-        const __m256 nIm = _mm256_add_ps(uIm, _mm256_sub_ps(_mm256_mul_ps(lIm, gjRe), _mm256_mul_ps(lRe, gjIm)));
-        const __m256 hRe = _mm256_add_ps(gjRe, _mm256_add_ps(_mm256_mul_ps(uRe, kRe), _mm256_mul_ps(uIm, kIm)));
-        const __m256 hIm = _mm256_add_ps(gjIm, _mm256_sub_ps(_mm256_mul_ps(uRe, kIm), _mm256_mul_ps(uIm, kRe)));
-        _mm256_storeu_ps(colRe + j, _mm256_blendv_ps(uRe, nRe, keep));
-        _mm256_storeu_ps(colIm + j, _mm256_blendv_ps(uIm, nIm, keep));
-        _mm256_storeu_ps(gRe + j, _mm256_blendv_ps(gjRe, hRe, keep));
-        _mm256_storeu_ps(gIm + j, _mm256_blendv_ps(gjIm, hIm, keep));
-    }
+// What one column's update needs: the column, k, lambda and gain k, broadcast.
+struct ColumnStep {
+    float* colRe;
+    float* colIm;
+    int k;
+    __m256 lRe, lIm, kRe, kIm;
+};
+
+// Rows j..j+7 of the column and their gains (held in registers by the caller).
+[[gnu::target("avx2"), gnu::always_inline]] inline void UpdateRows(const ColumnStep& c, int j, __m256& gjRe, __m256& gjIm) {
+    const __m256 keep = _mm256_castsi256_ps(TailMask(c.k - j));
+    const __m256 uRe = _mm256_loadu_ps(c.colRe + j);
+    const __m256 uIm = _mm256_loadu_ps(c.colIm + j);
+    const __m256 nRe = _mm256_add_ps(uRe, _mm256_add_ps(_mm256_mul_ps(c.lRe, gjRe), _mm256_mul_ps(c.lIm, gjIm)));
+    const __m256 nIm = _mm256_add_ps(uIm, _mm256_sub_ps(_mm256_mul_ps(c.lIm, gjRe), _mm256_mul_ps(c.lRe, gjIm)));
+    const __m256 hRe = _mm256_add_ps(gjRe, _mm256_add_ps(_mm256_mul_ps(uRe, c.kRe), _mm256_mul_ps(uIm, c.kIm)));
+    const __m256 hIm = _mm256_add_ps(gjIm, _mm256_sub_ps(_mm256_mul_ps(uRe, c.kIm), _mm256_mul_ps(uIm, c.kRe)));
+    _mm256_storeu_ps(c.colRe + j, _mm256_blendv_ps(uRe, nRe, keep));
+    _mm256_storeu_ps(c.colIm + j, _mm256_blendv_ps(uIm, nIm, keep));
+    gjRe = _mm256_blendv_ps(gjRe, hRe, keep);
+    gjIm = _mm256_blendv_ps(gjIm, hIm, keep);
 }
 
-[[gnu::target("avx2,fma")]] void AdaptAvx2(Equaliser& eq, Cf error) { AdaptBody(eq, error, ProjectAvx2, UpdateColumnAvx2); }
+// The whole update with the gains held in registers: each column's update of the gains feeds
+// the next column's, and a trip through memory for every column would put a store and a load
+// on that chain 29 times. U's columns go through memory in whole vectors; lanes at and past k
+// are written back unchanged (past row 30 they are the next column's first rows, or for the
+// last column the floats after it, all inside the struct).
+[[gnu::target("avx2")]] void AdaptAvx2(Equaliser& eq, Cf error) {
+    constexpr int n = kEqualiserTaps;
+    auto& d = eq.diag;
+    float* gRe = eq.gainRe.data();
+    float* gIm = eq.gainIm.data();
+    const float* fRe = eq.fRe.data();
+    const float* fIm = eq.fIm.data();
+    ProjectAvx2(eq);
+    float* alpha = eq.alpha.data();
+    for (int k = 0; k < n; ++k) {
+        gRe[k] = d[static_cast<std::size_t>(k)] * fRe[k];
+        gIm[k] = d[static_cast<std::size_t>(k)] * fIm[k];
+    }
+    alpha[0] = eq.noise + d[0] * Norm(Cf{fRe[0], fIm[0]});
+    for (int k = 1; k < n; ++k) alpha[k] = alpha[k - 1] + d[static_cast<std::size_t>(k)] * Norm(Cf{fRe[k], fIm[k]});
+
+    __m256 g0Re = _mm256_loadu_ps(gRe), g1Re = _mm256_loadu_ps(gRe + 8), g2Re = _mm256_loadu_ps(gRe + 16),
+           g3Re = _mm256_loadu_ps(gRe + 24);
+    __m256 g0Im = _mm256_loadu_ps(gIm), g1Im = _mm256_loadu_ps(gIm + 8), g2Im = _mm256_loadu_ps(gIm + 16),
+           g3Im = _mm256_loadu_ps(gIm + 24);
+    const float grow = 1.0f + eq.forget;
+    const float t = eq.forget * alpha[n - 1];
+    float scale = 1.0f / (t + alpha[0]);
+    d[0] = d[0] * grow * (t + eq.noise) * scale;
+    for (int k = 1; k < n; ++k) {
+        const float previous = scale;
+        scale = 1.0f / (t + alpha[k]);
+        const __m256 lRe = _mm256_set1_ps(-fRe[k] * previous);
+        const __m256 lIm = _mm256_set1_ps(-fIm[k] * previous);
+        d[static_cast<std::size_t>(k)] = d[static_cast<std::size_t>(k)] * grow * (alpha[k - 1] + t) * scale;
+        // Gain k itself is still as computed above: only columns after k change it.
+        const __m256 kRe = _mm256_set1_ps(gRe[k]);
+        const __m256 kIm = _mm256_set1_ps(gIm[k]);
+        float* colRe = eq.upperRe[static_cast<std::size_t>(k)].data();
+        float* colIm = eq.upperIm[static_cast<std::size_t>(k)].data();
+        const ColumnStep step{colRe, colIm, k, lRe, lIm, kRe, kIm};
+        UpdateRows(step, 0, g0Re, g0Im);
+        if (k > 8) UpdateRows(step, 8, g1Re, g1Im);
+        if (k > 16) UpdateRows(step, 16, g2Re, g2Im);
+        if (k > 24) UpdateRows(step, 24, g3Re, g3Im);
+    }
+    _mm256_storeu_ps(gRe, g0Re);
+    _mm256_storeu_ps(gRe + 8, g1Re);
+    _mm256_storeu_ps(gRe + 16, g2Re);
+    _mm256_storeu_ps(gRe + 24, g3Re);
+    _mm256_storeu_ps(gIm, g0Im);
+    _mm256_storeu_ps(gIm + 8, g1Im);
+    _mm256_storeu_ps(gIm + 16, g2Im);
+    _mm256_storeu_ps(gIm + 24, g3Im);
+    eq.gainScale = scale;
+    const Cf scaledError{scale * error.re, scale * error.im};
+    for (int k = 0; k < n; ++k) eq.weights[static_cast<std::size_t>(k)] += scaledError * Cf{gRe[k], gIm[k]};
+}
 #endif
 
 using AdaptKernel = void (*)(Equaliser&, Cf);

@@ -5,7 +5,7 @@ namespace kavrik::modem {
 bool SimdPathAvailable(SimdPath path) {
     if (path == SimdPath::Baseline) return true;
 #if defined(__x86_64__)
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return __builtin_cpu_supports("avx2");
 #else
     return false;
 #endif

@@ -1,8 +1,9 @@
 // Which instruction set the modem's hot kernels run on. One binary carries a baseline path
-// (plain C++ for the build's target: SSE2 on x86-64, NEON on arm64) and, on x86-64, the same
-// code compiled for AVX2 and FMA; the best one the processor has is chosen once. The
-// arithmetic is the same on both: no kernel's sums change order and no product is fused, so
-// the exact receiver decides the same symbols on either.
+// (plain C++ for the build's target: SSE2 on x86-64, NEON on arm64) and, on x86-64, AVX2
+// kernels; the best one the processor has is chosen once. The arithmetic is the same on both:
+// no kernel's sums change order and no product is fused, so the exact receiver decides the
+// same symbols on either. The AVX2 kernels are compiled without FMA on purpose: with it, GCC
+// turns a complex product into a fused multiply-add-subtract even under -ffp-contract=off.
 #pragma once
 
 namespace kavrik::modem {

@@ -155,7 +155,7 @@ TEST(Equaliser, UdUpdateMatchesThePlainFormulation) {
 // decide the same symbols whichever the processor picks. Both paths run here, whatever this
 // machine would choose; one it cannot run is skipped.
 TEST(Equaliser, EveryInstructionSetPathUpdatesBitForBitAsTheBaseline) {
-    if (!SimdPathAvailable(SimdPath::Avx2)) GTEST_SKIP() << "no AVX2 and FMA on this processor";
+    if (!SimdPathAvailable(SimdPath::Avx2)) GTEST_SKIP() << "no AVX2 on this processor";
     std::mt19937 rng(23);
     std::normal_distribution<float> g(0.0f, 0.5f);
     std::vector<Cf> samples(600);

@@ -9,7 +9,9 @@
 #
 #   bench/program_dense.sh [BUILD_DIR [ROUNDS [RECEIVERS]]]   (build/release, 5, "enhanced exact")
 #
-# KAVRIK_DENSE_WAV=PATH keeps (or reuses) the synthesized recording.
+# KAVRIK_DENSE_WAV=PATH keeps (or reuses) the synthesized recording. KAVRIK_DENSE_TRAFFIC=1
+# decodes instead a traffic session of about the same length (kavrik-synth --traffic: valid
+# messages, modes 0 to 6, 24/20/5 dB), where the enhanced receiver's frame checks mostly pass.
 set -euo pipefail
 build="${1:-build/release}"
 rounds="${2:-5}"
@@ -18,7 +20,9 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/configs"
 wav="${KAVRIK_DENSE_WAV:-$work/dense.wav}"
-if [ ! -s "$wav" ]; then
+if [ ! -s "$wav" ] && [ -n "${KAVRIK_DENSE_TRAFFIC:-}" ]; then
+    "$build/tools/synth/kavrik-synth" --traffic --frames 19 --seed 5 --out "$wav" >/dev/null
+elif [ ! -s "$wav" ]; then
     parts=()
     seed=21
     for snr in 5 10 15 20 25 30; do

@@ -53,14 +53,14 @@ namespace {
 
 void CorrelateNewestBaseline(const Cf* history, float* out) { CorrelateNewestBody(history, out); }
 
-#if defined(__x86_64__)
+#if defined(KAVRIK_X86_KERNELS)
 [[gnu::target("avx2")]] void CorrelateNewestAvx2(const Cf* history, float* out) { CorrelateNewestBody(history, out); }
 #endif
 
 using CorrelateKernel = void (*)(const Cf*, float*);
 
 CorrelateKernel CorrelateFor(SimdPath path) {
-#if defined(__x86_64__)
+#if defined(KAVRIK_X86_KERNELS)
     if (path == SimdPath::Avx2 && SimdPathAvailable(path)) return CorrelateNewestAvx2;
 #endif
     (void)path;

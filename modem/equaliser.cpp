@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#if defined(__x86_64__)
+#if defined(KAVRIK_X86_KERNELS)
 #include <immintrin.h>
 #endif
 
@@ -95,7 +95,7 @@ template <typename Project, typename UpdateColumn>
 
 void AdaptBaseline(Equaliser& eq, Cf error) { AdaptBody(eq, error, ProjectPlain, UpdateColumnPlain); }
 
-#if defined(__x86_64__)
+#if defined(KAVRIK_X86_KERNELS)
 // The same arithmetic eight lanes at a time: every lane does the plain code's operations on
 // its own element in the same order, so the results are the same bit for bit.
 
@@ -271,7 +271,7 @@ struct ColumnStep {
 using AdaptKernel = void (*)(Equaliser&, Cf);
 
 AdaptKernel AdaptFor(SimdPath path) {
-#if defined(__x86_64__)
+#if defined(KAVRIK_X86_KERNELS)
     if (path == SimdPath::Avx2 && SimdPathAvailable(path)) return AdaptAvx2;
 #endif
     (void)path;

@@ -59,14 +59,14 @@ void Level(FrontEndChannel& channel) {
 
 void DecimateBaseline(FrontEndChannel& channel) { DecimateBody(channel); }
 
-#if defined(__x86_64__)
+#if defined(KAVRIK_X86_KERNELS)
 [[gnu::target("avx2")]] void DecimateAvx2(FrontEndChannel& channel) { DecimateBody(channel); }
 #endif
 
 using DecimateKernel = void (*)(FrontEndChannel&);
 
 DecimateKernel DecimateFor(SimdPath path) {
-#if defined(__x86_64__)
+#if defined(KAVRIK_X86_KERNELS)
     if (path == SimdPath::Avx2 && SimdPathAvailable(path)) return DecimateAvx2;
 #endif
     (void)path;

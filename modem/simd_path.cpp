@@ -4,7 +4,7 @@ namespace kavrik::modem {
 
 bool SimdPathAvailable(SimdPath path) {
     if (path == SimdPath::Baseline) return true;
-#if defined(__x86_64__)
+#if defined(KAVRIK_X86_KERNELS)
     return __builtin_cpu_supports("avx2");
 #else
     return false;

@@ -6,6 +6,12 @@
 // turns a complex product into a fused multiply-add-subtract even under -ffp-contract=off.
 #pragma once
 
+// The AVX2 kernels exist only where the compiler targets x86-64; KAVRIK_PLAIN_ONLY builds
+// the plain path alone there too (how the other architectures' build is checked here).
+#if defined(__x86_64__) && !defined(KAVRIK_PLAIN_ONLY)
+#define KAVRIK_X86_KERNELS 1
+#endif
+
 namespace kavrik::modem {
 
 enum class SimdPath { Baseline, Avx2 };

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#if defined(__x86_64__)
+#if defined(KAVRIK_X86_KERNELS)
 #include <immintrin.h>
 #endif
 
@@ -72,7 +72,7 @@ void StepBaseline(ViterbiDecoder& v, const BranchMetrics& b) {
     v.decisions[static_cast<std::size_t>(v.steps)] = decided;
 }
 
-#if defined(__x86_64__)
+#if defined(KAVRIK_X86_KERNELS)
 // The trellis's pair indices as 32-bit lanes, for picking branch metrics eight states at a time.
 struct WideTrellis {
     std::array<std::int32_t, kCodeStates> outputs0{};
@@ -124,7 +124,7 @@ alignas(32) constexpr WideTrellis kWideTrellis = BuildWideTrellis();
 using StepKernel = void (*)(ViterbiDecoder&, const BranchMetrics&);
 
 StepKernel StepFor(SimdPath path) {
-#if defined(__x86_64__)
+#if defined(KAVRIK_X86_KERNELS)
     if (path == SimdPath::Avx2 && SimdPathAvailable(path)) return StepAvx2;
 #endif
     (void)path;

@@ -1,7 +1,9 @@
 // How the speed of the equaliser's update depends on where its state and the caller's stack
 // lie: places one Equaliser at every 64-byte offset of a 4 KiB page (and, with --stack, moves
 // the stack of the calling function by every 64 bytes of a page instead), times a fixed run of
-// updates at each place, and prints the fastest and slowest places. Runs on the main thread
+// updates at each place, and prints the fastest and slowest places. (The struct asks for a
+// whole page; placing it off that alignment on purpose is the point of the experiment, and
+// every vector access inside it needs no more than 64 bytes.) Runs on the main thread
 // and, with --thread, on a thread of its own as well.
 //
 //   equaliser_placement [--thread] [--stack] [--rounds N]

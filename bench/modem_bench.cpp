@@ -11,7 +11,9 @@
 
 #include "modem/channel_pass.h"
 #include "modem/enhanced_receiver.h"
+#include "modem/equaliser.h"
 #include "modem/exact_receiver.h"
+#include "modem/simd_path.h"
 #include "modem/viterbi.h"
 #include "protocol/frame_judge.h"
 #include "wav_blocks.h"
@@ -154,5 +156,33 @@ void BM_ChannelPass(benchmark::State& state) {
 BENCHMARK(BM_ChannelPass)->Arg(1)->Arg(kMaxSegments)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// One U-D update of the equaliser on each instruction-set path (skipped where the processor
+// lacks it).
+void BM_EqualiserAdapt(benchmark::State& state) {
+    const auto path = static_cast<SimdPath>(state.range(0));
+    if (!SimdPathAvailable(path)) {
+        state.SkipWithError("path not available on this processor");
+        return;
+    }
+    state.SetLabel(SimdPathName(path));
+    std::mt19937 rng(5);
+    std::normal_distribution<float> noise(0.0f, 0.7f);
+    std::vector<Cf> samples(4096 + kFeedForwardTaps);
+    for (auto& x : samples) x = {noise(rng), noise(rng)};
+    auto eq = std::make_unique<Equaliser>();
+    EqualiserReset(*eq);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const Cf y = EqualiserOutput(*eq, samples.data(), static_cast<int>(i));
+        EqualiserAdaptOn(path, *eq, Cf{y.re > 0.0f ? 1.0f : -1.0f, 0.0f} - y);
+        EqualiserPush(*eq, y);
+        if (++i == 4096) {
+            i = 0;
+            EqualiserReset(*eq);
+        }
+    }
+}
+BENCHMARK(BM_EqualiserAdapt)->Arg(static_cast<int>(SimdPath::Baseline))->Arg(static_cast<int>(SimdPath::Avx2));
 
 BENCHMARK_MAIN();

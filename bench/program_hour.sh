@@ -3,14 +3,14 @@
 # mild fading) and decodes it with kavrik from the file, all display options on. Prints the
 # real-time factor (audio seconds per second of CPU and of wall time) and the peak resident set.
 #
-#   bench/program_hour.sh [BUILD_DIR [exact|enhanced] [KAVRIK OPTIONS...]]   (default build/release, exact)
+#   bench/program_hour.sh [BUILD_DIR [exact|enhanced] [KAVRIK OPTIONS...]]   (default build/release, enhanced)
 #
 # Options after the build folder (and the receiver) go to kavrik, e.g. --output json:file:/tmp/hour.json
 # to measure the JSON lines as well.
 set -euo pipefail
 build="${1:-build/release}"
 shift || true
-receiver=exact
+receiver=enhanced
 case "${1:-}" in exact|enhanced) receiver="$1"; shift ;; esac
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

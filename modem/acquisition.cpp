@@ -31,7 +31,7 @@ namespace {
 
 // The 90 newest correlations at once: the same sums as PreambleCorrelation, term for term and
 // in the same order, laid out so that the loop over positions vectorises.
-void CorrelateNewest(const Cf* history, float* out) {
+[[gnu::always_inline]] inline void CorrelateNewestBody(const Cf* history, float* out) {
     constexpr int n = kSamplesPerBlockDecimated;
     constexpr int first = kCorrelationLength - n;  // 508
     const float* flat = reinterpret_cast<const float*>(history);
@@ -51,13 +51,27 @@ void CorrelateNewest(const Cf* history, float* out) {
     std::copy(std::begin(power), std::end(power), out);
 }
 
-}  // namespace
+void CorrelateNewestBaseline(const Cf* history, float* out) { CorrelateNewestBody(history, out); }
 
-PreambleCandidate ScanPreamble(FrontEndChannel& channel) {
+#if defined(KAVRIK_X86_KERNELS)
+[[gnu::target("avx2")]] void CorrelateNewestAvx2(const Cf* history, float* out) { CorrelateNewestBody(history, out); }
+#endif
+
+using CorrelateKernel = void (*)(const Cf*, float*);
+
+CorrelateKernel CorrelateFor(SimdPath path) {
+#if defined(KAVRIK_X86_KERNELS)
+    if (path == SimdPath::Avx2 && SimdPathAvailable(path)) return CorrelateNewestAvx2;
+#endif
+    (void)path;
+    return CorrelateNewestBaseline;
+}
+
+PreambleCandidate ScanWith(CorrelateKernel correlate, FrontEndChannel& channel) {
     auto& corr = channel.corrHistory;
     constexpr int n = kSamplesPerBlockDecimated;
     std::copy(corr.begin() + n, corr.end(), corr.begin());
-    CorrelateNewest(channel.history.data(), corr.data() + (kCorrelationLength - n));
+    correlate(channel.history.data(), corr.data() + (kCorrelationLength - n));
 
     float best = 0.0f;
     int c = 0;
@@ -86,6 +100,15 @@ PreambleCandidate ScanPreamble(FrontEndChannel& channel) {
                      mid;
     return result;
 }
+
+}  // namespace
+
+PreambleCandidate ScanPreamble(FrontEndChannel& channel) {
+    static const CorrelateKernel correlate = CorrelateFor(ChosenSimdPath());
+    return ScanWith(correlate, channel);
+}
+
+PreambleCandidate ScanPreambleOn(SimdPath path, FrontEndChannel& channel) { return ScanWith(CorrelateFor(path), channel); }
 
 float FrequencyEstimate(const Cf* history, int s) {
     Cf z{};

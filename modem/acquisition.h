@@ -37,6 +37,8 @@ float PreambleCorrelation(const Cf* history, int s);
 // least half as strong and at least 3 samples before it. Quality is the weaker peak over the
 // off-peak value half-way between; 0 when that value is 1e-7 or less.
 PreambleCandidate ScanPreamble(FrontEndChannel& channel);
+// The same with the correlations on the given instruction-set path, for tests and benchmarks.
+PreambleCandidate ScanPreambleOn(SimdPath path, FrontEndChannel& channel);
 
 // Carrier offset from the 135-symbol probe run starting at s, in radians per 3600-Hz sample
 // (a signal f Hz above the channel centre gives -2 pi f / 3600; unambiguous for |f| < 60 Hz).

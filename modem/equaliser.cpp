@@ -1,6 +1,11 @@
 #include "modem/equaliser.h"
 
 #include <algorithm>
+#include <cstddef>
+
+#if defined(KAVRIK_X86_KERNELS)
+#include <immintrin.h>
+#endif
 
 #include "modem/demapper.h"
 
@@ -22,30 +27,54 @@ Cf EqualiserOutput(Equaliser& eq, const Cf* samples, int q) {
     return y;
 }
 
-void EqualiserAdapt(Equaliser& eq, Cf error) {
+namespace {
+
+// f = U^H u (conjugated): f[c] = conj(u[c]) + sum over r < c of conj(u[r]) U[r][c], each sum
+// taken in the order r = 0, 1, ...
+[[gnu::always_inline]] inline void ProjectPlain(Equaliser& eq) {
+    for (int c = 0; c < kEqualiserTaps; ++c) {
+        Cf acc = Conj(eq.input[static_cast<std::size_t>(c)]);
+        const float* colRe = eq.upperRe[static_cast<std::size_t>(c)].data();
+        const float* colIm = eq.upperIm[static_cast<std::size_t>(c)].data();
+        for (int r = 0; r < c; ++r) acc += Conj(eq.input[static_cast<std::size_t>(r)]) * Cf{colRe[r], colIm[r]};
+        eq.fRe[static_cast<std::size_t>(c)] = acc.re;
+        eq.fIm[static_cast<std::size_t>(c)] = acc.im;
+    }
+}
+
+// Column k of U against the gains of the rows above it; every j uses the values from before
+// this column's update.
+[[gnu::always_inline]] inline void UpdateColumnPlain(float* colRe, float* colIm, float* gRe, float* gIm, int k, Cf lambda,
+                                                     float gkRe, float gkIm) {
+    for (int j = 0; j < k; ++j) {
+        const float uRe = colRe[j];
+        const float uIm = colIm[j];
+        const float gjRe = gRe[j];
+        const float gjIm = gIm[j];
+        colRe[j] = uRe + (lambda.re * gjRe + lambda.im * gjIm);
+        colIm[j] = uIm + (lambda.im * gjRe - lambda.re * gjIm);
+        gRe[j] = gjRe + (uRe * gkRe + uIm * gkIm);
+        gIm[j] = gjIm + (uRe * gkIm - uIm * gkRe);
+    }
+}
+
+// The update around its two vector parts, which each path supplies.
+template <typename Project, typename UpdateColumn>
+[[gnu::always_inline]] inline void AdaptBody(Equaliser& eq, Cf error, Project project, UpdateColumn updateColumn) {
     constexpr int n = kEqualiserTaps;
-    const auto& u = eq.input;
     auto& d = eq.diag;
     float* gRe = eq.gainRe.data();
     float* gIm = eq.gainIm.data();
-
-    // f = U^H u (conjugated): f[c] = conj(u[c]) + sum over r < c of conj(u[r]) U[r][c],
-    // each sum taken in the order r = 0, 1, ...
-    Cf f[n];
-    for (int c = 0; c < n; ++c) {
-        Cf acc = Conj(u[static_cast<std::size_t>(c)]);
-        const float* colRe = eq.upperRe[static_cast<std::size_t>(c)].data();
-        const float* colIm = eq.upperIm[static_cast<std::size_t>(c)].data();
-        for (int r = 0; r < c; ++r) acc += Conj(u[static_cast<std::size_t>(r)]) * Cf{colRe[r], colIm[r]};
-        f[c] = acc;
-    }
-    float alpha[n];
+    const float* fRe = eq.fRe.data();
+    const float* fIm = eq.fIm.data();
+    project(eq);
+    float* alpha = eq.alpha.data();
     for (int k = 0; k < n; ++k) {
-        gRe[k] = d[static_cast<std::size_t>(k)] * f[k].re;
-        gIm[k] = d[static_cast<std::size_t>(k)] * f[k].im;
+        gRe[k] = d[static_cast<std::size_t>(k)] * fRe[k];
+        gIm[k] = d[static_cast<std::size_t>(k)] * fIm[k];
     }
-    alpha[0] = eq.noise + d[0] * Norm(f[0]);
-    for (int k = 1; k < n; ++k) alpha[k] = alpha[k - 1] + d[static_cast<std::size_t>(k)] * Norm(f[k]);
+    alpha[0] = eq.noise + d[0] * Norm(Cf{fRe[0], fIm[0]});
+    for (int k = 1; k < n; ++k) alpha[k] = alpha[k - 1] + d[static_cast<std::size_t>(k)] * Norm(Cf{fRe[k], fIm[k]});
 
     const float grow = 1.0f + eq.forget;
     const float t = eq.forget * alpha[n - 1];
@@ -54,29 +83,209 @@ void EqualiserAdapt(Equaliser& eq, Cf error) {
     for (int k = 1; k < n; ++k) {
         const float previous = scale;
         scale = 1.0f / (t + alpha[k]);
-        const Cf lambda{-f[k].re * previous, -f[k].im * previous};
+        const Cf lambda{-fRe[k] * previous, -fIm[k] * previous};
         d[static_cast<std::size_t>(k)] = d[static_cast<std::size_t>(k)] * grow * (alpha[k - 1] + t) * scale;
-        float* colRe = eq.upperRe[static_cast<std::size_t>(k)].data();
-        float* colIm = eq.upperIm[static_cast<std::size_t>(k)].data();
-        const float gkRe = gRe[k];
-        const float gkIm = gIm[k];
-        // Column k against the gains of the rows above it; every j uses the values from
-        // before this column's update.
-        for (int j = 0; j < k; ++j) {
-            const float uRe = colRe[j];
-            const float uIm = colIm[j];
-            const float gjRe = gRe[j];
-            const float gjIm = gIm[j];
-            colRe[j] = uRe + (lambda.re * gjRe + lambda.im * gjIm);
-            colIm[j] = uIm + (lambda.im * gjRe - lambda.re * gjIm);
-            gRe[j] = gjRe + (uRe * gkRe + uIm * gkIm);
-            gIm[j] = gjIm + (uRe * gkIm - uIm * gkRe);
-        }
+        updateColumn(eq.upperRe[static_cast<std::size_t>(k)].data(), eq.upperIm[static_cast<std::size_t>(k)].data(), gRe, gIm, k,
+                     lambda, gRe[k], gIm[k]);
     }
     eq.gainScale = scale;
     const Cf scaledError{scale * error.re, scale * error.im};
     for (int k = 0; k < n; ++k) eq.weights[static_cast<std::size_t>(k)] += scaledError * Cf{gRe[k], gIm[k]};
 }
+
+void AdaptBaseline(Equaliser& eq, Cf error) { AdaptBody(eq, error, ProjectPlain, UpdateColumnPlain); }
+
+#if defined(KAVRIK_X86_KERNELS)
+// The same arithmetic eight lanes at a time: every lane does the plain code's operations on
+// its own element in the same order, so the results are the same bit for bit.
+
+[[gnu::target("avx2")]] inline __m256i TailMask(int count) {
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
+// Rows rb..rb+7 of eight columns, transposed: out[t] holds row rb + t across the columns.
+[[gnu::target("avx2")]] inline void Transpose8(const __m256 in[8], __m256 out[8]) {
+    const __m256 t0 = _mm256_unpacklo_ps(in[0], in[1]);
+    const __m256 t1 = _mm256_unpackhi_ps(in[0], in[1]);
+    const __m256 t2 = _mm256_unpacklo_ps(in[2], in[3]);
+    const __m256 t3 = _mm256_unpackhi_ps(in[2], in[3]);
+    const __m256 t4 = _mm256_unpacklo_ps(in[4], in[5]);
+    const __m256 t5 = _mm256_unpackhi_ps(in[4], in[5]);
+    const __m256 t6 = _mm256_unpacklo_ps(in[6], in[7]);
+    const __m256 t7 = _mm256_unpackhi_ps(in[6], in[7]);
+    const __m256 s0 = _mm256_shuffle_ps(t0, t2, 0x44);
+    const __m256 s1 = _mm256_shuffle_ps(t0, t2, 0xEE);
+    const __m256 s2 = _mm256_shuffle_ps(t1, t3, 0x44);
+    const __m256 s3 = _mm256_shuffle_ps(t1, t3, 0xEE);
+    const __m256 s4 = _mm256_shuffle_ps(t4, t6, 0x44);
+    const __m256 s5 = _mm256_shuffle_ps(t4, t6, 0xEE);
+    const __m256 s6 = _mm256_shuffle_ps(t5, t7, 0x44);
+    const __m256 s7 = _mm256_shuffle_ps(t5, t7, 0xEE);
+    out[0] = _mm256_permute2f128_ps(s0, s4, 0x20);
+    out[1] = _mm256_permute2f128_ps(s1, s5, 0x20);
+    out[2] = _mm256_permute2f128_ps(s2, s6, 0x20);
+    out[3] = _mm256_permute2f128_ps(s3, s7, 0x20);
+    out[4] = _mm256_permute2f128_ps(s0, s4, 0x31);
+    out[5] = _mm256_permute2f128_ps(s1, s5, 0x31);
+    out[6] = _mm256_permute2f128_ps(s2, s6, 0x31);
+    out[7] = _mm256_permute2f128_ps(s3, s7, 0x31);
+}
+
+// f eight columns at a time: a block of eight rows of those columns is loaded and transposed,
+// then each row adds its term to every column it lies above.
+[[gnu::target("avx2")]] inline void ProjectAvx2(Equaliser& eq) {
+    constexpr int n = kEqualiserTaps;
+    for (int c = 0; c < n; ++c) {
+        eq.conjRe[static_cast<std::size_t>(c)] = eq.input[static_cast<std::size_t>(c)].re;
+        eq.conjIm[static_cast<std::size_t>(c)] = -eq.input[static_cast<std::size_t>(c)].im;
+    }
+    for (int cb = 0; cb < n; cb += 8) {
+        __m256 accRe = _mm256_load_ps(eq.conjRe.data() + cb);
+        __m256 accIm = _mm256_load_ps(eq.conjIm.data() + cb);
+        // Columns past the last repeat it; their lanes are never stored as results.
+        const float* colRe[8];
+        const float* colIm[8];
+        for (int i = 0; i < 8; ++i) {
+            const auto c = static_cast<std::size_t>(std::min(cb + i, n - 1));
+            colRe[i] = eq.upperRe[c].data();
+            colIm[i] = eq.upperIm[c].data();
+        }
+        const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        for (int rb = 0; rb <= cb; rb += 8) {
+            // Rows past a column's 30 (the next column's first, or the floats after the last
+            // column, inside the struct) land only in rows the loop below never reaches.
+            __m256 in[8], rowRe[8], rowIm[8];
+            for (int i = 0; i < 8; ++i) in[i] = _mm256_loadu_ps(colRe[i] + rb);
+            Transpose8(in, rowRe);
+            for (int i = 0; i < 8; ++i) in[i] = _mm256_loadu_ps(colIm[i] + rb);
+            Transpose8(in, rowIm);
+            // Rows from the block's last column down add nothing.
+            const int last = std::min({rb + 8, cb + 7, n - 1});
+            for (int r = rb; r < last; ++r) {
+                const int tr = r - rb;
+                const __m256 ur = _mm256_broadcast_ss(&eq.conjRe[static_cast<std::size_t>(r)]);
+                const __m256 ui = _mm256_broadcast_ss(&eq.conjIm[static_cast<std::size_t>(r)]);
+                const __m256 termRe = _mm256_sub_ps(_mm256_mul_ps(ur, rowRe[tr]), _mm256_mul_ps(ui, rowIm[tr]));
+                const __m256 termIm = _mm256_add_ps(_mm256_mul_ps(ur, rowIm[tr]), _mm256_mul_ps(ui, rowRe[tr]));
+                const __m256 sumRe = _mm256_add_ps(accRe, termRe);
+                const __m256 sumIm = _mm256_add_ps(accIm, termIm);
+                if (rb < cb) {
+                    accRe = sumRe;
+                    accIm = sumIm;
+                } else {
+                    // Only the columns c > r take row r.
+                    const __m256 take = _mm256_castsi256_ps(_mm256_cmpgt_epi32(lane, _mm256_set1_epi32(tr)));
+                    accRe = _mm256_blendv_ps(accRe, sumRe, take);
+                    accIm = _mm256_blendv_ps(accIm, sumIm, take);
+                }
+            }
+        }
+        _mm256_store_ps(eq.fRe.data() + cb, accRe);
+        _mm256_store_ps(eq.fIm.data() + cb, accIm);
+    }
+}
+
+// What one column's update needs: the column, k, lambda and gain k, broadcast.
+struct ColumnStep {
+    float* colRe;
+    float* colIm;
+    int k;
+    __m256 lRe, lIm, kRe, kIm;
+};
+
+// Rows j..j+7 of the column and their gains (held in registers by the caller).
+[[gnu::target("avx2"), gnu::always_inline]] inline void UpdateRows(const ColumnStep& c, int j, __m256& gjRe, __m256& gjIm) {
+    const __m256 keep = _mm256_castsi256_ps(TailMask(c.k - j));
+    const __m256 uRe = _mm256_loadu_ps(c.colRe + j);
+    const __m256 uIm = _mm256_loadu_ps(c.colIm + j);
+    const __m256 nRe = _mm256_add_ps(uRe, _mm256_add_ps(_mm256_mul_ps(c.lRe, gjRe), _mm256_mul_ps(c.lIm, gjIm)));
+    const __m256 nIm = _mm256_add_ps(uIm, _mm256_sub_ps(_mm256_mul_ps(c.lIm, gjRe), _mm256_mul_ps(c.lRe, gjIm)));
+    const __m256 hRe = _mm256_add_ps(gjRe, _mm256_add_ps(_mm256_mul_ps(uRe, c.kRe), _mm256_mul_ps(uIm, c.kIm)));
+    const __m256 hIm = _mm256_add_ps(gjIm, _mm256_sub_ps(_mm256_mul_ps(uRe, c.kIm), _mm256_mul_ps(uIm, c.kRe)));
+    _mm256_storeu_ps(c.colRe + j, _mm256_blendv_ps(uRe, nRe, keep));
+    _mm256_storeu_ps(c.colIm + j, _mm256_blendv_ps(uIm, nIm, keep));
+    gjRe = _mm256_blendv_ps(gjRe, hRe, keep);
+    gjIm = _mm256_blendv_ps(gjIm, hIm, keep);
+}
+
+// The whole update with the gains held in registers: each column's update of the gains feeds
+// the next column's, and a trip through memory for every column would put a store and a load
+// on that chain 29 times. U's columns go through memory in whole vectors; lanes at and past k
+// are written back unchanged (past row 30 they are the next column's first rows, or for the
+// last column the floats after it, all inside the struct).
+[[gnu::target("avx2")]] void AdaptAvx2(Equaliser& eq, Cf error) {
+    constexpr int n = kEqualiserTaps;
+    auto& d = eq.diag;
+    float* gRe = eq.gainRe.data();
+    float* gIm = eq.gainIm.data();
+    const float* fRe = eq.fRe.data();
+    const float* fIm = eq.fIm.data();
+    ProjectAvx2(eq);
+    float* alpha = eq.alpha.data();
+    for (int k = 0; k < n; ++k) {
+        gRe[k] = d[static_cast<std::size_t>(k)] * fRe[k];
+        gIm[k] = d[static_cast<std::size_t>(k)] * fIm[k];
+    }
+    alpha[0] = eq.noise + d[0] * Norm(Cf{fRe[0], fIm[0]});
+    for (int k = 1; k < n; ++k) alpha[k] = alpha[k - 1] + d[static_cast<std::size_t>(k)] * Norm(Cf{fRe[k], fIm[k]});
+
+    __m256 g0Re = _mm256_loadu_ps(gRe), g1Re = _mm256_loadu_ps(gRe + 8), g2Re = _mm256_loadu_ps(gRe + 16),
+           g3Re = _mm256_loadu_ps(gRe + 24);
+    __m256 g0Im = _mm256_loadu_ps(gIm), g1Im = _mm256_loadu_ps(gIm + 8), g2Im = _mm256_loadu_ps(gIm + 16),
+           g3Im = _mm256_loadu_ps(gIm + 24);
+    const float grow = 1.0f + eq.forget;
+    const float t = eq.forget * alpha[n - 1];
+    float scale = 1.0f / (t + alpha[0]);
+    d[0] = d[0] * grow * (t + eq.noise) * scale;
+    for (int k = 1; k < n; ++k) {
+        const float previous = scale;
+        scale = 1.0f / (t + alpha[k]);
+        const __m256 lRe = _mm256_set1_ps(-fRe[k] * previous);
+        const __m256 lIm = _mm256_set1_ps(-fIm[k] * previous);
+        d[static_cast<std::size_t>(k)] = d[static_cast<std::size_t>(k)] * grow * (alpha[k - 1] + t) * scale;
+        // Gain k itself is still as computed above: only columns after k change it.
+        const __m256 kRe = _mm256_set1_ps(gRe[k]);
+        const __m256 kIm = _mm256_set1_ps(gIm[k]);
+        float* colRe = eq.upperRe[static_cast<std::size_t>(k)].data();
+        float* colIm = eq.upperIm[static_cast<std::size_t>(k)].data();
+        const ColumnStep step{colRe, colIm, k, lRe, lIm, kRe, kIm};
+        UpdateRows(step, 0, g0Re, g0Im);
+        if (k > 8) UpdateRows(step, 8, g1Re, g1Im);
+        if (k > 16) UpdateRows(step, 16, g2Re, g2Im);
+        if (k > 24) UpdateRows(step, 24, g3Re, g3Im);
+    }
+    _mm256_storeu_ps(gRe, g0Re);
+    _mm256_storeu_ps(gRe + 8, g1Re);
+    _mm256_storeu_ps(gRe + 16, g2Re);
+    _mm256_storeu_ps(gRe + 24, g3Re);
+    _mm256_storeu_ps(gIm, g0Im);
+    _mm256_storeu_ps(gIm + 8, g1Im);
+    _mm256_storeu_ps(gIm + 16, g2Im);
+    _mm256_storeu_ps(gIm + 24, g3Im);
+    eq.gainScale = scale;
+    const Cf scaledError{scale * error.re, scale * error.im};
+    for (int k = 0; k < n; ++k) eq.weights[static_cast<std::size_t>(k)] += scaledError * Cf{gRe[k], gIm[k]};
+}
+#endif
+
+using AdaptKernel = void (*)(Equaliser&, Cf);
+
+AdaptKernel AdaptFor(SimdPath path) {
+#if defined(KAVRIK_X86_KERNELS)
+    if (path == SimdPath::Avx2 && SimdPathAvailable(path)) return AdaptAvx2;
+#endif
+    (void)path;
+    return AdaptBaseline;
+}
+
+}  // namespace
+
+void EqualiserAdapt(Equaliser& eq, Cf error) {
+    static const AdaptKernel adapt = AdaptFor(ChosenSimdPath());
+    adapt(eq, error);
+}
+
+void EqualiserAdaptOn(SimdPath path, Equaliser& eq, Cf error) { AdaptFor(path)(eq, error); }
 
 void EqualiserPush(Equaliser& eq, Cf symbol) {
     std::copy_backward(eq.input.begin() + kFeedForwardTaps, eq.input.end() - 1, eq.input.end());

@@ -8,14 +8,23 @@
 #include "modem/burst_mode.h"
 #include "modem/complex_sample.h"
 #include "modem/deinterleaver.h"
+#include "modem/simd_path.h"
 
 namespace kavrik::modem {
 
 inline constexpr int kFeedForwardTaps = 20;
 inline constexpr int kFeedbackTaps = 10;
 inline constexpr int kEqualiserTaps = kFeedForwardTaps + kFeedbackTaps;  // 30
+inline constexpr int kEqualiserVectorTaps = 32;                          // the taps rounded up to whole vectors of 8
 
-struct Equaliser {
+// The update streams loads and stores through U's columns, the gains and its work vectors
+// together, and a load whose address matches an earlier store's in the low 12 bits (4 KiB
+// aliasing) waits for that store. How these arrays lie against each other modulo 4096 bytes
+// therefore sets the update's speed (up to threefold on the project's machine,
+// docs/performance.md). This layout was measured fast; the struct is page-aligned and keeps
+// every work array inside it, so that no allocator, thread stack or heap arena can move one
+// stream against another. Measure (bench/equaliser_placement) before changing the order.
+struct alignas(4096) Equaliser {
     // input[0..19]: the samples at the symbol's position; input[20..29]: the last ten decided
     // or known symbols, newest at 20.
     std::array<Cf, kEqualiserTaps> input{};
@@ -28,9 +37,16 @@ struct Equaliser {
     float forget = 0.008f;  // D grows by (1 + forget) on every update
     float noise = 0.01f;    // measurement-noise term
     // Work values of the last update: unscaled gain and its scale.
-    alignas(32) std::array<float, kEqualiserTaps> gainRe{};
-    alignas(32) std::array<float, kEqualiserTaps> gainIm{};
+    alignas(32) std::array<float, kEqualiserVectorTaps> gainRe{};
+    alignas(32) std::array<float, kEqualiserVectorTaps> gainIm{};
     float gainScale = 0.0f;
+    // Work vectors of the update: f = U^H u (conjugated), the running sums alpha, and conj(u)
+    // split into its parts; padded to whole 8-float vectors.
+    alignas(32) std::array<float, kEqualiserVectorTaps> fRe{};
+    alignas(32) std::array<float, kEqualiserVectorTaps> fIm{};
+    alignas(32) std::array<float, kEqualiserTaps> alpha{};
+    alignas(32) std::array<float, kEqualiserVectorTaps> conjRe{};
+    alignas(32) std::array<float, kEqualiserVectorTaps> conjIm{};
 };
 
 // Weights 0, D = 1, U = identity; the input vector (and its past symbols) is left as it is.
@@ -41,6 +57,9 @@ Cf EqualiserOutput(Equaliser& eq, const Cf* samples, int q);
 
 // One U-D measurement update with error e for the input vector as it stands.
 void EqualiserAdapt(Equaliser& eq, Cf error);
+// The same on the given instruction-set path (the baseline one if the processor lacks it), for
+// tests and benchmarks; EqualiserAdapt runs on ChosenSimdPath().
+void EqualiserAdaptOn(SimdPath path, Equaliser& eq, Cf error);
 
 // Shifts a decided or known symbol into the feedback part of the input.
 void EqualiserPush(Equaliser& eq, Cf symbol);

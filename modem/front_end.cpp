@@ -39,7 +39,7 @@ void Level(FrontEndChannel& channel) {
     channel.levelPower = power;
 }
 
-void Decimate(FrontEndChannel& channel) {
+[[gnu::always_inline]] inline void DecimateBody(FrontEndChannel& channel) {
     auto& history = channel.history;
     std::copy(history.begin() + kSamplesPerBlockDecimated, history.end(), history.begin());
     // Accumulate all 90 outputs tap by tap: each output still sums its 43 terms in tap order,
@@ -57,12 +57,35 @@ void Decimate(FrontEndChannel& channel) {
     for (int k = 0; k < kSamplesPerBlockDecimated; ++k) history[static_cast<std::size_t>(kHistoryNewest + k)] = {re[k], im[k]};
 }
 
+void DecimateBaseline(FrontEndChannel& channel) { DecimateBody(channel); }
+
+#if defined(KAVRIK_X86_KERNELS)
+[[gnu::target("avx2")]] void DecimateAvx2(FrontEndChannel& channel) { DecimateBody(channel); }
+#endif
+
+using DecimateKernel = void (*)(FrontEndChannel&);
+
+DecimateKernel DecimateFor(SimdPath path) {
+#if defined(KAVRIK_X86_KERNELS)
+    if (path == SimdPath::Avx2 && SimdPathAvailable(path)) return DecimateAvx2;
+#endif
+    (void)path;
+    return DecimateBaseline;
+}
+
 }  // namespace
 
 void FrontEndProcess(FrontEndChannel& channel, const SampleBlock& block) {
+    static const DecimateKernel decimate = DecimateFor(ChosenSimdPath());
     Mix(channel, block);
     Level(channel);
-    Decimate(channel);
+    decimate(channel);
+}
+
+void FrontEndProcessOn(SimdPath path, FrontEndChannel& channel, const SampleBlock& block) {
+    Mix(channel, block);
+    Level(channel);
+    DecimateFor(path)(channel);
 }
 
 void Derotate(FrontEndChannel& channel, const Cf* source, Cf* destination, int count) {

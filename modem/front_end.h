@@ -10,6 +10,7 @@
 
 #include "modem/complex_sample.h"
 #include "modem/sample_block.h"
+#include "modem/simd_path.h"
 
 namespace kavrik::modem {
 
@@ -59,6 +60,8 @@ void FrontEndReset(std::array<FrontEndChannel, kChannelCount>& channels);
 
 // Mixes, levels and decimates one block into the channel's history (shifting it by 90).
 void FrontEndProcess(FrontEndChannel& channel, const SampleBlock& block);
+// The same with the filter on the given instruction-set path, for tests and benchmarks.
+void FrontEndProcessOn(SimdPath path, FrontEndChannel& channel, const SampleBlock& block);
 
 // destination[n] = source[n] * e^(-j phi) for count samples, phi running on from derotPhase by
 // derotIncrement per sample. Source and destination may be the same storage.

@@ -1,10 +1,10 @@
 // Which receiver decodes the audio, and the one place that builds it.
 //
-// The exact receiver is the default and decides every symbol the same way on every build. The
-// enhanced receiver trades that for sensitivity: noise-scaled soft decisions, a lower
-// acquisition gate judged in the end by the frame checks, and further passes over a burst
-// whose checks fail (data-aided, and with the channel tracked from the known symbols). Both
-// hand the same events to the same ModemEvents.
+// The enhanced receiver is the default: noise-scaled soft decisions, a lower acquisition gate
+// judged in the end by the frame checks, and further passes over a burst whose checks fail
+// (data-aided, and with the channel tracked from the known symbols). The exact receiver trades
+// that sensitivity for deciding every symbol the same way on every build, as the reference
+// receiver does. Both hand the same events to the same ModemEvents.
 #pragma once
 
 #include <memory>
@@ -31,7 +31,7 @@ struct EnhancedLevers {
 };
 
 struct ReceiverSettings {
-    ReceiverKind kind = ReceiverKind::Exact;
+    ReceiverKind kind = ReceiverKind::Enhanced;
     EnhancedLevers levers;
 };
 

@@ -8,6 +8,7 @@
 
 #include "modem/burst_mode.h"
 #include "modem/convolutional_code.h"
+#include "modem/simd_path.h"
 
 namespace kavrik::modem {
 
@@ -25,6 +26,9 @@ void ViterbiReset(ViterbiDecoder& v);
 // One add-compare-select step on the soft values of the two coded bits (positive: bit 0).
 // Steps beyond the survivor memory are ignored.
 void ViterbiStep(ViterbiDecoder& v, float s1, float s2);
+// The same on the given instruction-set path (the baseline one if the processor lacks it), for
+// tests and benchmarks; ViterbiStep runs on ChosenSimdPath().
+void ViterbiStepOn(SimdPath path, ViterbiDecoder& v, float s1, float s2);
 
 // Traces back from state 0 and writes one bit per step taken (bits.size() >= steps), first
 // step first; then the step counter is 0. Returns the number of bits written.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <memory>
 #include <random>
 #include <utility>
@@ -103,6 +105,27 @@ TEST(Viterbi, TiesGoToTheOddPredecessor) {
     std::vector<std::uint8_t> expected(100, 1);
     for (std::size_t i = 94; i < 100; ++i) expected[i] = 0;
     EXPECT_EQ(bits, expected);
+}
+
+// Every instruction-set path keeps the baseline's metrics and survivors bit for bit, ties and
+// exact zeros included; both run whatever this machine would choose.
+TEST(Viterbi, EveryInstructionSetPathStepsBitForBitAsTheBaseline) {
+    if (!SimdPathAvailable(SimdPath::Avx2)) GTEST_SKIP() << "no AVX2 on this processor";
+    std::mt19937 rng(29);
+    std::normal_distribution<float> noise(0.0f, 1.5f);
+    auto baseline = std::make_unique<ViterbiDecoder>();
+    auto fast = std::make_unique<ViterbiDecoder>();
+    ViterbiReset(*baseline);
+    ViterbiReset(*fast);
+    for (int i = 0; i < 3000; ++i) {
+        // Runs of zeros and of equal values make ties.
+        const float s1 = i % 300 < 20 ? 0.0f : noise(rng);
+        const float s2 = i % 300 < 40 ? s1 : noise(rng);
+        ViterbiStepOn(SimdPath::Baseline, *baseline, s1, s2);
+        ViterbiStepOn(SimdPath::Avx2, *fast, s1, s2);
+        ASSERT_EQ(baseline->decisions[static_cast<std::size_t>(i)], fast->decisions[static_cast<std::size_t>(i)]) << "step " << i;
+    }
+    EXPECT_EQ(0, std::memcmp(baseline->metric.data(), fast->metric.data(), sizeof baseline->metric));
 }
 
 TEST(Viterbi, CodeTapsAndStateUpdate) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -147,6 +149,37 @@ TEST(Equaliser, UdUpdateMatchesThePlainFormulation) {
             EXPECT_LT(std::sqrt(Norm(u - plain.U[j][k])), 1e-3f * (1.0f + std::sqrt(Norm(plain.U[j][k])))) << j << "," << k;
         }
     }
+}
+
+// Every instruction-set path updates bit for bit as the baseline one: the exact receiver must
+// decide the same symbols whichever the processor picks. Both paths run here, whatever this
+// machine would choose; one it cannot run is skipped.
+TEST(Equaliser, EveryInstructionSetPathUpdatesBitForBitAsTheBaseline) {
+    if (!SimdPathAvailable(SimdPath::Avx2)) GTEST_SKIP() << "no AVX2 on this processor";
+    std::mt19937 rng(23);
+    std::normal_distribution<float> g(0.0f, 0.5f);
+    std::vector<Cf> samples(600);
+    for (auto& x : samples) x = {g(rng), g(rng)};
+    auto baseline = std::make_unique<Equaliser>();
+    auto fast = std::make_unique<Equaliser>();
+    EqualiserReset(*baseline);
+    EqualiserReset(*fast);
+    for (int n = 0; n < 500; ++n) {
+        const int q = static_cast<int>(rng() % 560u);
+        const Cf reference = KnownSymbol(static_cast<int>(rng() & 1u));
+        const Cf y = EqualiserOutput(*baseline, samples.data(), q);
+        const Cf yFast = EqualiserOutput(*fast, samples.data(), q);
+        ASSERT_EQ(0, std::memcmp(&y, &yFast, sizeof y)) << "update " << n;
+        EqualiserAdaptOn(SimdPath::Baseline, *baseline, reference - y);
+        EqualiserAdaptOn(SimdPath::Avx2, *fast, reference - y);
+        EqualiserPush(*baseline, reference);
+        EqualiserPush(*fast, reference);
+    }
+    EXPECT_EQ(0, std::memcmp(baseline->weights.data(), fast->weights.data(), sizeof baseline->weights));
+    EXPECT_EQ(0, std::memcmp(baseline->diag.data(), fast->diag.data(), sizeof baseline->diag));
+    EXPECT_EQ(0, std::memcmp(baseline->upperRe.data(), fast->upperRe.data(), sizeof baseline->upperRe));
+    EXPECT_EQ(0, std::memcmp(baseline->upperIm.data(), fast->upperIm.data(), sizeof baseline->upperIm));
+    EXPECT_EQ(0, std::memcmp(&baseline->gainScale, &fast->gainScale, sizeof baseline->gainScale));
 }
 
 }  // namespace

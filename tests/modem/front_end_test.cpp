@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <numbers>
 #include <numeric>
+#include <random>
 
+#include "modem/acquisition.h"
 #include "modem/front_end.h"
 
 namespace kavrik::modem {
@@ -189,6 +193,34 @@ TEST(FrontEnd, DerotateRunsContinuouslyAndWraps) {
         EXPECT_EQ(a.derotPhase, b.derotPhase);
         EXPECT_LT(std::fabs(a.derotPhase), kTwoPi);
         for (std::size_t i = 0; i < x.size(); ++i) EXPECT_EQ(whole[i], parts[i]);
+    }
+}
+
+// Every instruction-set path filters and correlates bit for bit as the baseline one (the
+// exact receiver must find the same preambles on any processor); both run whatever this
+// machine would choose.
+TEST(FrontEnd, EveryInstructionSetPathFiltersAndScansBitForBitAsTheBaseline) {
+    if (!SimdPathAvailable(SimdPath::Avx2)) GTEST_SKIP() << "no AVX2 on this processor";
+    std::mt19937 rng(31);
+    std::normal_distribution<float> noise(0.0f, 0.3f);
+    auto baseline = std::make_unique<std::array<FrontEndChannel, kChannelCount>>();
+    auto fast = std::make_unique<std::array<FrontEndChannel, kChannelCount>>();
+    FrontEndReset(*baseline);
+    FrontEndReset(*fast);
+    SampleBlock block;
+    for (int b = 0; b < 40; ++b) {
+        for (auto& x : block) x = noise(rng);
+        for (std::size_t c = 0; c < kChannelCount; ++c) {
+            FrontEndProcessOn(SimdPath::Baseline, (*baseline)[c], block);
+            FrontEndProcessOn(SimdPath::Avx2, (*fast)[c], block);
+            const PreambleCandidate p = ScanPreambleOn(SimdPath::Baseline, (*baseline)[c]);
+            const PreambleCandidate q = ScanPreambleOn(SimdPath::Avx2, (*fast)[c]);
+            ASSERT_EQ(p.position, q.position) << "block " << b;
+            ASSERT_EQ(0, std::memcmp(&p.quality, &q.quality, sizeof p.quality)) << "block " << b;
+            ASSERT_EQ(0, std::memcmp((*baseline)[c].history.data(), (*fast)[c].history.data(), sizeof(*baseline)[c].history));
+            ASSERT_EQ(0, std::memcmp((*baseline)[c].corrHistory.data(), (*fast)[c].corrHistory.data(),
+                                     sizeof(*baseline)[c].corrHistory));
+        }
     }
 }
 

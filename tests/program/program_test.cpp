@@ -61,7 +61,7 @@ TEST(ProgramOptions, ParsesWhatUsersTypeAndRefusesTheRest) {
     EXPECT_EQ(ApplyShow(r.options->show, o), "");
     EXPECT_TRUE(o.pream && o.lpdu);
     EXPECT_FALSE(o.mpdu || o.hex || o.spdu);
-    EXPECT_EQ(r.options->receiver.kind, modem::ReceiverKind::Exact);
+    EXPECT_EQ(r.options->receiver.kind, modem::ReceiverKind::Enhanced);
     EXPECT_EQ(ParseCommandLine(std::vector<std::string>{"--receiver", "enhanced"}).options->receiver.kind,
               modem::ReceiverKind::Enhanced);
 }
@@ -241,30 +241,30 @@ std::vector<std::string> Content(const std::string& text) {
     return lines;
 }
 
-TEST(KavrikProcess, TheDemoRecordingGivesItsTranscript) {
-    TempDir dir;
-    std::string out, err;
-    ASSERT_EQ(RunKavrik("--input " + (kSamples / "demo.wav").string() + kTranscriptOptions + " --workdir " + dir.path.string(),
-                        out, err),
-              0)
-        << err;
-    EXPECT_EQ(out, ReadFile(kSamples / "demo-transcript.txt"));
-}
-
-// The enhanced receiver prints what every burst carried as the exact one does; its preamble
-// reports give its own measurements.
-TEST(KavrikProcess, TheDemoGivesItsTranscriptWithTheEnhancedReceiver) {
-    TempDir dir;
-    std::string out, err;
-    ASSERT_EQ(RunKavrik("--receiver enhanced --input " + (kSamples / "demo.wav").string() + kTranscriptOptions + " --workdir " +
-                            dir.path.string(),
-                        out, err),
-              0)
-        << err;
-    EXPECT_EQ(Content(out), Content(ReadFile(kSamples / "demo-transcript.txt")));
-    const std::string expected = ReadFile(kSamples / "demo-transcript.txt");
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n') - static_cast<long>(Content(out).size()),
-              std::count(expected.begin(), expected.end(), '\n') - static_cast<long>(Content(expected).size()));
+// Each receiver prints its own transcript of the demo, the enhanced one by default. A burst
+// both decode prints the same text; only the preamble reports give each receiver's own
+// measurements.
+TEST(KavrikProcess, TheDemoRecordingGivesEachReceiversTranscript) {
+    const std::string enhanced = ReadFile(kSamples / "demo-transcript.txt");
+    const std::string exact = ReadFile(kSamples / "demo-transcript-exact.txt");
+    EXPECT_EQ(Content(enhanced), Content(exact));
+    EXPECT_EQ(std::count(enhanced.begin(), enhanced.end(), '\n') - static_cast<long>(Content(enhanced).size()),
+              std::count(exact.begin(), exact.end(), '\n') - static_cast<long>(Content(exact).size()));
+    struct Case {
+        std::string options;
+        const std::string& expected;
+    };
+    for (const Case& c : {Case{"", enhanced}, Case{"--receiver enhanced ", enhanced}, Case{"--receiver exact ", exact}}) {
+        SCOPED_TRACE(c.options);
+        TempDir dir;
+        std::string out, err;
+        ASSERT_EQ(RunKavrik(c.options + "--input " + (kSamples / "demo.wav").string() + kTranscriptOptions + " --workdir " +
+                                dir.path.string(),
+                            out, err),
+                  0)
+            << err;
+        EXPECT_EQ(out, c.expected);
+    }
 }
 
 // The live feed neither shows nor changes anything in the decoding: without any session bus it

@@ -1,4 +1,4 @@
-// The synthesizer's traffic mode through the receive chain and the decoder. (The bundled demo
+// The synthesizer's traffic mode through each receiver and the decoder. (The bundled demo
 // recording and its transcript are checked through the kavrik program, in tests/program.)
 #include <gtest/gtest.h>
 
@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "modem/exact_receiver.h"
+#include "modem/receiver_settings.h"
 #include "modem/sample_block.h"
 #include "protocol/decoder.h"
+#include "protocol/frame_judge.h"
 #include "tools/synth/pcm.h"
 #include "tools/synth/traffic.h"
 #include "ui/program/fan_out.h"
@@ -26,8 +27,8 @@ public:
     std::string transcript;
 };
 
-// Decodes audio with every option on; returns the flushed text.
-std::string DecodeAudio(const std::vector<float>& audio) {
+// Decodes audio through the receiver of that kind with every option on; returns the flushed text.
+std::string DecodeAudio(const std::vector<float>& audio, modem::ReceiverKind kind) {
     FlushedText window;
     NullLogPort log;
     NullFeedPort feed;
@@ -36,7 +37,10 @@ std::string DecodeAudio(const std::vector<float>& audio) {
     auto& o = decoder.Options();
     o.spdu = o.pream = o.mpdu = o.lpdu = o.hfnpdu = o.bdu = o.verb = true;
     program::FanOut events(decoder, window, log, feed);
-    auto receiver = std::make_unique<modem::ExactReceiver>(events);
+    const LinkFrameJudge judge;
+    modem::ReceiverSettings settings;
+    settings.kind = kind;
+    auto receiver = modem::MakeReceiver(events, judge, settings);
     const std::vector<std::int16_t> pcm = synth::ToPcm16(audio);  // as the WAV file stores it
     modem::SampleBlock block;
     for (std::size_t i = 0; i + modem::kBlockSamples <= pcm.size(); i += modem::kBlockSamples) {
@@ -63,12 +67,15 @@ TEST(TrafficMode, SeedDecidesTheSessionAndCleanTrafficDecodesWhole) {
     const synth::TrafficAudio traffic = synth::RenderTraffic(plan, 3);
     EXPECT_EQ(traffic.audio.size(), static_cast<std::size_t>(options.lastFrameSeconds * 7200));
     EXPECT_EQ(traffic.summary.size(), plan[0].bursts.size());
-    const std::string text = DecodeAudio(traffic.audio);
-    EXPECT_EQ(Count(text, "Preamble "), static_cast<int>(plan[0].bursts.size()));
-    EXPECT_EQ(Count(text, "CRC FAIL"), 0) << text;
-    EXPECT_EQ(Count(text, "[SYSTEM TABLE]"), 3);  // two packets and the completed table
-    EXPECT_EQ(Count(text, "[HFNPDU PERFORMANCE]"), 1);
-    EXPECT_EQ(Count(text, "[HFNPDU ACARS FM AIR BA0117 TO GND]"), 1);
+    for (const auto kind : {modem::ReceiverKind::Enhanced, modem::ReceiverKind::Exact}) {
+        SCOPED_TRACE(kind == modem::ReceiverKind::Exact ? "exact" : "enhanced");
+        const std::string text = DecodeAudio(traffic.audio, kind);
+        EXPECT_EQ(Count(text, "Preamble "), static_cast<int>(plan[0].bursts.size()));
+        EXPECT_EQ(Count(text, "CRC FAIL"), 0) << text;
+        EXPECT_EQ(Count(text, "[SYSTEM TABLE]"), 3);  // two packets and the completed table
+        EXPECT_EQ(Count(text, "[HFNPDU PERFORMANCE]"), 1);
+        EXPECT_EQ(Count(text, "[HFNPDU ACARS FM AIR BA0117 TO GND]"), 1);
+    }
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ int Usage(int status) {
                  "Decodes HFDL bursts in receiver audio and prints them. Recordings may be in any format and\n"
                  "sample rate libsndfile reads; --channel picks a channel of a multi-channel file (1 = first).\n"
                  "--live listens to the sound card (default input, or the named or numbered device) until\n"
-                 "interrupted. --receiver enhanced decodes weaker and fading bursts (default: exact).\n");
+                 "interrupted. --receiver exact decides as the reference receiver does (default: enhanced).\n");
     return status;
 }
 

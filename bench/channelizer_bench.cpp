@@ -26,8 +26,8 @@ void Channelize(benchmark::State& state) {
     std::vector<double> hz;
     for (int c = 0; c < channels; ++c) hz.push_back(8900000.0 + 5000.0 * c);
     std::string error;
-    auto channelizer = kavrik::channelizer::Channelizer::Create(
-        {rate, kavrik::channelizer::MiddleOfChannels(hz), hz, true}, error);
+    auto channelizer =
+        kavrik::channelizer::Channelizer::Create({rate, kavrik::channelizer::MiddleOfChannels(hz), hz, true}, error);
     if (!channelizer) {
         state.SkipWithError(error.c_str());
         return;

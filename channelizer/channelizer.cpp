@@ -105,10 +105,10 @@ std::string Hz(double hz) {
 }  // namespace
 
 struct Channelizer::Channel {
-    std::int64_t bin = 0;       // the bin nearest the carrier, 0 .. N-1
-    std::vector<Cf> weights;    // M: the filter's response around the carrier, in FFT order, over N
-    Cf* in = nullptr;           // M
-    Cf* out = nullptr;          // M
+    std::int64_t bin = 0;         // the bin nearest the carrier, 0 .. N-1
+    std::vector<Cf> weights;      // M: the filter's response around the carrier, in FFT order, over N
+    Cf* in = nullptr;             // M
+    Cf* out = nullptr;            // M
     std::int64_t phaseIndex = 0;  // the centre bin's phase at this step's start, in 1/N turns
     double audioPhase = 0.0;      // turns of the mix that puts the carrier at 1440 Hz
     double audioStep = 0.0;       // turns per output sample
@@ -140,8 +140,8 @@ ChannelizerPlan PlanChannelizer(double rate, int channels, std::string& error) {
     double bestCost = 0.0;
     for (std::int64_t j = overlapUnits + 1; p * j <= kMaxFftSize && j <= overlapUnits * 16 + 16; ++j) {
         const std::int64_t n = p * j, m = q * j, step = p * (j - overlapUnits);
-        const double cost = (FftCost(n) + std::max(channels, 1) * (FftCost(m) + 8.0 * static_cast<double>(m))) /
-                            static_cast<double>(step);
+        const double cost =
+            (FftCost(n) + std::max(channels, 1) * (FftCost(m) + 8.0 * static_cast<double>(m))) / static_cast<double>(step);
         if (plan.fftSize == 0 || cost < bestCost) {
             bestCost = cost;
             plan.fftSize = static_cast<int>(n);
@@ -182,8 +182,8 @@ std::unique_ptr<Channelizer> Channelizer::Create(const ChannelizerConfig& config
         if (!std::isfinite(carrier) || std::abs(carrier) > reach) {
             std::ostringstream why;
             why.precision(12);
-            why << "channel " << Hz(assigned) << " lies outside the band: " << rate << " samples/s around "
-                << Hz(config.centerHz) << " reach " << Hz(config.centerHz - reach - kCarrierAudioHz) << " .. "
+            why << "channel " << Hz(assigned) << " lies outside the band: " << rate << " samples/s around " << Hz(config.centerHz)
+                << " reach " << Hz(config.centerHz - reach - kCarrierAudioHz) << " .. "
                 << Hz(config.centerHz + reach - kCarrierAudioHz) << " (assigned frequencies)";
             error = why.str();
             return nullptr;
@@ -207,8 +207,8 @@ std::unique_ptr<Channelizer> Channelizer::Create(const ChannelizerConfig& config
         channel.in = AllocateComplex(static_cast<std::size_t>(m));
         channel.out = AllocateComplex(static_cast<std::size_t>(m));
     }
-    self->inversePlan_ = fftwf_plan_dft_1d(m, AsFftw(self->channels_[0].in), AsFftw(self->channels_[0].out), FFTW_BACKWARD,
-                                           flags);
+    self->inversePlan_ =
+        fftwf_plan_dft_1d(m, AsFftw(self->channels_[0].in), AsFftw(self->channels_[0].out), FFTW_BACKWARD, flags);
     // Planning with FFTW_MEASURE writes the buffers.
     std::fill(self->time_, self->time_ + n, Cf{});
 
@@ -301,8 +301,7 @@ void Channelizer::RunStep(ChannelSink& sink) {
         const std::complex<double> advance = std::polar(1.0, 2.0 * kPi * channel.audioStep);
         for (int k = m - outputs; k < m; ++k) {
             const Cf z = channel.out[k];
-            channel.block[static_cast<std::size_t>(channel.fill)] =
-                static_cast<float>(z.re * mix.real() - z.im * mix.imag());
+            channel.block[static_cast<std::size_t>(channel.fill)] = static_cast<float>(z.re * mix.real() - z.im * mix.imag());
             mix *= advance;
             if (++channel.fill == modem::kBlockSamples) {
                 channel.fill = 0;

@@ -37,21 +37,21 @@ inline constexpr double kCarrierAudioHz = 1440.0;
 inline constexpr double kEdgeGuardHz = kStopHz + 2.0 * kStopHz;
 
 struct ChannelizerConfig {
-    double inputRate = 0.0;           // complex samples per second
-    double centerHz = 0.0;            // the frequency at the band's middle (the tuner's)
-    std::vector<double> channelsHz;   // assigned frequencies, in Hz
-    bool measurePlans = false;        // FFTW_MEASURE (slower to start, faster to run)
+    double inputRate = 0.0;          // complex samples per second
+    double centerHz = 0.0;           // the frequency at the band's middle (the tuner's)
+    std::vector<double> channelsHz;  // assigned frequencies, in Hz
+    bool measurePlans = false;       // FFTW_MEASURE (slower to start, faster to run)
 };
 
 // The sizes chosen for an input rate.
 struct ChannelizerPlan {
-    std::int64_t rate = 0;        // the input rate as an integer
-    int fftSize = 0;              // N, the shared forward FFT
-    int channelFftSize = 0;       // M, each channel's inverse FFT: rate * M / N == 7200
-    int step = 0;                 // L, new input samples per forward FFT (N - L >= filter length - 1)
-    int filterLength = 0;         // taps of the low-pass filter the channels share
-    int outputsPerStep = 0;       // L * M / N channel samples per forward FFT
-    double binHz = 0.0;           // rate / N
+    std::int64_t rate = 0;   // the input rate as an integer
+    int fftSize = 0;         // N, the shared forward FFT
+    int channelFftSize = 0;  // M, each channel's inverse FFT: rate * M / N == 7200
+    int step = 0;            // L, new input samples per forward FFT (N - L >= filter length - 1)
+    int filterLength = 0;    // taps of the low-pass filter the channels share
+    int outputsPerStep = 0;  // L * M / N channel samples per forward FFT
+    double binHz = 0.0;      // rate / N
 };
 
 // The sizes for `rate` and `channels` channels, or an empty plan with `error` set: a rate that is

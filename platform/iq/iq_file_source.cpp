@@ -55,8 +55,8 @@ void RawIqSource::Finish() {
     std::ostringstream why;
     if (decoder_.PendingBytes() > 0) {
         why << name_ << " ends inside a sample: the last " << decoder_.PendingBytes() << " of "
-            << BytesPerSample(decoder_.Format()) << " bytes of a " << FormatName(decoder_.Format())
-            << " sample dropped after " << samplesRead_ << " whole samples";
+            << BytesPerSample(decoder_.Format()) << " bytes of a " << FormatName(decoder_.Format()) << " sample dropped after "
+            << samplesRead_ << " whole samples";
     }
     if (decoder_.NonFiniteValues() > 0) {
         if (!why.str().empty()) why << "; ";
@@ -182,8 +182,9 @@ std::unique_ptr<IqSource> OpenIqFile(const std::string& path, const std::string&
     }
     std::optional<SampleFormat> sampleFormat = kind.empty() ? FormatFromFileName(path) : ParseSampleFormat(kind);
     if (!sampleFormat) {
-        error = kind.empty() ? "cannot tell the sample format of " + path + " from its name: give --iq-format cu8, cs16, cf32 or wav"
-                             : "unknown sample format \"" + format + "\": cu8, cs16, cf32 or wav";
+        error = kind.empty()
+                    ? "cannot tell the sample format of " + path + " from its name: give --iq-format cu8, cs16, cf32 or wav"
+                    : "unknown sample format \"" + format + "\": cu8, cs16, cf32 or wav";
         return nullptr;
     }
     return RawIqSource::Open(path, *sampleFormat, rate, error);

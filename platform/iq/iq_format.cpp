@@ -17,8 +17,8 @@ std::string Lower(std::string_view text) {
 }
 
 float ReadFloat(const std::uint8_t* p) {
-    const std::uint32_t bits = std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
-                               std::uint32_t{p[3]} << 24;
+    const std::uint32_t bits =
+        std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
     return std::bit_cast<float>(bits);
 }
 

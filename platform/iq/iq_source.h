@@ -15,9 +15,9 @@ namespace kavrik::iq {
 using modem::Cf;
 
 struct IqRead {
-    std::size_t count = 0;     // samples written to the front of the buffer
-    std::uint64_t lost = 0;    // samples lost just before them
-    bool ended = false;        // no more samples will come (Error() says why when not a plain end)
+    std::size_t count = 0;   // samples written to the front of the buffer
+    std::uint64_t lost = 0;  // samples lost just before them
+    bool ended = false;      // no more samples will come (Error() says why when not a plain end)
 };
 
 class IqSource {

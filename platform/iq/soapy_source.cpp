@@ -144,8 +144,7 @@ void SoapySource::Close() {
     stream_ = nullptr;
     try {
         SoapySDR::Device::unmake(device_);
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     device_ = nullptr;
 }
 

@@ -24,10 +24,10 @@ class Stream;
 namespace kavrik::iq {
 
 struct SoapyOptions {
-    std::string device;                                    // "driver=airspyhf", "driver=rtlsdr,serial=..."
-    double sampleRate = 0.0;                               // asked for; the device's own is read back
-    double centerHz = 0.0;                                 // the band's middle on the air
-    std::optional<double> gainDb;                          // --gain
+    std::string device;                                        // "driver=airspyhf", "driver=rtlsdr,serial=..."
+    double sampleRate = 0.0;                                   // asked for; the device's own is read back
+    double centerHz = 0.0;                                     // the band's middle on the air
+    std::optional<double> gainDb;                              // --gain
     std::vector<std::pair<std::string, double>> gainElements;  // --gain-elements
     double freqCorrectionPpm = 0.0;
     double freqOffsetKhz = 0.0;  // an upconverter's: the device tunes centerHz + this

@@ -31,8 +31,9 @@ TEST(ChannelizerPlan, UnfitRatesAndChannelsAreRefusedWithTheirReason) {
         double rate;
         std::string error;
     } rates[] = {
-        {2048001, "input rate 2048001 samples/s does not fit: its ratio to 7200 (682667/2400) needs an FFT larger than "
-                  "1048576 points; use a rate that is a multiple of 400"},
+        {2048001,
+         "input rate 2048001 samples/s does not fit: its ratio to 7200 (682667/2400) needs an FFT larger than "
+         "1048576 points; use a rate that is a multiple of 400"},
         {8000, "input rate 8000 samples/s does not fit: it covers no channel (at least 10320 samples/s)"},
         {250000.5, "input rate 250000.5 samples/s does not fit: it must be a whole number of samples per second"},
     };
@@ -61,7 +62,8 @@ struct Collect : ChannelSink {
 double Amplitude(const std::vector<float>& audio, double hz) {
     std::complex<double> sum;
     const std::size_t from = audio.size() / 2;
-    for (std::size_t n = from; n < audio.size(); ++n) sum += static_cast<double>(audio[n]) * std::polar(1.0, -2.0 * kPi * hz * static_cast<double>(n) / 7200.0);
+    for (std::size_t n = from; n < audio.size(); ++n)
+        sum += static_cast<double>(audio[n]) * std::polar(1.0, -2.0 * kPi * hz * static_cast<double>(n) / 7200.0);
     return 2.0 * std::abs(sum) / static_cast<double>(audio.size() - from);
 }
 
@@ -73,8 +75,8 @@ TEST(Channelizer, TonesLandWhereTheUsbReceiverPutsThemAtEveryRate) {
     const struct {
         double audioHz;
         bool passes;
-    } tones[] = {{161, true},    {300, true},    {1440, true},  {2719, true},
-                 {-300, false},  {-1000, false}, {3300, false}};  // 161 and 2719: a burst 100 Hz off reaches them
+    } tones[] = {{161, true},   {300, true},    {1440, true}, {2719, true},
+                 {-300, false}, {-1000, false}, {3300, false}};  // 161 and 2719: a burst 100 Hz off reaches them
     for (const double rate : kRates) {
         // The band's middle is off the channel by an odd amount, so no carrier sits on a bin.
         const double center = assigned + 37123.0;

@@ -58,7 +58,8 @@ TEST(IqFiles, TruncatedSampleIsReportedAndEarlierBurstsKept) {
     bytes.push_back(0x34);
     bytes.push_back(0x56);
     const std::string path = TempPath("cut.cs16");
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 
     std::string error;
     auto source = OpenIqFile(path, "cs16", band.options.rate, error);
@@ -94,8 +95,8 @@ TEST(IqFiles, UnfitInputIsRefusedWithItsReason) {
     };
     const Case cases[] = {
         {raw, "cs12", 250000.0, "unknown sample format \"cs12\": cu8, cs16, cf32 or wav"},
-        {TempPath("band.iq"), "", 250000.0, "cannot tell the sample format of " + TempPath("band.iq") +
-                                                " from its name: give --iq-format cu8, cs16, cf32 or wav"},
+        {TempPath("band.iq"), "", 250000.0,
+         "cannot tell the sample format of " + TempPath("band.iq") + " from its name: give --iq-format cu8, cs16, cf32 or wav"},
         {raw, "", 0.0, "headerless I/Q needs its sample rate (--rate)"},
         {mono, "", 0.0, mono + " has 1 channels at 48000 samples/s: I/Q recordings have two (I and Q)"},
         {TempPath("missing.cf32"), "", 1e6, "cannot open " + TempPath("missing.cf32") + ": No such file or directory"},
@@ -156,8 +157,7 @@ TEST(IqFormat, DecodesTheSameSamplesFromAnyPiecesAndZeroesNonNumbers) {
 
 TEST(IqOptions, ParsesGoodTextsAndNamesWhatIsWrongInBadOnes) {
     std::string error;
-    EXPECT_EQ(ParseKeyValues("driver=rtlsdr,serial=00000001", error),
-              (KeyValues{{"driver", "rtlsdr"}, {"serial", "00000001"}}));
+    EXPECT_EQ(ParseKeyValues("driver=rtlsdr,serial=00000001", error), (KeyValues{{"driver", "rtlsdr"}, {"serial", "00000001"}}));
     EXPECT_EQ(ParseKeyValues("", error), KeyValues{});
     EXPECT_EQ(ParseKeyValues("biastee=", error), (KeyValues{{"biastee", ""}}));
     EXPECT_EQ(ParseGainElements("LNA=20,VGA=-3.5", error),

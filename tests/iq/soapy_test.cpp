@@ -2,8 +2,8 @@
 // loaded alone: the system's modules are hidden.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/iq/iq_format.h"
 #include "platform/iq/soapy_source.h"
@@ -39,7 +39,9 @@ struct Band {
         return o;
     }
     // Sample index (at the band's rate) of the 7200-Hz sample `at`.
-    std::size_t At(std::size_t at) const { return static_cast<std::size_t>(static_cast<double>(at) * fixture.options.rate / 7200.0); }
+    std::size_t At(std::size_t at) const {
+        return static_cast<std::size_t>(static_cast<double>(at) * fixture.options.rate / 7200.0);
+    }
 };
 
 const Band& SharedBand() {
@@ -67,11 +69,13 @@ TEST(SoapySource, DecodesEveryChannelThroughShortReadsAndATimeout) {
     options.antenna = "RX";
     options.settings = {{"biastee", "true"}};
     options.freqCorrectionPpm = 1.5;
-    auto source = SoapySource::Open(options, [&](const std::string& line) { lines.push_back(line); }, error);
+    auto source = SoapySource::Open(
+        options, [&](const std::string& line) { lines.push_back(line); }, error);
     ASSERT_TRUE(source) << error;
     EXPECT_EQ(source->SampleRate(), 250000.0);
     ChannelReceivers receivers(band.fixture.channels.size());
-    testing::Drive(*source, band.fixture.options.centerHz, band.fixture.ChannelsHz(), receivers, band.fixture.result.samples.size());
+    testing::Drive(*source, band.fixture.options.centerHz, band.fixture.ChannelsHz(), receivers,
+                   band.fixture.result.samples.size());
     for (std::size_t c = 0; c < band.fixture.channels.size(); ++c)
         EXPECT_EQ(receivers.Frames(c), band.fixture.Sent(c)) << "channel " << c;
     EXPECT_EQ(lines, std::vector<std::string>{});
@@ -90,7 +94,8 @@ TEST(SoapySource, OverflowThenStreamErrorAreReportedAndEarlierBurstsKept) {
     SoapyOptions options =
         band.Options("overflow_at=" + std::to_string(gapStart) + ",overflow_skip=5000,error_at=" + std::to_string(errorAt));
     options.maxReopens = 1;
-    auto source = SoapySource::Open(options, [&](const std::string& line) { lines.push_back(line); }, error);
+    auto source = SoapySource::Open(
+        options, [&](const std::string& line) { lines.push_back(line); }, error);
     ASSERT_TRUE(source) << error;
     ChannelReceivers receivers(band.fixture.channels.size());
     // The device opened again plays from the start: only the first pass counts here.
@@ -112,7 +117,8 @@ TEST(SoapySource, ReopensAFailingDeviceUntilGivenUp) {
     std::string error;
     SoapyOptions options = band.Options("error_at=0");
     options.maxReopens = 2;
-    auto source = SoapySource::Open(options, [&](const std::string& line) { lines.push_back(line); }, error);
+    auto source = SoapySource::Open(
+        options, [&](const std::string& line) { lines.push_back(line); }, error);
     ASSERT_TRUE(source) << error;
     std::vector<Cf> buffer(1024);
     const IqRead read = source->Read(buffer);
@@ -129,7 +135,8 @@ TEST(SoapySource, ReopensAFailingDeviceUntilGivenUp) {
     SoapyOptions silent = band.Options("");
     silent.device = "driver=kavriktest,rate=250000,pace=fast";  // no file: it never answers
     silent.maxReopens = 1;
-    source = SoapySource::Open(silent, [&](const std::string& line) { lines.push_back(line); }, error);
+    source = SoapySource::Open(
+        silent, [&](const std::string& line) { lines.push_back(line); }, error);
     ASSERT_TRUE(source) << error;
     EXPECT_TRUE(source->Read(buffer).ended);
     ASSERT_EQ(lines.size(), 4u);
@@ -147,10 +154,17 @@ TEST(SoapySource, RefusesWhatTheDeviceCannotDo) {
     };
     const Case cases[] = {
         {"agc=0", [](SoapyOptions&) {}, device + ",agc=0 has no automatic gain: give --gain DB or --gain-elements NAME=DB,..."},
-        {"", [](SoapyOptions& o) { o.gainElements = {{"MIX", 3}}; },
+        {"",
+         [](SoapyOptions& o) {
+             o.gainElements = {{"MIX", 3}};
+         },
          device + " has no gain element \"MIX\" (it has: LNA, VGA)"},
         {"", [](SoapyOptions& o) { o.antenna = "HF"; }, device + " has no antenna \"HF\" (it has: RX, TX/RX)"},
-        {"", [](SoapyOptions& o) { o.settings = {{"rfnotch", "1"}}; }, device + " has no setting \"rfnotch\" (it has: biastee)"},
+        {"",
+         [](SoapyOptions& o) {
+             o.settings = {{"rfnotch", "1"}};
+         },
+         device + " has no setting \"rfnotch\" (it has: biastee)"},
         {"", [](SoapyOptions& o) { o.sampleRate = 2048000; }, device + ": kavriktest: rate 2048000.000000 not offered"},
     };
     for (const Case& c : cases) {

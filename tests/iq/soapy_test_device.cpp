@@ -131,7 +131,8 @@ public:
             const auto due = start_ + std::chrono::duration<double>(static_cast<double>(position_ + count) / rate_);
             std::this_thread::sleep_until(due);
         }
-        std::copy_n(samples_.begin() + static_cast<std::ptrdiff_t>(position_), count, static_cast<std::complex<float>*>(buffs[0]));
+        std::copy_n(samples_.begin() + static_cast<std::ptrdiff_t>(position_), count,
+                    static_cast<std::complex<float>*>(buffs[0]));
         flags = SOAPY_SDR_HAS_TIME;
         timeNs = static_cast<long long>(static_cast<double>(position_) * 1e9 / rate_);
         position_ += count;

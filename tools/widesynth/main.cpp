@@ -95,7 +95,8 @@ int main(int argc, char** argv) {
             return Fail("unknown option " + option + "\n" + kUsage);
         }
     }
-    if (out.empty() || rate <= 0.0 || channels.empty()) return Fail(std::string("--out, --rate and --channels are needed\n") + kUsage);
+    if (out.empty() || rate <= 0.0 || channels.empty())
+        return Fail(std::string("--out, --rate and --channels are needed\n") + kUsage);
     if (format.empty()) {
         if (out.size() > 4 && out.compare(out.size() - 4, 4, ".wav") == 0) {
             format = "wav";

@@ -66,8 +66,8 @@ WideResult RenderWideband(const WideOptions& options, const std::vector<WideChan
         const float gain = peak > 0.0f ? static_cast<float>(scale) / peak : 0.0f;
         const std::vector<Cf> high = Upsample(baseband.timeline);
         const double highRate = synth::kSampleRateHz * kUpsampling;
-        const auto length = static_cast<std::size_t>(static_cast<double>(baseband.timeline.size()) * options.rate /
-                                                     synth::kSampleRateHz);
+        const auto length =
+            static_cast<std::size_t>(static_cast<double>(baseband.timeline.size()) * options.rate / synth::kSampleRateHz);
         if (result.samples.size() < length) result.samples.resize(length);
 
         const double turnsPerSample = carrier / options.rate;
@@ -104,8 +104,8 @@ bool WriteIq(const std::string& path, const std::string& format, double rate, co
             error = "cannot write " + path + ": " + sf_strerror(nullptr);
             return false;
         }
-        const sf_count_t wrote = sf_writef_float(file, reinterpret_cast<const float*>(samples.data()),
-                                                 static_cast<sf_count_t>(samples.size()));
+        const sf_count_t wrote =
+            sf_writef_float(file, reinterpret_cast<const float*>(samples.data()), static_cast<sf_count_t>(samples.size()));
         const bool ok = wrote == static_cast<sf_count_t>(samples.size());
         if (!ok) error = "cannot write " + path + ": " + sf_strerror(file);
         return sf_close(file) == 0 && ok;

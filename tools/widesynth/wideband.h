@@ -22,8 +22,8 @@ struct WideChannel {
 };
 
 struct WideOptions {
-    double rate = 0.0;      // complex samples per second
-    double centerHz = 0.0;  // the frequency at the band's middle
+    double rate = 0.0;            // complex samples per second
+    double centerHz = 0.0;        // the frequency at the band's middle
     std::optional<double> snrDb;  // each channel's SNR in 3 kHz; nullopt: no noise
     std::uint64_t seed = 1;
     double peak = 0.9;  // the sum never exceeds this magnitude
@@ -39,7 +39,6 @@ WideResult RenderWideband(const WideOptions& options, const std::vector<WideChan
 
 // Writes samples as "cf32", "cs16", "cu8" (headerless) or "wav" (two float channels). False with
 // `error` set when the file cannot be written.
-bool WriteIq(const std::string& path, const std::string& format, double rate, const std::vector<Cf>& samples,
-             std::string& error);
+bool WriteIq(const std::string& path, const std::string& format, double rate, const std::vector<Cf>& samples, std::string& error);
 
 }  // namespace kavrik::widesynth

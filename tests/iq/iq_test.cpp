@@ -1,6 +1,7 @@
 // The I/Q readers: every format decodes the same bursts; damaged and unfit input is reported.
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -24,7 +25,10 @@ const Fixture& SharedBand() {
     return fixture;
 }
 
-std::string TempPath(const std::string& name) { return ::testing::TempDir() + "kavrik_iq_" + name; }
+// Per process: ctest runs the tests side by side.
+std::string TempPath(const std::string& name) {
+    return ::testing::TempDir() + "kavrik_iq_" + std::to_string(::getpid()) + "_" + name;
+}
 
 TEST(IqFiles, EveryFormatDecodesEveryBurstOfEveryChannel) {
     const Fixture& band = SharedBand();

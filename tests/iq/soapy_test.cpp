@@ -2,6 +2,7 @@
 // loaded alone: the system's modules are hidden.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 
@@ -22,8 +23,8 @@ void UseTestModuleOnly() {
 }
 
 struct Band {
-    Fixture fixture = testing::ThreeChannels(250000.0, 29);
-    std::string path = ::testing::TempDir() + "kavrik_soapy_band.cf32";
+    Fixture fixture = testing::ThreeChannels(250000.0);  // the same I/Q as the files' tests
+    std::string path = ::testing::TempDir() + "kavrik_soapy_band_" + std::to_string(::getpid()) + ".cf32";  // per process
     Band() {
         std::string error;
         if (!widesynth::WriteIq(path, "cf32", fixture.options.rate, fixture.result.samples, error)) ADD_FAILURE() << error;

@@ -9,6 +9,7 @@
 #include "pdu_builders.h"
 #include "protocol/decoder.h"
 #include "protocol/json_format.h"
+#include "ui/program/fan_out.h"
 
 namespace {
 
@@ -73,12 +74,13 @@ void DecodeBursts(benchmark::State& state, bool json) {
     protocol::Decoder decoder(window, log, feed);
     for (const protocol::DisplayOptionName& option : protocol::kDisplayOptionNames) decoder.Options().*option.flag = true;
     JsonLines lines;
-    if (json) decoder.SetRecordPort(&lines);
-    decoder.ReportPreamble(kavrik::modem::MakePreambleReport(2, 1, 0.01f, 120));
-    decoder.SetBurstSlot(4);
+    kavrik::program::FanOut fanOut(decoder, window, log, feed);
+    if (json) fanOut.SetRecordPort(&lines);
+    fanOut.ReportPreamble(kavrik::modem::MakePreambleReport(2, 1, 0.01f, 120));
+    fanOut.SetBurstSlot(4);
     const std::vector<Bytes> bursts = BurstMix();
     for (auto _ : state) {
-        for (const Bytes& burst : bursts) decoder.DispatchFrame(burst);
+        for (const Bytes& burst : bursts) fanOut.DispatchFrame(burst);
         // Keeps the window text from growing to its limit, where every flush copies 80000 bytes.
         decoder.ClearWindowText();
     }

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& argument : kavrik::platform::SplitArguments(text)) {
         (void)kavrik::platform::QuoteExecArgument(argument);
     }
-    kavrik::platform::ApplicationEntry entry{text, text, {text}, text, text};
+    kavrik::platform::ApplicationEntry entry{text, text, {text}, text, text, text, text, text};
     (void)kavrik::platform::DesktopEntryText(entry);
     return 0;
 }

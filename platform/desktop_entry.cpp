@@ -78,6 +78,12 @@ std::string DesktopEntryText(const ApplicationEntry& entry) {
     text += Line("Exec", exec);
     if (!entry.icon.empty()) text += Line("Icon", entry.icon);
     if (!entry.workingFolder.empty()) text += Line("Path", entry.workingFolder);
+    if (!entry.comment.empty()) text += Line("Comment", entry.comment);
+    if (!entry.categories.empty()) {
+        // The list ends with its separator.
+        text += Line("Categories", entry.categories.back() == ';' ? entry.categories : entry.categories + ";");
+    }
+    if (!entry.startupWmClass.empty()) text += Line("StartupWMClass", entry.startupWmClass);
     return text;
 }
 

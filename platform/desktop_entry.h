@@ -14,6 +14,9 @@ struct ApplicationEntry {
     std::vector<std::string> arguments;  // its arguments, one by one
     std::string icon;                    // icon file; empty: none
     std::string workingFolder;           // empty: none
+    std::string comment;                 // a tooltip line; empty: none
+    std::string categories;              // menu categories, ";"-separated; empty: none
+    std::string startupWmClass;          // the window class the program's windows carry; empty: none
 };
 
 struct LinkEntry {

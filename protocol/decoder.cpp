@@ -15,12 +15,12 @@ namespace kavrik::protocol {
 // Not delegating: the system clock member may only be named once the object's construction has
 // begun.
 Decoder::Decoder(WindowPort& window, LogPort& log, FeedPort& feed)
-    : wallClock_(systemClock_), window_(window), log_(log), feed_(feed), sink_(window, log, options_), aircraft_(window, feed) {
+    : wallClock_(systemClock_), window_(window), sink_(window, log, options_), aircraft_(window, feed) {
     ReserveRecords();
 }
 
 Decoder::Decoder(WindowPort& window, LogPort& log, FeedPort& feed, const WallClock& clock)
-    : wallClock_(clock), window_(window), log_(log), feed_(feed), sink_(window, log, options_), aircraft_(window, feed) {
+    : wallClock_(clock), window_(window), sink_(window, log, options_), aircraft_(window, feed) {
     ReserveRecords();
 }
 
@@ -30,7 +30,7 @@ void Decoder::ReserveRecords() {
     records_.units.reserve(kUsualUnits);
 }
 
-bool Decoder::DispatchFrame(std::span<const std::uint8_t> bytes) {
+bool Decoder::DecodeBurst(std::span<const std::uint8_t> bytes) {
     squitterReceived_ = false;
     records_.bytes.assign(bytes.begin(), bytes.end());
     records_.units.clear();
@@ -45,10 +45,19 @@ bool Decoder::DispatchFrame(std::span<const std::uint8_t> bytes) {
     } else {
         DecodeUplinkMpdu();
     }
-    if (recordPort_ != nullptr) recordPort_->PublishBurst(records_);
-    PrintUnits(records_, printedUnits_, records_.units.size(), options_, sink_);
-    PrintBurstEnd(records_, options_, sink_);
     return squitterReceived_;
+}
+
+void Decoder::PrintBurst() {
+    PrintUnits(records_, printedUnits_, records_.units.size(), options_, sink_);
+    printedUnits_ = records_.units.size();
+    PrintBurstEnd(records_, options_, sink_);
+}
+
+bool Decoder::DispatchFrame(std::span<const std::uint8_t> bytes) {
+    const bool clockSet = DecodeBurst(bytes);
+    PrintBurst();
+    return clockSet;
 }
 
 void Decoder::ReportPreamble(const modem::PreambleReport& report) {
@@ -62,16 +71,12 @@ void Decoder::SetBurstSlot(int slot) {
     report_.SetBurstSlot(slot);
 }
 
-void Decoder::ShowListening() { window_.ShowListening(); }
-
-void Decoder::PostSpectrumUpdate(const modem::SampleBlock& block) { window_.PostSpectrumUpdate(block); }
-
 void Decoder::FlushFrame() { sink_.FlushFrame(); }
 
 void Decoder::DecodeSquitter() {
     const bool valid = DecodeSquitterFields(records_.bytes, squitter_);
     if (valid) {
-        SetSquitterClock(squitter_.frameIndex, squitter_.frameOffset);
+        clock_.Set(squitter_.frameIndex, squitter_.frameOffset);
         squitterReceived_ = true;
         if (squitter_.groundStationId != lastStationId_ || squitter_.frameOffset != lastFrameOffset_) {
             aircraft_.Clear();
@@ -101,11 +106,6 @@ void Decoder::DecodeSquitter() {
         // Slots that are not an aircraft's have no label.
         if (value != 0 && value < 254) unit.assignmentLabels[i] = AircraftShortLabel(value);
     }
-}
-
-void Decoder::SetSquitterClock(int frameIndex, int frameOffset) {
-    clock_.Set(frameIndex, frameOffset);
-    window_.RestartSquitterClockTimer();
 }
 
 void Decoder::DecodeDownlinkMpdu() {
@@ -266,7 +266,7 @@ void Decoder::DecodeHfnpdu(LinkContext& context, std::span<const std::uint8_t> b
         case HfnpduType::Acars:
             unit.acars = ReadAcarsUnit(content, context.direction == 1);
             unit.ok = true;
-            DecodeAcars(context, Writable(unit.content));
+            unit.acarsMessage = DecodeAcars(context, Writable(unit.content));
             unit.acarsAircraftLabel = AircraftLabel(context.aircraftId);
             break;
         case HfnpduType::SystemTableRequest:
@@ -275,12 +275,11 @@ void Decoder::DecodeHfnpdu(LinkContext& context, std::span<const std::uint8_t> b
     }
 }
 
-void Decoder::DecodeAcars(const LinkContext& context, std::span<std::uint8_t> content) {
+std::string Decoder::DecodeAcars(const LinkContext& context, std::span<std::uint8_t> content) {
     for (std::uint8_t& b : content) b &= 0x7F;
-    const AcarsMessage message = DecodeAcarsMessage(content, context, wallClock_.Local());
+    AcarsMessage message = DecodeAcarsMessage(content, context, wallClock_.Local());
     if (message.identity) aircraft_.RecordAcarsIdentity(*message.identity);
-    feed_.PublishLiveData(message.text);
-    if (options_.airmasterLogs) log_.WriteAirmasterLog(message.text);
+    return std::move(message.text);
 }
 
 ByteRange Decoder::RangeOf(std::span<const std::uint8_t> view) const {
@@ -312,10 +311,10 @@ void Decoder::DecodeSystemTablePacket(std::span<const std::uint8_t> content) {
     PrintSystemTablePacket(unit, options_, sink_);
 }
 
-std::vector<std::string> Decoder::LoadStationData(const std::filesystem::path& folder) { return stations_.Load(folder); }
+std::vector<std::string> Decoder::LoadStationData(const std::filesystem::path& configs) { return stations_.Load(configs); }
 
-bool Decoder::SaveStationData(const std::filesystem::path& folder, std::string* failure) const {
-    return stations_.Save(folder, failure);
+bool Decoder::SaveStationData(const std::filesystem::path& configs, std::string* failure) const {
+    return stations_.Save(configs, failure);
 }
 
 void Decoder::AgeAircraft() { aircraft_.Age(); }
@@ -329,11 +328,6 @@ void Decoder::TickSquitterClock() { clock_.Tick(); }
 std::string Decoder::WindowText() const { return sink_.WindowText(); }
 
 void Decoder::ClearWindowText() { sink_.ClearWindowText(); }
-
-SquittersWindowTexts Decoder::UpdateSquittersWindow(const SquitterRecord& record, bool smartDisplay,
-                                                    SquittersWindowState& state) const {
-    return protocol::UpdateSquittersWindow(record, smartDisplay, state, *this);
-}
 
 HfnpduUnit& Decoder::CurrentHfnpdu() {
     // Only an LPDU's decoding reaches the HFNPDU, and it has made its record first.

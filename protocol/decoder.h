@@ -1,12 +1,15 @@
-// The protocol decoder: turns each burst the modem hands over into decoded records (records.h),
-// updating its state as it goes, then prints the records' text (text_formatter.h) and hands
-// them to the record port. It keeps the state that the records, the text and the windows need
-// (squitter record and UTC clock, aircraft table, station names, system table and settings,
-// display options, preamble report and slot, output sink).
+// The protocol decoder: turns each burst the modem hands over (through the program, which
+// receives the modem's events) into decoded records (records.h), updating its state as it goes,
+// then prints the records' text (text_formatter.h). It keeps the state that the records, the
+// text and the windows need (squitter record and UTC clock, aircraft table, station names,
+// system table and settings, display options, preamble report and slot, output sink). What else
+// a burst's records feed (the JSON lines, its ACARS messages for the live feed and the Airmaster
+// log) and what the clock's restart sets going are the program's business: DecodeBurst returns
+// before the burst's text is printed, and says whether a valid squitter set the clock.
 // Several decoders can run side by side; they share nothing. The wall clock (local time of the
 // ACARS time stamp) is the system's unless one is handed in.
 //
-// Threads: the ModemEvents operations, DecodeSystemTablePacket and station data loading belong
+// Threads: the hand-over operations, DecodeSystemTablePacket and station data loading belong
 // to the capture thread (before it starts, for LoadStationData; after it ends, for
 // SaveStationData). The operations under "window thread" may be called while the capture thread
 // decodes; they are guarded where they meet its state. Options may be set from any thread.
@@ -19,7 +22,6 @@
 #include <string_view>
 #include <vector>
 
-#include "modem/modem_events.h"
 #include "protocol/aircraft_table.h"
 #include "protocol/burst_report.h"
 #include "protocol/display_options.h"
@@ -35,28 +37,33 @@
 
 namespace kavrik::protocol {
 
-class Decoder final : public modem::ModemEvents, private TextLookups {
+class Decoder final : private TextLookups {
 public:
     // The ports (and the clock) must outlive the decoder.
     Decoder(WindowPort& window, LogPort& log, FeedPort& feed);
     Decoder(WindowPort& window, LogPort& log, FeedPort& feed, const WallClock& clock);
 
-    // --- Capture thread: the modem's hand-over.
-    bool DispatchFrame(std::span<const std::uint8_t> bytes) override;
-    void ReportPreamble(const modem::PreambleReport& report) override;
-    void SetBurstSlot(int slot) override;
-    void ShowListening() override;
-    void PostSpectrumUpdate(const modem::SampleBlock& block) override;
+    // --- Capture thread: the modem's hand-over. DecodeBurst decodes one burst into Records(),
+    // printing only what must leave at once (a system-table packet flushes the frame text);
+    // PrintBurst prints the rest of its text and flushes it. Between the two the records may go
+    // elsewhere too. DecodeBurst returns true when the bytes were a ground-station squitter with
+    // a valid CRC: it has set the clock, whose 1-second tick then starts over. DispatchFrame is
+    // both steps at once, for callers with nowhere else to send the records.
+    bool DecodeBurst(std::span<const std::uint8_t> bytes);
+    void PrintBurst();
+    bool DispatchFrame(std::span<const std::uint8_t> bytes);
+    void ReportPreamble(const modem::PreambleReport& report);
+    void SetBurstSlot(int slot);
 
     // --- Capture thread: one system-table packet (the content of its HFNPDU). Its text stays in
     // the frame text until the next burst's end or FlushFrame.
     void DecodeSystemTablePacket(std::span<const std::uint8_t> content);
     void FlushFrame();
 
-    // --- Start-up and exit: the files in folder/"configs".
+    // --- Start-up and exit: the files in the configs folder.
     // Lines saying which files were ignored and why (StationData::Load).
-    std::vector<std::string> LoadStationData(const std::filesystem::path& folder);
-    bool SaveStationData(const std::filesystem::path& folder, std::string* failure = nullptr) const;
+    std::vector<std::string> LoadStationData(const std::filesystem::path& configs);
+    bool SaveStationData(const std::filesystem::path& configs, std::string* failure = nullptr) const;
 
     // --- Window thread.
     void AgeAircraft();
@@ -65,13 +72,9 @@ public:
     void TickSquitterClock();
     std::string WindowText() const;
     void ClearWindowText();
-    // The Squitters window's panes for a record posted by PostSquitterUpdate.
-    SquittersWindowTexts UpdateSquittersWindow(const SquitterRecord& record, bool smartDisplay,
-                                               SquittersWindowState& state) const;
-
-    // --- Before capture starts: where each burst's decoded records go (nullptr: nowhere). The
-    // port must outlive the decoder or be unset first.
-    void SetRecordPort(RecordPort* port) { recordPort_ = port; }
+    // What the Squitters window's panes are built with (a record posted by
+    // PostSquitterUpdate): station names, frequencies, aircraft labels, the clock.
+    const TextLookups& Lookups() const { return *this; }
 
     // --- Any thread.
     DisplayOptions& Options() { return options_; }
@@ -84,7 +87,6 @@ public:
     AircraftTable& Aircraft() { return aircraft_; }
     StationData& Stations() { return stations_; }
     const StationData& Stations() const { return stations_; }
-    const TextLookups& Lookups() const { return *this; }
     // The records of the last burst (or of the one being decoded).
     const BurstRecords& Records() const { return records_; }
 
@@ -100,13 +102,12 @@ private:
 
     void ReserveRecords();
     void DecodeSquitter();
-    // Sets the clock from a valid squitter and restarts the window's 1-second tick.
-    void SetSquitterClock(int frameIndex, int frameOffset);
     void DecodeDownlinkMpdu();
     void DecodeUplinkMpdu();
     void DecodeLpdu(LinkContext& context, const LpduSlice& slice);
     void DecodeHfnpdu(LinkContext& context, std::span<const std::uint8_t> bytes);
-    void DecodeAcars(const LinkContext& context, std::span<std::uint8_t> content);
+    // Returns the message's text (the one the live feed and the Airmaster log get).
+    std::string DecodeAcars(const LinkContext& context, std::span<std::uint8_t> content);
     void DecodeSystemTable(std::span<const std::uint8_t> content, HfnpduUnit& unit);
     Party AircraftParty(int groundStationId, int aircraftId) const;
     std::vector<FrequencyRef> FrequencyRefs(int stationId, std::uint32_t bitmap) const;
@@ -121,8 +122,6 @@ private:
     SystemWallClock systemClock_;
     const WallClock& wallClock_;
     WindowPort& window_;
-    LogPort& log_;
-    FeedPort& feed_;
     DisplayOptions options_;
     OutputSink sink_;
     BurstReport report_;
@@ -133,7 +132,6 @@ private:
     AircraftTable aircraft_;
     StationData stations_;
     bool squitterReceived_ = false;
-    RecordPort* recordPort_ = nullptr;
     BurstRecords records_;          // the burst being decoded (its bytes are the decoder's copy)
     std::size_t lpduRecord_ = 0;    // index of the LPDU being decoded in records_.units
     std::size_t printedUnits_ = 0;  // units of the burst whose text is printed

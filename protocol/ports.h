@@ -1,5 +1,9 @@
-// What the decoder tells the world outside it: the main window's small outputs, the daily
-// and Airmaster logs, and the live feed of ACARS messages and aircraft. The program implements these ports; tests record the calls.
+// Where decoded bursts go out: the decoder's texts for the main window (or the standard
+// output), the daily and Airmaster logs, the live feed of ACARS messages and aircraft, and each
+// burst's records. The program implements these ports; tests record the calls. The decoder
+// calls the window port, the daily log and the aircraft feed as it decodes; the program's
+// fan-out hands on each burst's records and ACARS messages. The modem's own outputs (the
+// spectrum block, "Listening") and the clock restart do not pass through here.
 //
 // Threads: every operation may be called on the capture thread (decoding) and, for the
 // aircraft-list and details operations, on the window thread too (ageing, "Delete", details).
@@ -9,7 +13,6 @@
 
 #include <string_view>
 
-#include "modem/sample_block.h"
 #include "protocol/squitter_record.h"
 
 namespace kavrik::protocol {
@@ -20,7 +23,6 @@ class WindowPort {
 public:
     virtual ~WindowPort() = default;
     virtual void SetStatusLine(std::string_view text) = 0;       // status line, control 1014
-    virtual void ShowListening() = 0;                            // status line back to "Listening"
     virtual void SetSquitterLine(std::string_view text) = 0;     // squitter summary, 1018
     virtual void SetAircraftDetails(std::string_view text) = 0;  // aircraft details, 1037
     // The aircraft list (1012): the flight id goes in at the given position, which is always
@@ -29,10 +31,6 @@ public:
     virtual void AircraftListReset() = 0;
     // A copy of the squitter just decoded, for the Squitters window; must not wait.
     virtual void PostSquitterUpdate(const SquitterRecord& record) = 0;
-    // The block just processed, for the spectrum display; valid only during the call.
-    virtual void PostSpectrumUpdate(const modem::SampleBlock& block) = 0;
-    // A valid squitter has set the clock: restart the 1-second clock tick from now.
-    virtual void RestartSquitterClockTimer() = 0;
     // The window text has new text in front; repaint when convenient.
     virtual void WindowTextChanged() = 0;
     // The text of one burst, as it is flushed in front of the window text (the headless
@@ -45,15 +43,16 @@ public:
     virtual ~LogPort() = default;
     // Appends the text to the daily log file.
     virtual void WriteDailyLog(std::string_view text) = 0;
-    // Appends one ACARS message text (lines end in "\n") to the Airmaster log. The decoder calls
-    // it only while "Airmaster Logs" is on.
+    // Appends one ACARS message text (lines end in "\n") to the Airmaster log. The program calls
+    // it, with each burst's messages, only while "Airmaster Logs" is on; the decoder never does.
     virtual void WriteAirmasterLog(std::string_view text) = 0;
 };
 
 class FeedPort {
 public:
     virtual ~FeedPort() = default;
-    // One decoded ACARS message text (the one the Airmaster log gets), whatever the options.
+    // One decoded ACARS message text (the one the Airmaster log gets), whatever the options; the
+    // program calls it with each burst's messages, the decoder never does.
     virtual void PublishLiveData(std::string_view text) = 0;
     // An aircraft's entry changed (position report); called with the table lock held.
     virtual void PublishAircraft(const AircraftEntry& entry) = 0;
@@ -62,14 +61,11 @@ public:
 class NullWindowPort : public WindowPort {
 public:
     void SetStatusLine(std::string_view) override {}
-    void ShowListening() override {}
     void SetSquitterLine(std::string_view) override {}
     void SetAircraftDetails(std::string_view) override {}
     void AircraftListInsert(int, std::string_view) override {}
     void AircraftListReset() override {}
     void PostSquitterUpdate(const SquitterRecord&) override {}
-    void PostSpectrumUpdate(const modem::SampleBlock&) override {}
-    void RestartSquitterClockTimer() override {}
     void WindowTextChanged() override {}
 };
 
@@ -79,8 +75,9 @@ public:
     void WriteAirmasterLog(std::string_view) override {}
 };
 
-// Receives each burst's decoded records once the burst is decoded (capture thread). Outputs
-// other than the text (JSON lines) hang here.
+// Receives each burst's decoded records once the burst is decoded, before its text is printed
+// (capture thread). Outputs other than the text (JSON lines) hang here; the program hands the
+// records over.
 struct BurstRecords;
 
 class RecordPort {

@@ -132,6 +132,7 @@ struct HfnpduUnit {
     std::optional<StationNameTable> completedTableNames;  // the names the table's text shows
     std::optional<AcarsUnit> acars;
     std::string acarsAircraftLabel;  // after the message's identities reached the aircraft table
+    std::string acarsMessage;        // the message as the live feed and the Airmaster log get it
 };
 
 // The BDU of a numbered data LPDU.

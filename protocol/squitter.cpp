@@ -8,33 +8,6 @@ namespace {
 
 constexpr std::array<const char*, 4> kChangeNotes{"GS UP", "FREQ CHANGE", "CHAN DOWN", "GS DOWN"};
 
-// Labels of the 24 ACK codes and the 12 slot assignments, in wire order.
-struct SlotName {
-    int slot;
-    const char* frame;
-};
-
-constexpr std::array<SlotName, kAckCodes> kAckSlots{{
-    {11, "N-3"}, {12, "N-3"}, {1, "N-2"}, {2, "N-2"},  {3, "N-2"},  {4, "N-2"},  {5, "N-2"}, {6, "N-2"},
-    {7, "N-2"},  {8, "N-2"},  {9, "N-2"}, {10, "N-2"}, {11, "N-2"}, {12, "N-2"}, {1, "N-1"}, {2, "N-1"},
-    {3, "N-1"},  {4, "N-1"},  {5, "N-1"}, {6, "N-1"},  {7, "N-1"},  {8, "N-1"},  {9, "N-1"}, {10, "N-1"},
-}};
-
-constexpr std::array<SlotName, kSlotAssignments> kAssignmentSlots{{
-    {3, "N+0"},
-    {4, "N+0"},
-    {5, "N+0"},
-    {6, "N+0"},
-    {7, "N+0"},
-    {8, "N+0"},
-    {9, "N+0"},
-    {10, "N+0"},
-    {11, "N+0"},
-    {12, "N+0"},
-    {1, "N+1"},
-    {2, "N+1"},
-}};
-
 std::uint32_t Bits20(unsigned low, unsigned mid, unsigned high) { return (low + mid * 16u + high * 4096u) & 0xFFFFF; }
 
 }  // namespace
@@ -119,49 +92,6 @@ std::string FormatSquitterDetails(const SquitterRecord& r, const std::array<std:
     text += Format("Frame Index = %d * Frame offset = %d\r\n", r.frameIndex, r.frameOffset);
     text += Format("Lowest Priority accepted %d\r\n", r.lowestPriority & 15);
     return text;
-}
-
-SquittersWindowTexts UpdateSquittersWindow(const SquitterRecord& r, bool smartDisplay, SquittersWindowState& state,
-                                           const TextLookups& lookups) {
-    SquittersWindowTexts texts;
-    std::string& ack = texts.acknowledgements;
-    for (int i = 0; i < kAckCodes; ++i) {
-        if (i == 0 || i == 2 || i == 14) ack += "\r\n";
-        ack +=
-            Format(" ACK S%.2d(%s) %s\r\n", kAckSlots[i].slot, kAckSlots[i].frame, FormatAckCode(r.ackCodes[i], lookups).c_str());
-    }
-
-    std::string& asn = texts.assignments;
-    asn = "\r\n";
-    const auto assignment = [&](int slot, const char* frame, std::uint8_t value) {
-        asn += Format(" ASN S%.2d (%s) %s\r\n", slot, frame, FormatSlotAssignment(value, lookups).c_str());
-    };
-    if (smartDisplay) {
-        assignment(1, "N+0", state.previousSquitter.slotAssignments[10]);
-        assignment(2, "N+0", state.previousSquitter.slotAssignments[11]);
-        for (int i = 0; i < 10; ++i) assignment(kAssignmentSlots[i].slot, "N+0", r.slotAssignments[i]);
-    } else {
-        for (int i = 0; i < 10; ++i) assignment(kAssignmentSlots[i].slot, "N+0", r.slotAssignments[i]);
-        asn += "\r\n";
-        assignment(1, "N+1", r.slotAssignments[10]);
-        assignment(2, "N+1", r.slotAssignments[11]);
-    }
-
-    texts.groundStationStatus = SquitterSummary(r, lookups);
-
-    for (const SquitterStation& s : r.stations) {
-        if (s.id >= 0 && s.id < SquittersWindowState::kStations) {
-            state.stationStatus[static_cast<std::size_t>(s.id)] = s;
-        }
-    }
-    for (const SquitterStation& s : state.stationStatus) {
-        if (s.id < 1 || s.id > 16) continue;
-        texts.stations += Format("%s %s\r\n", lookups.StationName(s.id).c_str(), s.utcSync == 1 ? "UTC" : "");
-        texts.stations += Format("%s\r\n\r\n", lookups.FrequencyList(s.id, s.frequencies).c_str());
-    }
-
-    state.previousSquitter = r;
-    return texts;
 }
 
 }  // namespace kavrik::protocol

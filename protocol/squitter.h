@@ -1,5 +1,5 @@
 // Squitter decoding, the UTC clock derived from squitters, and the squitter texts: the
-// summary line, the printed squitter and the Squitters window's panes.
+// summary line and the printed squitter.
 #pragma once
 
 #include <array>
@@ -12,6 +12,33 @@
 #include "protocol/text_lookups.h"
 
 namespace kavrik::protocol {
+
+// Where each ACK code and each slot assignment stands, in wire order: its slot and frame.
+struct SlotName {
+    int slot;
+    const char* frame;
+};
+
+inline constexpr std::array<SlotName, kAckCodes> kAckSlots{{
+    {11, "N-3"}, {12, "N-3"}, {1, "N-2"}, {2, "N-2"},  {3, "N-2"},  {4, "N-2"},  {5, "N-2"}, {6, "N-2"},
+    {7, "N-2"},  {8, "N-2"},  {9, "N-2"}, {10, "N-2"}, {11, "N-2"}, {12, "N-2"}, {1, "N-1"}, {2, "N-1"},
+    {3, "N-1"},  {4, "N-1"},  {5, "N-1"}, {6, "N-1"},  {7, "N-1"},  {8, "N-1"},  {9, "N-1"}, {10, "N-1"},
+}};
+
+inline constexpr std::array<SlotName, kSlotAssignments> kAssignmentSlots{{
+    {3, "N+0"},
+    {4, "N+0"},
+    {5, "N+0"},
+    {6, "N+0"},
+    {7, "N+0"},
+    {8, "N+0"},
+    {9, "N+0"},
+    {10, "N+0"},
+    {11, "N+0"},
+    {12, "N+0"},
+    {1, "N+1"},
+    {2, "N+1"},
+}};
 
 // Decodes a squitter into the record. When the CRC fails (or fewer than 66 bytes are given)
 // only record.valid is cleared and every other field keeps its value. Returns record.valid.
@@ -46,25 +73,5 @@ std::string SquitterSummary(const SquitterRecord& record, const std::string& clo
 // offset, lowest priority; with the short labels of the codes' aircraft.
 std::string FormatSquitterDetails(const SquitterRecord& record, const std::array<std::string, kAckCodes>& ackLabels,
                                   const std::array<std::string, kSlotAssignments>& assignmentLabels);
-
-// The Squitters window's memory: the last status of every station seen and the squitter
-// shown before. Owned by the window, used on the window thread only.
-struct SquittersWindowState {
-    static constexpr int kStations = 100;  // ids 100..127 are not kept
-    std::array<SquitterStation, kStations> stationStatus{};
-    SquitterRecord previousSquitter{};
-};
-
-// The texts of the Squitters window's four panes.
-struct SquittersWindowTexts {
-    std::string acknowledgements;     // control 1026
-    std::string assignments;          // control 1027
-    std::string groundStationStatus;  // control 1028
-    std::string stations;             // control 1030
-};
-
-// Builds the panes for a new squitter and updates the window's state; window thread.
-SquittersWindowTexts UpdateSquittersWindow(const SquitterRecord& record, bool smartDisplay, SquittersWindowState& state,
-                                           const TextLookups& lookups);
 
 }  // namespace kavrik::protocol

@@ -215,8 +215,7 @@ std::string FormatSystemTable(const ReceivedSystemTable& received, const Station
 
 StationData::StationData() : names_(DefaultStationNames()) { accumulation_.reserve(kSystemTableAccumulation); }
 
-std::vector<std::string> StationData::Load(const std::filesystem::path& folder) {
-    const std::filesystem::path configs = folder / "configs";
+std::vector<std::string> StationData::Load(const std::filesystem::path& configs) {
     std::vector<std::string> notices;
     if (const auto names = ReadFile(configs / "kavrik.txt", kTextFileLimit, notices)) names_ = ParseStationNames(*names);
     if (const auto table = ReadFile(configs / "kavrik.dat", kSystemTableFileBytes, notices)) {
@@ -234,11 +233,11 @@ std::vector<std::string> StationData::Load(const std::filesystem::path& folder) 
     return notices;
 }
 
-bool StationData::Save(const std::filesystem::path& folder, std::string* failure) const {
+bool StationData::Save(const std::filesystem::path& configs, std::string* failure) const {
     const SystemTable table = StoredTable();
     if (table.version == -1) return true;
     const std::vector<std::uint8_t> bytes = SerializeSystemTable(table);
-    const std::filesystem::path target = folder / "configs" / "kavrik.dat";
+    const std::filesystem::path target = configs / "kavrik.dat";
     const std::string reason = platform::SaveFileSafely(target, bytes);
     if (reason.empty()) return true;
     if (failure) *failure = "System table not saved to " + target.string() + ": " + reason;

@@ -101,15 +101,16 @@ class StationData {
 public:
     StationData();
 
-    // Start-up: names, system table (sets tableMatches when the file exists) and settings.
+    // Start-up: names, system table (sets tableMatches when the file exists) and settings, from
+    // the configs folder (a work folder's configs/, or the user's own configuration folder).
     // Only regular files are read, the table file up to its 23568 bytes and the others up to
     // 1 MB; a file that is there but no usable file (a directory, a FIFO, a device, unreadable)
     // leaves the defaults, and the returned lines say which file was ignored and why.
-    std::vector<std::string> Load(const std::filesystem::path& folder);
+    std::vector<std::string> Load(const std::filesystem::path& configs);
     // Exit: writes the table unless its version is -1, crash-safe (platform::SaveFileSafely:
     // links followed, a read-only file left alone, the old file never lost). Returns false
     // when the table was not written, with a line naming the file and the reason in `failure`.
-    bool Save(const std::filesystem::path& folder, std::string* failure = nullptr) const;
+    bool Save(const std::filesystem::path& configs, std::string* failure = nullptr) const;
 
     std::string StationName(int id) const;
     const StationNameTable& Names() const { return names_; }

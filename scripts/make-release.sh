@@ -89,7 +89,9 @@ strip "$out/setup"
 cp "$root/release/English.dat" "$root/release/readme.txt" "$root/release/licence.txt" "$out/"
 
 # Setup.ini: the wizard over a blue background, with a destination and a program folder page;
-# without a display setup takes their defaults. Every line ends with CR LF. The [FINISH_DIALOG]
+# without a display setup takes their defaults. [DESKTOP_ENTRY] files the menu entry under the
+# radio and network programs and ties it to the window class kavrik-window sets (its
+# application name). Every line ends with CR LF. The [FINISH_DIALOG]
 # flags are read as "yes", "true" or a leading "1" (the variables' "Y" would read as false).
 {
   cat <<INI
@@ -124,6 +126,9 @@ Subheading=HF Data Link receiver and decoder
 SubheadingFont=Arial,-24,700,0,0,0
 SubheadingColor=FFFFFF
 Subheading3D=Y
+[DESKTOP_ENTRY]
+Categories=HamRadio;Network;
+StartupWMClass=kavrik
 [FINISH_DIALOG]
 Show_ViewReadme_CheckBox=1
 Show_ViewReadme_Checked=0

@@ -17,6 +17,8 @@ fi
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+# A first run, whatever this user's kavrik remembers; and nothing of it is remembered after.
+export XDG_CONFIG_HOME="$work/config"
 mkdir -p "$work/configs" "$work/logfiles" "$shots"
 
 "$build/ui/kavrik/kavrik" --input "$root/samples/demo.wav" --workdir "$work" 2>/dev/null &
@@ -38,11 +40,11 @@ map=$(xdotool search --name "^KAVRIK Map$" | head -1 || true)
 eval "$(xdotool getwindowgeometry --shell "$map")"
 sleep "${KAVRIK_DEMO_SECONDS:-118}"
 
-# BA0117's last position, 30.75 W 51.72 N, in the whole-world view of a 500 x 350 map.
-xdotool mousemove $((X + 207)) $((Y + 103))
+# BA0117's last position, 30.75 W 51.72 N, in the whole-world view of a 500 x 250 map.
+xdotool mousemove $((X + 207)) $((Y + 53))
 sleep 1
 import -display "$DISPLAY" -window "$map" "$shots/map.png"
-xdotool mousemove $((X + 215)) $((Y + 110))
+xdotool mousemove $((X + 215)) $((Y + 60))
 for _ in 1 2 3 4 5 6 7; do xdotool click 4; sleep 0.2; done
 xdotool mousemove $((X + 480)) $((Y + 20))
 sleep 1

@@ -17,6 +17,8 @@ fi
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+# A first run, whatever this user's kavrik remembers; and nothing of it is remembered after.
+export XDG_CONFIG_HOME="$work/config"
 mkdir -p "$work/configs" "$work/logfiles"
 ticks=$(getconf CLK_TCK)
 

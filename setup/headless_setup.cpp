@@ -2,8 +2,6 @@
 
 #include <strings.h>
 
-#include <new>
-
 #include "platform/library_call.h"
 #include "platform/process_launcher.h"
 #include "platform/registry_location.h"
@@ -12,6 +10,7 @@
 #include "setup/headless_window.h"
 #include "setup/package_archive.h"
 #include "setup/setup_sequence.h"
+#include "setupsupport/failure_report.h"
 #include "setupsupport/file_exception.h"
 #include "setupsupport/paths.h"
 #include "setupsupport/win_exception.h"
@@ -28,24 +27,16 @@ constexpr const char* kStopped = "Installation stopped; what was installed is re
 constexpr const char* kFailed = "Installation failed; what was installed is recorded in";
 constexpr const char* kFailedWithoutRecord = "Installation failed";
 
+constexpr int kNoWindowStatus = 2;
+
 int Install(const HeadlessRun& run, std::span<const std::string> arguments) {
     SetupHost host{run.setupDir, platform::ResolveSpecialFolders(run.env), setupsupport::OsVersion()};
-    SetupDescription description = SetupDescription::Build(host);
-    CheckDescription(description);
-    if (!setupsupport::FileExists(PackageArchive::kFileName)) {
-        throw FileException(PackageArchive::kFileName, FileException::kFileNotFound);
+    SetupDescription description = DescribeInstallation(host);
+    if (!run.displayProblem.empty() && !description.silentSetup) {
+        std::fprintf(run.errors, "setup: %s; the installation needs a window\n", run.displayProblem.c_str());
+        return kNoWindowStatus;
     }
-    if (!arguments.empty() && strcasecmp(arguments[0].c_str(), "-i") == 0) description.variables.Set("Imitation", "Y");
-    const bool imitation = description.variables.GetBool("Imitation");
-
-    // A trial run reaches no store at all, so it cannot even create one.
-    std::unique_ptr<platform::Registry> registry;
-    try {
-        registry = imitation ? platform::SqliteRegistry::OpenInMemory()
-                             : platform::SqliteRegistry::Open(platform::RegistryStorePath(run.env));
-    } catch (const platform::RegistryOpenError&) {
-        throw WinException(kRegistryStore);
-    }
+    std::unique_ptr<platform::Registry> registry = OpenInstallationRegistry(description, run, arguments);
     ConsoleProgress progress(run.progress);
     platform::ChildProcessLibraryCaller libraries;
     platform::SpawnLauncher launcher;
@@ -79,17 +70,32 @@ int Install(const HeadlessRun& run, std::span<const std::string> arguments) {
 
 }  // namespace
 
+SetupDescription DescribeInstallation(const SetupHost& host) {
+    SetupDescription description = SetupDescription::Build(host);
+    CheckDescription(description);
+    if (!setupsupport::FileExists(PackageArchive::kFileName)) {
+        throw FileException(PackageArchive::kFileName, FileException::kFileNotFound);
+    }
+    return description;
+}
+
+std::unique_ptr<platform::Registry> OpenInstallationRegistry(SetupDescription& description, const HeadlessRun& run,
+                                                             std::span<const std::string> arguments) {
+    if (!arguments.empty() && strcasecmp(arguments[0].c_str(), "-i") == 0) description.variables.Set("Imitation", "Y");
+    // A trial run reaches no store at all, so it cannot even create one.
+    try {
+        if (description.variables.GetBool("Imitation")) return platform::SqliteRegistry::OpenInMemory();
+        return platform::SqliteRegistry::Open(platform::RegistryStorePath(run.env));
+    } catch (const platform::RegistryOpenError&) {
+        throw WinException(kRegistryStore);
+    }
+}
+
 int RunHeadless(const HeadlessRun& run, std::span<const std::string> arguments) {
     try {
         return Install(run, arguments);
-    } catch (const WinException& e) {
-        std::fprintf(run.errors, "%s\n", e.ReportText().c_str());
-    } catch (const FileException& e) {
-        std::fprintf(run.errors, "%s\n", e.ReportText().c_str());
-    } catch (const std::bad_alloc&) {
-        std::fprintf(run.errors, "%s\n", WinException(setupsupport::win_message::kOutOfMemory).ReportText().c_str());
     } catch (...) {
-        std::fprintf(run.errors, "Unknown\n");
+        std::fprintf(run.errors, "%s\n", setupsupport::ReportCurrentException().text.c_str());
     }
     return -1;
 }

@@ -18,10 +18,13 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <span>
 #include <string>
 
 #include "platform/environment.h"
+#include "platform/registry.h"
+#include "setup/setup_description.h"
 
 namespace kavrik::setup {
 
@@ -30,9 +33,22 @@ struct HeadlessRun {
     platform::Environment env;  // HOME, XDG folders, SETUP_REGISTRY
     std::FILE* progress = stdout;
     std::FILE* errors = stderr;
+    // A display was named but cannot be used: an installation that needs the wizard says so
+    // in one line (this text) and ends with 2 instead of taking the pages' defaults.
+    std::string displayProblem;
 };
 
 // The command line's first argument "-i" (any case) makes the run a trial that changes nothing.
 int RunHeadless(const HeadlessRun& run, std::span<const std::string> arguments);
+
+// How every installation begins, with or without the wizard: the description built from the
+// program's folder, and the package looked for in the current folder (FileException when it
+// is missing).
+SetupDescription DescribeInstallation(const SetupHost& host);
+
+// The registry store the installation writes to. A trial ("-i" as the first argument, or
+// Imitation=Y) reaches no store at all, so it cannot even create one: it gets one in memory.
+std::unique_ptr<platform::Registry> OpenInstallationRegistry(SetupDescription& description, const HeadlessRun& run,
+                                                             std::span<const std::string> arguments);
 
 }  // namespace kavrik::setup

@@ -1,10 +1,12 @@
 #include "setup/headless_window.h"
 
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 
 #include <atomic>
 
+#include "platform/io/signal_stop.h"
 #include "setup/command_codes.h"
 #include "setup/package_archive.h"
 #include "setupsupport/file_exception.h"
@@ -48,7 +50,10 @@ int HeadlessWindow::TakeDefaults(int page) {
 
 int HeadlessWindow::RunCopyingJob() {
     // Interrupting setup asks the job to stop at the next record boundary and waits for it, so
-    // the record of what was made is still written. The worker inherits the blocked signals.
+    // the record of what was made is still written; more signals change nothing. The job's
+    // threads start with the stop signals blocked, so that they come to this thread and never
+    // cut a file operation short.
+    platform::SignalStop signals(platform::SignalStop::Repeat::Ignored);
     sigset_t stopSignals, previous;
     sigemptyset(&stopSignals);
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stopSignals, signal);
@@ -58,9 +63,15 @@ int HeadlessWindow::RunCopyingJob() {
     {
         InstallJob job(description_, services_, {}, [&] { finished = true; });
         job.Start();
-        const timespec tick{0, 100'000'000};
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        bool stopAsked = false;
         while (!finished) {
-            if (sigtimedwait(&stopSignals, nullptr, &tick) > 0) job.RequestStop();
+            pollfd watch{signals.Signal() == 0 ? signals.Fd() : -1, POLLIN, 0};
+            ::poll(&watch, 1, 100);
+            if (signals.Signal() != 0 && !stopAsked) {
+                stopAsked = true;
+                job.RequestStop();
+            }
         }
         job.Wait();
         stopped_ = job.stopped();
@@ -68,7 +79,6 @@ int HeadlessWindow::RunCopyingJob() {
         failures_ = job.failures();
         description_.rebootNeeded = job.rebootNeeded();
     }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     // Nothing was made, and there is no installation folder to hold a record.
     if (packageUnreadable) {
         throw setupsupport::FileException(PackageArchive::kFileName, setupsupport::FileException::kFileNotFound);

@@ -9,6 +9,7 @@
 #include "setup/folder_handler.h"
 #include "setup/registry_handler.h"
 #include "setup/shortcut_handler.h"
+#include "setup/undo_installation.h"
 #include "setupsupport/file_exception.h"
 
 namespace kavrik::setup {
@@ -28,8 +29,33 @@ struct StopRequested {};
 InstallJob::InstallJob(SetupDescription& description, JobServices services, JobOptions options, std::function<void()> onDone)
     : description_(description), services_(services), options_(std::move(options)), onDone_(std::move(onDone)) {}
 
-void InstallJob::StopPoint() const {
+void InstallJob::RequestStop() {
+    {
+        std::lock_guard lock(holdLock_);
+        stopRequested_ = true;
+    }
+    holdChanged_.notify_all();
+}
+
+void InstallJob::Hold(bool held) {
+    {
+        std::lock_guard lock(holdLock_);
+        held_ = held;
+    }
+    holdChanged_.notify_all();
+}
+
+void InstallJob::StopPoint() {
+    std::unique_lock lock(holdLock_);
+    holdChanged_.wait(lock, [this] { return !held_ || stopRequested_; });
     if (stopRequested_) throw StopRequested{};
+}
+
+std::vector<std::string> InstallJob::Undo() {
+    if (!description_.record) return {};
+    std::vector<std::string> stayed = UndoInstallation(*description_.record, services_.registry);
+    description_.record.reset();
+    return stayed;
 }
 
 void InstallJob::RunSection(const char* section, RecordHandler& handler, bool imitation, ErrorList& errors) {

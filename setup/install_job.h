@@ -21,13 +21,18 @@
 // The job runs on its own thread (Start, Wait) or on the caller's (Execute). RequestStop may be
 // called from any thread: the job stops at the next record boundary, skipping the rest (and the
 // uninstall registration), and still writes error.log and calls onDone. A stop that comes while
-// the last record is applied still stops the job before the registration.
+// the last record is applied still stops the job before the registration. Hold(true) keeps the
+// job waiting at the next record boundary (while the user is asked whether to quit) until
+// Hold(false) or RequestStop. Undo, after the job ended, takes back everything it made (see
+// undo_installation.h), registration included, and drops the record.
 #pragma once
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -58,7 +63,10 @@ public:
     InstallJob(SetupDescription& description, JobServices services, JobOptions options, std::function<void()> onDone = {});
 
     void Execute();
-    void RequestStop() { stopRequested_ = true; }
+    void RequestStop();
+    void Hold(bool held);
+    // Returns one line for each thing that stayed.
+    std::vector<std::string> Undo();
 
     // A replacement waits for the next restart (never on Linux). Read after the job ended.
     bool rebootNeeded() const { return rebootNeeded_; }
@@ -79,13 +87,16 @@ protected:
 private:
     void Body();
     void RunSection(const char* section, RecordHandler& handler, bool imitation, ErrorList& errors);
-    void StopPoint() const;
+    void StopPoint();
 
     SetupDescription& description_;
     JobServices services_;
     JobOptions options_;
     std::function<void()> onDone_;
     std::atomic<bool> stopRequested_{false};
+    std::mutex holdLock_;
+    std::condition_variable holdChanged_;
+    bool held_ = false;
     bool rebootNeeded_ = false;
     bool stopped_ = false;
     bool packageUnreadable_ = false;

@@ -97,6 +97,15 @@ std::string InstallRecord::Text() const {
     return out;
 }
 
+std::vector<std::string> InstallRecord::Entries(std::string_view section) const {
+    for (std::size_t s = 0; s < kSectionCount; ++s) {
+        if (section != kSectionNames[s]) continue;
+        const auto& entries = lists_[s].entries;
+        return {entries.rbegin(), entries.rend()};
+    }
+    return {};
+}
+
 void InstallRecord::Write() const {
     if (!enabled_) return;
     WriteTextFile(path_, Text());

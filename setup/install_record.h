@@ -53,6 +53,10 @@ public:
     // The file's bytes as Write() puts them.
     std::string Text() const;
 
+    // The entries of one section by its name in the file ("APPFILES", "APPDIR", ...), most
+    // recent first; empty for an unknown name.
+    std::vector<std::string> Entries(std::string_view section) const;
+
     const std::string& path() const { return path_; }
     bool enabled() const { return enabled_; }
 

@@ -131,6 +131,10 @@ SetupDescription SetupDescription::Build(const SetupHost& host) {
 
     // 9: requirements and the dialogs.
     d.ReadIfNotEmpty(ini, "SETUP_INFO", "RequiredDiskSpace", "RequiredDiskSpace");
+    // The menu entries of the product's programs: where menus file them, the window class that
+    // ties the running program's windows to its entry.
+    d.ReadIfNotEmpty(ini, "DESKTOP_ENTRY", "Categories", "DesktopCategories");
+    d.ReadIfNotEmpty(ini, "DESKTOP_ENTRY", "StartupWMClass", "DesktopStartupWMClass");
     for (const auto& [key, variable] : kSystemRequirements) {
         d.ReadIfNotEmpty(ini, "SYSTEM_REQUIREMENTS", key, variable);
     }

@@ -64,6 +64,9 @@ void ShortcutHandler::Apply(std::string_view recordText) {
         entry.arguments = platform::SplitArguments(field(3));
         entry.icon = field(4);
         entry.workingFolder = field(7);
+        entry.comment = variables_.Get("ProductDescription", true);
+        entry.categories = variables_.Get("DesktopCategories", true);
+        entry.startupWmClass = variables_.Get("DesktopStartupWMClass", true);
         Save(path + kExtension, platform::DesktopEntryText(entry));
     } else if (kind == 'i' || kind == 'w') {
         Save(path + kExtension, platform::DesktopEntryText(platform::LinkEntry{name, field(2)}));

@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+
+#include "platform/io/config_file.h"
 
 namespace kavrik::ui {
 
@@ -26,12 +29,36 @@ std::string ToDiskLineEnds(std::string_view text, LoneCarriageReturns lone) {
     return out;
 }
 
-bool AppendLogEntry(const std::filesystem::path& file, std::string_view text, LoneCarriageReturns lone) {
+namespace {
+
+// False with errno and `problem` set.
+bool Refuse(std::string* problem, int error, const std::string& why) {
+    if (problem != nullptr) *problem = why.empty() ? std::strerror(error) : why;
+    errno = error;
+    return false;
+}
+
+}  // namespace
+
+bool AppendLogEntry(const std::filesystem::path& file, std::string_view text, LoneCarriageReturns lone, std::string* problem) {
     const std::string bytes = ToDiskLineEnds(text, lone);
-    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
+    // Without waiting: a FIFO with no reader fails at once (ENXIO), one with a reader opens and
+    // is turned down below.
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
     struct stat before {};
+    if (fd < 0) {
+        const int error = errno;
+        if (::stat(file.c_str(), &before) == 0 && !S_ISREG(before.st_mode))
+            return Refuse(problem, 0, platform::NotARegularFile(before.st_mode));
+        return Refuse(problem, error, {});
+    }
     const bool sized = ::fstat(fd, &before) == 0;
+    if (sized && !S_ISREG(before.st_mode)) {
+        ::close(fd);
+        return Refuse(problem, 0, platform::NotARegularFile(before.st_mode));
+    }
+    // Back to ordinary writes: a regular file's writes do not wait on anyone anyway.
+    if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     std::size_t written = 0;
     errno = 0;
     while (written < bytes.size()) {
@@ -47,8 +74,9 @@ bool AppendLogEntry(const std::filesystem::path& file, std::string_view text, Lo
         [[maybe_unused]] const int cut = ::ftruncate(fd, before.st_size);
     }
     if (::close(fd) != 0 && error == 0) error = errno;
-    errno = error;
-    return error == 0;
+    if (error != 0) return Refuse(problem, error, {});
+    errno = 0;
+    return true;
 }
 
 }  // namespace kavrik::ui

@@ -22,9 +22,13 @@ enum class LoneCarriageReturns { Dropped, Kept };
 std::string ToDiskLineEnds(std::string_view text, LoneCarriageReturns lone = LoneCarriageReturns::Dropped);
 
 // Appends the entry (creating the file, never its folder). False when the file could not be
-// opened or written, with errno saying why; nothing is reported here and the caller simply
-// tries again next time.
+// opened or written, with errno saying why and `problem` (when given) in a few words; nothing
+// is reported here and the caller simply tries again next time.
+//
+// Only a regular file (links followed) is written: a FIFO, device, socket or directory in its
+// place is left alone (errno 0, `problem` "a FIFO, not a file", ...), and the open never waits,
+// so such a file cannot hold up the decoding nor the stop that has to join it.
 bool AppendLogEntry(const std::filesystem::path& file, std::string_view text,
-                    LoneCarriageReturns lone = LoneCarriageReturns::Dropped);
+                    LoneCarriageReturns lone = LoneCarriageReturns::Dropped, std::string* problem = nullptr);
 
 }  // namespace kavrik::ui

@@ -23,14 +23,16 @@ void LogFiles::WriteDailyLog(std::string_view text) {
         ++end;
     }
     const std::filesystem::path path = DailyLogPath();
-    if (!AppendLogEntry(path, text.substr(0, end)) && failed_) failed_(Log::Daily, path, errno);
+    if (std::string problem; !AppendLogEntry(path, text.substr(0, end), LoneCarriageReturns::Dropped, &problem) && failed_)
+        failed_(Log::Daily, path, errno, problem);
 }
 
 // The message text as handed over: its own line ends are stored once, any other carriage return
 // of the message stays.
 void LogFiles::WriteAirmasterLog(std::string_view text) {
     const std::filesystem::path path = AirmasterLogPath();
-    if (!AppendLogEntry(path, text, LoneCarriageReturns::Kept) && failed_) failed_(Log::Airmaster, path, errno);
+    if (std::string problem; !AppendLogEntry(path, text, LoneCarriageReturns::Kept, &problem) && failed_)
+        failed_(Log::Airmaster, path, errno, problem);
 }
 
 }  // namespace kavrik::ui

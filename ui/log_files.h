@@ -28,8 +28,9 @@ public:
     static constexpr std::size_t kDailyEntryCharacters = 9999;
 
     enum class Log { Daily, Airmaster };
-    // Called on the writing thread with the file and the errno of each failed write.
-    using Failed = std::function<void(Log, const std::filesystem::path&, int error)>;
+    // Called on the writing thread with the file, the errno (0 for a file that is no regular
+    // file) and what went wrong in a few words, for each failed write.
+    using Failed = std::function<void(Log, const std::filesystem::path&, int error, const std::string& problem)>;
 
     LogFiles(std::filesystem::path folder, const protocol::WallClock& clock, std::string airmasterLogPath, Failed failed = {});
 

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -178,6 +180,72 @@ void SetFileMode(const Parent& parent, mode_t mode) {
 
 Removal Result(FileRemoval result, std::string reason = {}) { return {result, std::move(reason)}; }
 
+// A failure with the system's reason for `error`.
+Removal Failed(int error) { return Result(FileRemoval::Failed, strerror(error)); }
+
+// What keeps a folder that is not empty: "it holds \"<first name>\"" ("and more" when it holds
+// more than that); empty when that cannot be seen.
+std::string WhatItHolds(const Parent& parent) {
+    const int fd = openat(parent.folder.get(), parent.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return {};
+    DIR* dir = fdopendir(fd);
+    if (dir == nullptr) {
+        close(fd);
+        return {};
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+        if (names.size() > 1) break;
+    }
+    closedir(dir);
+    if (names.empty()) return {};
+    std::sort(names.begin(), names.end());
+    return Quoted(names.front(), names.size() > 1 ? " and more are in it" : " is in it");
+}
+
+constexpr int kDeepestFolder = 64;
+
+// Empties the open folder `fd` (shown to the user as `shown`) without following any symbolic
+// link: a link inside is removed itself. Returns why something stayed, for the first thing that
+// did; empty when the folder is empty now.
+std::string EmptyFolder(int fd, const std::string& shown, int depth) {
+    if (depth > kDeepestFolder) return Quoted(shown, " lies too deep");
+    const int listed = dup(fd);
+    DIR* dir = listed < 0 ? nullptr : fdopendir(listed);
+    if (dir == nullptr) {
+        if (listed >= 0) close(listed);
+        return Quoted(shown, std::string(": ") + strerror(errno));
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    closedir(dir);
+    std::string first;
+    for (const std::string& name : names) {
+        const std::string path = shown + "/" + name;
+        std::string why;
+        struct stat info {};
+        if (fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode)) {
+            const Descriptor inner(openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (inner.get() < 0) {
+                why = Quoted(path, std::string(": ") + strerror(errno));
+            } else {
+                why = EmptyFolder(inner.get(), path, depth + 1);
+            }
+            if (why.empty() && unlinkat(fd, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
+                why = Quoted(path, std::string(": ") + strerror(errno));
+        } else if (unlinkat(fd, name.c_str(), 0) != 0 && errno != ENOENT) {
+            why = Quoted(path, std::string(": ") + strerror(errno));
+        }
+        if (first.empty()) first = std::move(why);
+    }
+    return first;
+}
+
 }  // namespace
 
 InstallationTree::InstallationTree(std::vector<std::string> roots) {
@@ -194,7 +262,7 @@ Removal InstallationTree::DeleteOrSchedule(const std::string& path) const {
     const Parent parent = OpenParent(path, roots_);
     if (!parent.open()) return Result(parent.failure, parent.reason);
     if (unlinkat(parent.folder.get(), parent.name.c_str(), 0) == 0) return Result(FileRemoval::Deleted);
-    return Result(errno == ENOENT ? FileRemoval::Missing : FileRemoval::Failed);
+    return errno == ENOENT ? Result(FileRemoval::Missing) : Failed(errno);
 }
 
 Removal InstallationTree::DeleteApplicationFile(const std::string& path) const {
@@ -203,11 +271,12 @@ Removal InstallationTree::DeleteApplicationFile(const std::string& path) const {
     const int folder = parent.folder.get();
     const char* name = parent.name.c_str();
     if (unlinkat(folder, name, 0) == 0) return Result(FileRemoval::Deleted);
-    if (errno == ENOENT) return Result(FileRemoval::Missing);
-    if (errno != EACCES && errno != EPERM) return Result(FileRemoval::Failed);
+    const int error = errno;
+    if (error == ENOENT) return Result(FileRemoval::Missing);
+    if (error != EACCES && error != EPERM) return Failed(error);
     struct stat info {};
     if (fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
-        return Result(errno == ENOENT ? FileRemoval::Missing : FileRemoval::Failed);
+        return errno == ENOENT ? Result(FileRemoval::Missing) : Failed(errno);
     }
     const bool protectedFile = S_ISREG(info.st_mode) && (info.st_mode & kOwnerWrite) == 0;
     if (protectedFile) {
@@ -217,7 +286,7 @@ Removal InstallationTree::DeleteApplicationFile(const std::string& path) const {
     if (UnlinkInProtectedFolder(parent)) return Result(FileRemoval::Deleted);
     // Left in place: as it was.
     if (protectedFile) SetFileMode(parent, info.st_mode & 07777);
-    return Result(FileRemoval::Failed);
+    return Failed(error);
 }
 
 Removal InstallationTree::RemoveFolder(const std::string& path) const {
@@ -230,7 +299,29 @@ Removal InstallationTree::RemoveFolder(const std::string& path) const {
     if (fstatat(parent.folder.get(), parent.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)) {
         return Result(FileRemoval::Failed, Quoted(WithoutTrailingSlashes(path), " is a symbolic link"));
     }
-    return Result(FileRemoval::Failed);
+    if (error == ENOTEMPTY || error == EEXIST) {
+        if (std::string holds = WhatItHolds(parent); !holds.empty()) return Result(FileRemoval::Failed, std::move(holds));
+    }
+    return Failed(error);
+}
+
+Removal InstallationTree::RemoveFolderTree(const std::string& path) const {
+    const Parent parent = OpenParent(path, roots_);
+    if (!parent.open()) return Result(parent.failure, parent.reason);
+    const std::string shown(WithoutTrailingSlashes(path));
+    const Descriptor folder(openat(parent.folder.get(), parent.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (folder.get() < 0) {
+        const int error = errno;
+        if (error == ENOENT) return Result(FileRemoval::Missing);
+        struct stat info {};
+        if (fstatat(parent.folder.get(), parent.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)) {
+            return Result(FileRemoval::Failed, Quoted(shown, " is a symbolic link"));
+        }
+        return Failed(error);
+    }
+    if (std::string why = EmptyFolder(folder.get(), shown, 0); !why.empty()) return Result(FileRemoval::Failed, std::move(why));
+    if (unlinkat(parent.folder.get(), parent.name.c_str(), AT_REMOVEDIR) == 0) return Result(FileRemoval::Deleted);
+    return errno == ENOENT ? Result(FileRemoval::Missing) : Failed(errno);
 }
 
 std::int64_t DecrementSharedCount(platform::Registry& registry, std::string_view path) {

@@ -49,8 +49,13 @@ public:
     // write protection is cleared (u+w) and, when its folder is write-protected, the folder is
     // made writable for the deletion and its mode put back afterwards.
     Removal DeleteApplicationFile(const std::string& path) const;
-    // Removes an empty folder; one that is not there counts as removed.
+    // Removes an empty folder; one that is not there counts as removed. A folder that is not
+    // empty is reported with a name it holds.
     Removal RemoveFolder(const std::string& path) const;
+    // Removes a folder with everything in it, following no symbolic link (a link inside is
+    // removed itself, the folder it leads to stays). What stays is reported with the first
+    // path that could not be removed and why.
+    Removal RemoveFolderTree(const std::string& path) const;
 
     const std::vector<std::string>& roots() const { return roots_; }
 

@@ -95,7 +95,7 @@ void UninstallJob::Remove(const RecordText& record) {
     RemoveFolders(record, "APPFOLDERS");
     Pause();
     ports_.view.SectionDone(kProgramFoldersDone);
-    RemoveFolders(record, "APPDIR");
+    RemoveApplicationFolders(record);
     RemoveInstallationFolder(record);
     Pause();
     ports_.view.SectionDone(kApplicationFoldersDone);
@@ -136,6 +136,23 @@ void UninstallJob::RemoveFolders(const RecordText& record, const char* section) 
     for (const auto line : record.Lines(section)) {
         const std::string path(line);
         const Removal removal = tree_.RemoveFolder(path);
+        if (!removal.done()) AddError(text_key::kFolderNotRemoved, path, removal);
+        ports_.view.Advance();
+    }
+}
+
+// An application folder inside the installation folder is the product's: what the program
+// wrote into it (its settings, its logs) goes with it. One elsewhere goes only when empty.
+void UninstallJob::RemoveApplicationFolders(const RecordText& record) {
+    const std::string installation = InstallationFolder(record);
+    for (const auto line : record.Lines("APPDIR")) {
+        const std::string path(line);
+        std::string_view trimmed = path;
+        while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.remove_suffix(1);
+        const bool inside = !installation.empty() && trimmed.size() > installation.size() + 1 &&
+                            trimmed.starts_with(installation + "/") && trimmed[installation.size() + 1] != '/' &&
+                            trimmed.find("/..", installation.size()) == std::string_view::npos;
+        const Removal removal = inside ? tree_.RemoveFolderTree(path) : tree_.RemoveFolder(path);
         if (!removal.done()) AddError(text_key::kFolderNotRemoved, path, removal);
         ports_.view.Advance();
     }

@@ -58,6 +58,7 @@ private:
     void Remove(const RecordText& record);
     void RemoveSharedFiles(const RecordText& record, const char* section);
     void RemoveFolders(const RecordText& record, const char* section);
+    void RemoveApplicationFolders(const RecordText& record);
     void RemoveInstallationFolder(const RecordText& record);
     void AddError(const char* key, const std::string& path, const Removal& removal);
     void Pause() const;

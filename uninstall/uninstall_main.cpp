@@ -8,16 +8,17 @@
 
 #include <cstdio>
 #include <memory>
-#include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/dialog/message_boxes.h"
 #include "platform/dialog/qt_message_boxes.h"
+#include "platform/io/display_check.h"
 #include "platform/library_call.h"
 #include "platform/registry_location.h"
 #include "platform/sqlite_registry.h"
+#include "setupsupport/failure_report.h"
 #include "setupsupport/file_exception.h"
 #include "setupsupport/paths.h"
 #include "setupsupport/win_exception.h"
@@ -39,9 +40,12 @@ constexpr const char* kCannotOpenRecord = "Can't open log file";
 constexpr const char* kRegistryStore = "Can't open the registry store";
 constexpr const char* kErrorCaption = "Error";
 
-bool HasDisplay(const platform::Environment& env) {
-    return !env.Get("DISPLAY").empty() || !env.Get("WAYLAND_DISPLAY").empty() || !env.Get("QT_QPA_PLATFORM").empty();
+platform::DisplayCheck CheckDisplay(const platform::Environment& env) {
+    return platform::CheckDisplay([&env](const std::string& name) { return env.Get(name); });
 }
+
+// A display that is named but cannot be used ends a worker that needs its windows.
+constexpr int kNoWindowStatus = 2;
 
 bool Unattended(const platform::Environment& env) { return strcasecmp(env.Get(kAnswerVariable).c_str(), "yes") == 0; }
 
@@ -56,7 +60,8 @@ std::string OwnPath() {
 int RunLauncher(int argc, char** argv, const platform::Environment& env) {
     const std::string own = OwnPath();
     if (!own.empty() && LaunchWorker(own, TemporaryFolder(env))) return -1;
-    if (HasDisplay(env) && !Unattended(env)) {
+    if (const auto display = CheckDisplay(env); display.outcome == platform::DisplayCheck::Outcome::Usable && !Unattended(env)) {
+        platform::UseDisplayPlatform(display);
         QApplication app(argc, argv);
         platform::QtMessageBoxes().Show(nullptr, kErrorCaption, kCannotStartWorker, platform::MessageIcon::None);
     } else {
@@ -71,7 +76,7 @@ void DeleteTemporaryCopy(const std::string& copyPath) {
     if (setupsupport::SplitPath(copyPath).name.starts_with("Del")) ScheduleDelete(copyPath);
 }
 
-// Qt ends the process on a fatal error (a display that cannot be reached, say) without
+// Qt ends the process on a fatal error (a platform plugin that fails to start, say) without
 // returning to us; the temporary copy goes first. Qt's message handler takes no context, so
 // the path waits here.
 std::string fatalCopyPath;
@@ -127,10 +132,20 @@ int RunWorker(int& argc, char** argv, const std::vector<std::string>& args, cons
     }
 
     const bool unattended = Unattended(env);
-    if (!unattended && !HasDisplay(env)) {
-        std::fprintf(stderr, "%s\n", kNoDisplay);
-        DeleteTemporaryCopy(arguments->copyPath);
-        return -1;
+    if (!unattended) {
+        const auto display = CheckDisplay(env);
+        if (display.outcome != platform::DisplayCheck::Outcome::Usable) {
+            const bool none = display.outcome == platform::DisplayCheck::Outcome::None;
+            if (none) {
+                std::fprintf(stderr, "%s\n", kNoDisplay);
+            } else {
+                std::fprintf(stderr, "uninstall: %s; the removal needs a window (or %s=yes)\n", display.problem.c_str(),
+                             kAnswerVariable);
+            }
+            DeleteTemporaryCopy(arguments->copyPath);
+            return none ? -1 : kNoWindowStatus;
+        }
+        platform::UseDisplayPlatform(display);
     }
     fatalCopyPath = arguments->copyPath;
     previousHandler = qInstallMessageHandler(DeleteCopyOnFatal);
@@ -147,15 +162,15 @@ int RunWorker(int& argc, char** argv, const std::vector<std::string>& args, cons
     int code = -1;
     try {
         code = Work(*arguments, env, unattended, *boxes);
-    } catch (const setupsupport::WinException& e) {
-        boxes->Show(nullptr, setupsupport::WinException::kCaption, e.ReportText(), platform::MessageIcon::Warning);
-    } catch (const setupsupport::FileException&) {
-        // Already reported.
-    } catch (const std::bad_alloc&) {
-        const std::string text = setupsupport::WinException(setupsupport::win_message::kOutOfMemory, ENOMEM).ReportText();
-        std::fprintf(stderr, "%s\n", text.c_str());
     } catch (...) {
-        boxes->Show(nullptr, setupsupport::WinException::kCaption, "Unknown", platform::MessageIcon::Warning);
+        const setupsupport::FailureReport report = setupsupport::ReportCurrentException();
+        switch (report.kind) {
+            case setupsupport::FailureReport::Kind::File:
+                break;  // already reported where it was read
+            // A box may need the memory there is not.
+            case setupsupport::FailureReport::Kind::OutOfMemory: std::fprintf(stderr, "%s\n", report.text.c_str()); break;
+            default: boxes->Show(nullptr, report.caption, report.text, platform::MessageIcon::Warning); break;
+        }
     }
     DeleteTemporaryCopy(arguments->copyPath);
     return code;

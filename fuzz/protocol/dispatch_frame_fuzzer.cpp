@@ -15,6 +15,7 @@
 #include "protocol/decoder.h"
 #include "protocol/json_format.h"
 #include "protocol/text_formatter.h"
+#include "ui/squitters/squitters_panes.h"
 
 namespace {
 
@@ -56,22 +57,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kavrik::protocol::NullFeedPort feed;
     kavrik::protocol::Decoder decoder(window, log, feed);
     JsonLines json;
-    decoder.SetRecordPort(&json);
     kavrik::fuzz::ApplyOptionByte(data[0], decoder.Options());
     decoder.ReportPreamble(kavrik::modem::MakePreambleReport(data[0] & 7, data[0] % 3, 0.01f, 100 + data[0] % 28));
     decoder.SetBurstSlot(data[0] % 13);
     const std::span<const std::uint8_t> burst(data + 1, size - 1);
     for (int pass = 0; pass < 2; ++pass) {
         window.flushed.clear();
-        decoder.DispatchFrame(burst);
+        decoder.DecodeBurst(burst);
+        json.PublishBurst(decoder.Records());
+        decoder.PrintBurst();
         KeepFlushes again;
         kavrik::protocol::OutputSink sink(again, log, decoder.Options());
         kavrik::protocol::PrintBurst(decoder.Records(), decoder.Options(), sink);
         if (again.flushed != window.flushed) __builtin_trap();
     }
     if (window.posted) {
-        kavrik::protocol::SquittersWindowState state;
-        decoder.UpdateSquittersWindow(window.last, (data[0] & 1) != 0, state);
+        kavrik::ui::SquittersWindowState state;
+        kavrik::ui::UpdateSquittersWindow(window.last, (data[0] & 1) != 0, state, decoder.Lookups());
     }
     decoder.ShowAircraftDetails(0);
     decoder.DeleteAircraftAt(0);

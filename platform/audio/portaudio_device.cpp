@@ -4,6 +4,7 @@
 #include <jack/jack.h>
 #include <portaudio.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace kavrik::platform {
@@ -169,6 +170,20 @@ void PortAudioDevice::Close() {
         Pa_Terminate();
         initialised_ = false;
     }
+}
+
+int PrintInputDevices(const char* program) {
+    std::string error;
+    const auto devices = ListInputDevices(error);
+    if (!error.empty()) {
+        std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+        return 1;
+    }
+    if (devices.empty()) std::printf("no input devices\n");
+    for (const auto& d : devices)
+        std::printf("%3d %s %s (%s, %.0f samples/s)\n", d.index, d.isDefault ? "*" : " ", d.name.c_str(), d.hostApi.c_str(),
+                    d.defaultRate);
+    return 0;
 }
 
 }  // namespace kavrik::platform

@@ -30,6 +30,11 @@ modem::OpenResult MapPortAudioError(int error);
 // The input devices PortAudio knows, or an empty list (and `error`) when it cannot start.
 std::vector<InputDeviceInfo> ListInputDevices(std::string& error);
 
+// --list-devices: one line per input device on standard output (the default one starred), or
+// "<program>: <error>" on standard error. Returns the exit status (0, or 1 when PortAudio
+// cannot start).
+int PrintInputDevices(const char* program);
+
 class PortAudioDevice : public modem::AudioDevice {
 public:
     // `device`: empty for the default input, a number for that device index, or a part of a

@@ -11,8 +11,11 @@ namespace kavrik::platform {
 
 namespace {
 
-// Why a file of this type is not read; empty for a regular file.
-std::string NotAFile(mode_t mode) {
+ConfigFileRead Ignored(std::string reason) { return {ConfigFileRead::Outcome::Ignored, {}, std::move(reason)}; }
+
+}  // namespace
+
+std::string NotARegularFile(mode_t mode) {
     if (S_ISREG(mode)) return {};
     if (S_ISDIR(mode)) return "a directory, not a file";
     if (S_ISFIFO(mode)) return "a FIFO, not a file";
@@ -21,17 +24,13 @@ std::string NotAFile(mode_t mode) {
     return "not a regular file";
 }
 
-ConfigFileRead Ignored(std::string reason) { return {ConfigFileRead::Outcome::Ignored, {}, std::move(reason)}; }
-
-}  // namespace
-
 ConfigFileRead ReadConfigFile(const std::filesystem::path& path, std::size_t limit) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         if (errno == ENOENT) return {};
         return Ignored(std::string("cannot be opened: ") + std::strerror(errno));
     }
-    if (std::string why = NotAFile(st.st_mode); !why.empty()) return Ignored(std::move(why));
+    if (std::string why = NotARegularFile(st.st_mode); !why.empty()) return Ignored(std::move(why));
     // Without waiting, in case the file was swapped for a FIFO since the look above.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
@@ -40,7 +39,8 @@ ConfigFileRead ReadConfigFile(const std::filesystem::path& path, std::size_t lim
     }
     ConfigFileRead result;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        result = Ignored(::fstat(fd, &st) == 0 ? NotAFile(st.st_mode) : std::string("cannot be read: ") + std::strerror(errno));
+        result =
+            Ignored(::fstat(fd, &st) == 0 ? NotARegularFile(st.st_mode) : std::string("cannot be read: ") + std::strerror(errno));
         ::close(fd);
         return result;
     }

@@ -4,6 +4,8 @@
 // than `limit` bytes are read, whatever the file's size.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -22,5 +24,9 @@ struct ConfigFileRead {
 };
 
 ConfigFileRead ReadConfigFile(const std::filesystem::path& path, std::size_t limit);
+
+// Why a file of this type (st_mode) is not used as a file, in a few words ("a FIFO, not a
+// file", ...); empty for a regular file.
+std::string NotARegularFile(mode_t mode);
 
 }  // namespace kavrik::platform

@@ -12,7 +12,7 @@ std::atomic<SignalStop*> active{nullptr};
 
 }  // namespace
 
-SignalStop::SignalStop() {
+SignalStop::SignalStop(Repeat repeat) : repeat_(repeat) {
     active.store(this);
     struct sigaction stop {};
     stop.sa_handler = &SignalStop::Handle;
@@ -46,6 +46,7 @@ void SignalStop::Handle(int signal) {
     if (self == nullptr) return;
     int none = 0;
     if (!self->signal_.compare_exchange_strong(none, signal)) {
+        if (self->repeat_ == Repeat::Ignored) return;
         // Asked again while the orderly stop is under way (something below us hangs): the
         // signal's own default action, at once. Files being saved are never torn by that.
         ::signal(signal, SIG_DFL);

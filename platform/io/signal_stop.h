@@ -5,7 +5,9 @@
 // once instead of holding up the threads the stop has to join.
 //
 // A second stop signal, while the first one's stop is still under way, ends the program at once
-// by that signal's default action: the way out when something the stop waits for hangs.
+// by that signal's default action: the way out when something the stop waits for hangs. A
+// program whose stop must run to its end (setup, writing the record of what it made) asks for
+// Repeat::Ignored instead.
 //
 // SIGPIPE is ignored while the object lives: a write to a pipe whose reader has gone fails
 // with EPIPE where it happened, and the writer decides what that means.
@@ -24,7 +26,9 @@ namespace kavrik::platform {
 
 class SignalStop {
 public:
-    SignalStop();
+    enum class Repeat { EndsAtOnce, Ignored };
+
+    explicit SignalStop(Repeat repeat = Repeat::EndsAtOnce);
     ~SignalStop();
     SignalStop(const SignalStop&) = delete;
     SignalStop& operator=(const SignalStop&) = delete;
@@ -42,6 +46,7 @@ private:
     static void Handle(int signal);
 
     WakePipe pipe_;
+    const Repeat repeat_;
     std::atomic<int> signal_{0};
     std::array<std::atomic<const WakePipe*>, 4> others_{};
     struct sigaction previous_[4] = {};

@@ -1,15 +1,17 @@
 // The progress page: runs the copying job on its own thread and ends with PageNext once the
 // job is done. The job reaches the page only through calls queued to the page's thread.
 //
-// Cancel asks through Exit Setup while the job goes on. Exit Setup asks the job to stop at the
-// next record boundary and waits for it: what was made stays made and recorded. A job that
-// ends while the question is open ends the page once it is answered with Resume.
+// Cancel holds the job at its next record boundary and asks through Exit Setup. Resume lets it
+// go on; Exit Setup stops it and takes back everything this run made, so that the question's
+// "will not be installed" holds even when the job had already finished. A job that ends while
+// the question is open ends the page once it is answered with Resume.
 #include <QLabel>
 #include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
 #include <atomic>
 #include <climits>
+#include <cstdio>
 
 #include "setup/command_codes.h"
 #include "setup/package_archive.h"
@@ -41,9 +43,14 @@ public:
         QMetaObject::invokeMethod(
             bar_, [bar = bar_, value] { bar->setValue(std::min(value, bar->maximum())); }, Qt::QueuedConnection);
     }
+    // A path too long for the line loses its middle, so that the file's name stays in view.
     void SetStatus(std::string_view text) override {
         QMetaObject::invokeMethod(
-            status_, [status = status_, shown = FromSetupText(text)] { status->setText(shown); }, Qt::QueuedConnection);
+            status_,
+            [status = status_, shown = FromSetupText(text)] {
+                status->setText(status->fontMetrics().elidedText(shown, Qt::ElideMiddle, status->width()));
+            },
+            Qt::QueuedConnection);
     }
 
 private:
@@ -79,15 +86,18 @@ public:
 protected:
     void Cancel() override {
         asking_ = true;
+        job_->Hold(true);
         const int answer = AskExit();
         asking_ = false;
         if (answer == kSetupEnd) {
             leaving_ = true;
             job_->RequestStop();
             Finish();
+            for (const std::string& line : job_->Undo()) std::fprintf(stderr, "setup: %s\n", line.c_str());
             done(kSetupEnd);
-        } else if (jobDone_) {
-            InstallDone();
+        } else {
+            job_->Hold(false);
+            if (jobDone_) InstallDone();
         }
     }
 
@@ -112,6 +122,7 @@ private:
     void Finish() {
         if (finished_) return;
         finished_ = true;
+        job_->Hold(false);
         job_->Wait();
         description_.rebootNeeded = job_->rebootNeeded();
     }

@@ -1,5 +1,7 @@
 #include "setup/wizard/setup_text.h"
 
+#include <QStringList>
+
 #include "platform/dialog/dialog_text.h"
 
 namespace kavrik::setup::wizard {
@@ -20,6 +22,34 @@ QString FileTextForDisplay(std::string_view bytes) {
         }
     }
     return FromSetupText(lines);
+}
+
+namespace {
+
+bool IsUnderline(const QString& line) {
+    if (line.isEmpty() || (line.front() != u'=' && line.front() != u'-')) return false;
+    for (const QChar c : line) {
+        if (c != line.front()) return false;
+    }
+    return true;
+}
+
+bool StandsAlone(const QString& line) { return line.trimmed().isEmpty() || line.front().isSpace() || IsUnderline(line); }
+
+}  // namespace
+
+QString JoinParagraphLines(const QString& text) {
+    const QStringList lines = text.split(u'\n');
+    QString out;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString& line = lines[i];
+        const bool heading = i + 1 < lines.size() && IsUnderline(lines[i + 1]);
+        const bool joins = i > 0 && !StandsAlone(line) && !heading && !StandsAlone(lines[i - 1]) &&
+                           !lines[i - 1].endsWith(u'\\') && !(i > 1 && IsUnderline(lines[i - 1]));
+        if (i > 0) out += joins ? u' ' : u'\n';
+        out += joins ? line.trimmed() : line;
+    }
+    return out;
 }
 
 }  // namespace kavrik::setup::wizard

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "platform/dialog/label_mnemonics.h"
 #include "setup/wizard/setup_art.h"
 #include "setup/wizard/setup_text.h"
 
@@ -30,6 +31,7 @@ QPushButton* TemplateDialog::AddButton(int id, UnitRect rect, const std::string&
 }
 
 void TemplateDialog::showEvent(QShowEvent* event) {
+    platform::ConnectLabelMnemonics(*this);
     platform::CentreOnDesktop(*this);
     QDialog::showEvent(event);
 }

@@ -23,11 +23,12 @@ QPlainTextEdit* AddReadOnlyText(QWidget* page, const QString& text) {
     return edit;
 }
 
-// The whole file, byte for byte; a file that cannot be read ends setup.
+// The whole file, its hard-wrapped paragraphs joined so that the box wraps them to its own
+// width evenly; a file that cannot be read ends setup.
 QString FileText(const std::string& path) {
     const auto bytes = setupsupport::ReadWholeFile(path);
     if (!bytes) throw setupsupport::FileException(path, setupsupport::FileException::kCannotOpen);
-    return FileTextForDisplay(*bytes);
+    return JoinParagraphLines(FileTextForDisplay(*bytes));
 }
 
 class WelcomePage final : public WizardPage {

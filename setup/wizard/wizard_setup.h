@@ -15,10 +15,6 @@
 
 namespace kavrik::setup::wizard {
 
-// A display to show windows on: DISPLAY or WAYLAND_DISPLAY is set, or QT_QPA_PLATFORM names
-// a platform of the toolkit's own.
-bool DisplayAvailable(const platform::Environment& env);
-
 // Makes the QApplication from argc and argv and runs setup with it.
 int RunWizard(const HeadlessRun& run, std::span<const std::string> arguments, int& argc, char** argv);
 

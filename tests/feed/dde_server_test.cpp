@@ -11,6 +11,7 @@
 #include "feed_records.h"
 #include "protocol/decoder.h"
 #include "tools/pdubuild/pdu_builders.h"
+#include "ui/program/fan_out.h"
 
 namespace kavrik::feed {
 namespace {
@@ -105,12 +106,13 @@ TEST(DdeServer, ADecodedAcarsMessageAndPositionAreWhatClientsGet) {
     protocol::NullWindowPort window;
     KeptLog log;
     protocol::Decoder decoder(window, log, server);
+    program::FanOut events(decoder, window, log, server);
     decoder.Options().airmasterLogs = true;
     server.Connect(Topic::Acars);
     server.Connect(Topic::Hfdl);
     auto burst = [&](const pdu::Bytes& hfnpdu) {
         const pdu::Bytes bytes = pdu::BuildDownlinkMpdu({5, 1, 0x2A, 0, 3, 0, 0}, {pdu::BuildLpdu(0x0D, hfnpdu)});
-        decoder.DispatchFrame(bytes);
+        events.DispatchFrame(bytes);
     };
     pdu::AcarsFields a;
     a.registration = "..N123A";

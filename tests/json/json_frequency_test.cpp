@@ -37,8 +37,8 @@ public:
     }
     void ReportPreamble(const modem::PreambleReport& report) override { decoder_.ReportPreamble(report); }
     void SetBurstSlot(int slot) override { decoder_.SetBurstSlot(slot); }
-    void ShowListening() override { decoder_.ShowListening(); }
-    void PostSpectrumUpdate(const modem::SampleBlock& block) override { decoder_.PostSpectrumUpdate(block); }
+    void ShowListening() override {}
+    void PostSpectrumUpdate(const modem::SampleBlock&) override {}
 
     std::vector<int> channels;
     std::vector<std::string> texts;

@@ -49,7 +49,8 @@ TEST(MapInTheWindow, TheDemoAircraftAreOnTheMapWhereTheyAre) {
         ASSERT_TRUE(program.Atlas().Linked());
         ui::MapWindow* map = program.Maps().Current();
         ASSERT_NE(map, nullptr);
-        EXPECT_EQ(map->geometry().size(), QSize(ui::kMapWidth, ui::kMapHeight));
+        // As wide as the plotter asks, as high as the whole world then is: no grey bands.
+        EXPECT_EQ(map->geometry().size(), ui::WorldShapedSize(ui::kMapWidth));
 
         const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(3);
         while (!ended && std::chrono::steady_clock::now() < until) QApplication::processEvents(QEventLoop::AllEvents, 20);

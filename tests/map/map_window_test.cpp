@@ -94,6 +94,25 @@ TEST(MapWindow, PlacedShownAndTitled) {
     EXPECT_FALSE(window.isVisible());
 }
 
+TEST(MapWindow, TheDetailsLineBreaksOnlyBetweenItsFields) {
+    const QString nbsp(QChar::Nbsp);
+    struct Case {
+        std::string details;
+        QStringList fields;
+    };
+    for (const Case& c :
+         std::vector<Case>{{" UTC 12:00:00  FLT BA0117 G-ABCD ICAO 4CA123 AID 2A LAT 51 12 30 N  LON 10 2 3 W  ",
+                            {"UTC 12:00:00", "FLT BA0117", "G-ABCD", "ICAO 4CA123", "AID 2A", "LAT 51 12 30 N", "LON 10 2 3 W"}},
+                           {"BA0117", {"BA0117"}},
+                           {"", {}}}) {
+        SCOPED_TRACE(c.details);
+        const QStringList fields = DetailsInFields(c.details).split(' ', Qt::SkipEmptyParts);
+        QStringList expected;
+        for (const QString& field : c.fields) expected.push_back(QString(field).replace(' ', nbsp));
+        EXPECT_EQ(fields, expected);
+    }
+}
+
 TEST(MapWindow, AnAircraftIsANavyPointWithItsCyanLabelBesideIt) {
     MapWindow window(ShippedLand());
     window.Place(kMapLeft, kMapTop, kMapWidth, kMapHeight);

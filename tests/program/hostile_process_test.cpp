@@ -66,14 +66,22 @@ struct Launch {
     Clock::time_point signalled;
 
     // argv[0] is the program; stdin/stdout/stderr as given (-1: closed in the child). No home
-    // folder to fall back on, so the working folder given is the one used.
-    Launch(const std::vector<std::string>& argv, int in, int out, int err) {
+    // folder to fall back on, so the working folder given is the one used. `variables`
+    // ("NAME=value") take the place of the test's own.
+    Launch(const std::vector<std::string>& argv, int in, int out, int err, const std::vector<std::string>& variables = {}) {
         std::vector<std::string> environment;
+        const auto replaced = [&](std::string_view entry) {
+            if (entry.rfind("HOME=", 0) == 0 || entry.rfind("XDG_DATA_HOME=", 0) == 0) return true;
+            for (const std::string& v : variables)
+                if (entry.substr(0, entry.find('=') + 1) == v.substr(0, v.find('=') + 1)) return true;
+            return false;
+        };
         for (char** e = environ; *e != nullptr; ++e) {
             const std::string_view entry(*e);
-            if (entry.rfind("HOME=", 0) != 0 && entry.rfind("XDG_DATA_HOME=", 0) != 0) environment.emplace_back(entry);
+            if (!replaced(entry)) environment.emplace_back(entry);
         }
         environment.emplace_back("HOME=/proc/kavrik-no-home");
+        environment.insert(environment.end(), variables.begin(), variables.end());
         std::vector<char*> envp;
         for (std::string& e : environment) envp.push_back(e.data());
         envp.push_back(nullptr);
@@ -170,7 +178,8 @@ struct Case {
     int status = 0;
     std::vector<std::string> errLines = {};  // the whole error output, "@W@" for the working folder
     std::function<void(const fs::path& work)> check = [](const fs::path&) {};
-    bool asOtherUser = false;  // run as nobody when the test runs as root
+    bool asOtherUser = false;                   // run as nobody when the test runs as root
+    std::vector<std::string> environment = {};  // "NAME=value" in place of the test's own
 };
 
 std::string Expand(std::string text, const fs::path& work) {
@@ -225,7 +234,7 @@ void RunCase(const Case& c) {
         out = outPipe.write;
     }
 
-    Launch run(argv, in, out, err);
+    Launch run(argv, in, out, err, c.environment);
     for (const int fd : {in, err})
         if (fd >= 0) ::close(fd);
     if (c.out == Out::File || c.out == Out::Full) ::close(out);
@@ -310,6 +319,17 @@ TEST(KavrikHostile, SignalsEndTheProgramWhateverItsInputAndOutputAreDoing) {
          .signal = SIGTERM,
          .prepare = [&](const fs::path& w) { fifo(w), kSeed(w); },
          .check = kSeedWrittenBack},
+        {.name = "SIGTERM, daily log a FIFO nobody reads, input a FIFO whose writer sleeps",
+         .arguments = {"--input", "@W@/fifo", "--log-to-disk", "--fixed-clock", kClock},
+         .signal = SIGTERM,
+         .prepare =
+             [&](const fs::path& w) {
+                 fifo(w), kSeed(w);
+                 fs::create_directory(w / "logfiles");
+                 ASSERT_EQ(::mkfifo((w / "logfiles" / "May05.txt").c_str(), 0644), 0);
+             },
+         .errLines = {"Daily log not written to @W@/logfiles/May05.txt: a FIFO, not a file"},
+         .check = kSeedWrittenBack},
         {.name = "SIGINT, input a FIFO nobody opens",
          .arguments = {"--input", "@W@/fifo"},
          .signal = SIGINT,
@@ -393,16 +413,60 @@ TEST(KavrikHostile, UnusableInputOutputAndFoldersGiveOneLineAndAStatus) {
          .arguments = {"--input", kDemo.string(), "--log-to-disk", "--fixed-clock", kClock},
          .errLines = {"Daily log not written to @W@/logfiles/May05.txt: No such file or directory"},
          .check = kTableSaved},
-        {.name = "daily log on a full disk",
+        {.name = "daily log linked to a device",
          .arguments = {"--input", kDemo.string(), "--log-to-disk", "--fixed-clock", kClock},
          .prepare =
              [](const fs::path& w) {
                  fs::create_directory(w / "logfiles");
                  fs::create_symlink("/dev/full", w / "logfiles" / "May05.txt");
              },
-         .errLines = {"Daily log not written to @W@/logfiles/May05.txt: No space left on device"},
+         .errLines = {"Daily log not written to @W@/logfiles/May05.txt: a device, not a file"},
+         .check = kTableSaved},
+        {.name = "daily log a FIFO nobody reads",
+         .arguments = {"--input", kDemo.string(), "--log-to-disk", "--fixed-clock", kClock},
+         .prepare =
+             [](const fs::path& w) {
+                 fs::create_directory(w / "logfiles");
+                 ASSERT_EQ(::mkfifo((w / "logfiles" / "May05.txt").c_str(), 0644), 0);
+             },
+         .errLines = {"Daily log not written to @W@/logfiles/May05.txt: a FIFO, not a file"},
+         .check =
+             [](const fs::path& w) {
+                 kTableSaved(w);
+                 EXPECT_EQ(fs::status(w / "logfiles" / "May05.txt").type(), fs::file_type::fifo);
+             }},
+        {.name = "Airmaster log a directory",
+         .arguments = {"--input", kDemo.string(), "--airmaster-logs", "--fixed-clock", kClock},
+         .prepare = [](const fs::path& w) { fs::create_directories(w / "logfiles" / "AmMay05.log"); },
+         .errLines = {"Airmaster log not written to @W@/logfiles/AmMay05.log: a directory, not a file"},
          .check = kTableSaved},
         {.name = "no logfiles folder and no log asked for", .arguments = {"--input", kDemo.string()}, .check = kTableSaved},
+    };
+    for (const Case& c : cases) RunCase(c);
+}
+
+// A display that is named but cannot be used (no server there, a platform that is not
+// installed) is said in one line, and the run goes on without a window as it would without one.
+TEST(KavrikHostile, ADisplayThatCannotBeUsedGivesALineAndTheRunGoesOnWithoutAWindow) {
+    const auto decoded = [](const fs::path& w) {
+        kTableSaved(w);
+        EXPECT_NE(Read(w / "stdout").find("[SYSTEM TABLE]"), std::string::npos);
+    };
+    const std::vector<Case> cases = {
+        {.name = "no X server on the display named",
+         .arguments = {"--input", kDemo.string()},
+         .errLines = {"kavrik: the X display \":77\" cannot be reached; decoding without a window"},
+         .check = decoded,
+         .environment = {"DISPLAY=:77"}},
+        {.name = "a window platform that is not installed",
+         .arguments = {"--input", kDemo.string()},
+         .errLines = {"kavrik: the window platform \"bogus\" is not installed; decoding without a window"},
+         .check = decoded,
+         .environment = {"QT_QPA_PLATFORM=bogus"}},
+        {.name = "asked to run without a window",
+         .arguments = {"--input", kDemo.string(), "--headless"},
+         .check = decoded,
+         .environment = {"DISPLAY=:77"}},
     };
     for (const Case& c : cases) RunCase(c);
 }

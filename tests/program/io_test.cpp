@@ -4,23 +4,28 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "block_source.h"
 #include "platform/io/config_file.h"
+#include "platform/io/display_check.h"
 #include "platform/io/interruptible_io.h"
 #include "platform/io/safe_save.h"
 #include "platform/io/signal_stop.h"
@@ -285,6 +290,91 @@ TEST(SignalStop, ASignalFiresEveryPipeAndIsKept) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+
+    // Unless the stop must run to its end: then the first signal is kept and the rest change
+    // nothing.
+    const pid_t patient = ::fork();
+    if (patient == 0) {
+        platform::SignalStop stop(platform::SignalStop::Repeat::Ignored);
+        ::raise(SIGINT);
+        ::raise(SIGTERM);
+        ::raise(SIGHUP);
+        ::_exit(stop.Signal() == SIGINT ? 0 : 1);
+    }
+    ASSERT_EQ(::waitpid(patient, &status, 0), patient);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// A display is one that can be used: a named one that does not answer, or a platform whose
+// plugin is not there, is told apart from none at all, before the toolkit could abort on it.
+TEST(DisplayCheck, OnlyADisplayThatAnswersCounts) {
+    Scratch dir;
+    const fs::path plugins = dir.path / "platforms";
+    fs::create_directories(plugins);
+    for (const char* plugin : {"libqxcb.so", "libqwayland-generic.so", "libqoffscreen.so"}) Write(plugins / plugin, "");
+    // A compositor's socket that takes connections.
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = (dir.path / "wayland-test").string();
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 8), 0);
+
+    using Outcome = platform::DisplayCheck::Outcome;
+    struct Case {
+        std::map<std::string, std::string> env;
+        Outcome outcome;
+        std::string platformOrProblem;
+    };
+    const std::string runtime = dir.path.string();
+    const std::vector<Case> cases = {
+        {{}, Outcome::None, ""},
+        {{{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}}, Outcome::None, ""},
+        {{{"DISPLAY", ":77"}}, Outcome::Unreachable, "the X display \":77\" cannot be reached"},
+        {{{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", "nohost.invalid:77"}},
+         Outcome::Unreachable,
+         "the X display \"nohost.invalid:77\" cannot be reached"},
+        {{{"QT_QPA_PLATFORM", "xcb"}}, Outcome::Unreachable, "no X display is named (DISPLAY)"},
+        {{{"WAYLAND_DISPLAY", "bogus"}, {"XDG_RUNTIME_DIR", runtime}},
+         Outcome::Unreachable,
+         "the Wayland display \"bogus\" cannot be reached"},
+        {{{"WAYLAND_DISPLAY", "wayland-test"}}, Outcome::Unreachable, "the Wayland display \"wayland-test\" cannot be reached"},
+        {{{"WAYLAND_DISPLAY", "wayland-test"}, {"XDG_RUNTIME_DIR", runtime}}, Outcome::Usable, "wayland"},
+        {{{"WAYLAND_DISPLAY", socketPath}}, Outcome::Usable, "wayland"},
+        // The one that answers, whichever comes first.
+        {{{"DISPLAY", ":77"}, {"WAYLAND_DISPLAY", "wayland-test"}, {"XDG_RUNTIME_DIR", runtime}}, Outcome::Usable, "wayland"},
+        {{{"QT_QPA_PLATFORM", "offscreen"}}, Outcome::Usable, "offscreen"},
+        {{{"QT_QPA_PLATFORM", "bogus"}}, Outcome::Unreachable, "the window platform \"bogus\" is not installed"},
+        {{{"QT_QPA_PLATFORM", "bogus;offscreen"}}, Outcome::Usable, "offscreen"},
+        {{{"QT_QPA_PLATFORM", "bogus:size=10x10;wayland"}, {"WAYLAND_DISPLAY", "wayland-test"}, {"XDG_RUNTIME_DIR", runtime}},
+         Outcome::Usable,
+         "wayland"},
+    };
+    for (const Case& c : cases) {
+        std::string trace;
+        for (const auto& [name, value] : c.env) trace += name + "=" + value + " ";
+        SCOPED_TRACE(trace);
+        std::map<std::string, std::string> env = c.env;
+        env["QT_QPA_PLATFORM_PLUGIN_PATH"] = plugins.string();
+        const platform::DisplayCheck check = platform::CheckDisplay([&env](const std::string& name) {
+            const auto it = env.find(name);
+            return it == env.end() ? std::string() : it->second;
+        });
+        EXPECT_EQ(check.outcome, c.outcome);
+        EXPECT_EQ(c.outcome == Outcome::Usable ? check.platform : check.problem, c.platformOrProblem);
+    }
+    // Without the plugin, a compositor that answers is of no use either.
+    fs::remove(plugins / "libqwayland-generic.so");
+    const platform::DisplayCheck noPlugin = platform::CheckDisplay([&](const std::string& name) -> std::string {
+        if (name == "WAYLAND_DISPLAY") return socketPath;
+        if (name == "QT_QPA_PLATFORM_PLUGIN_PATH") return plugins.string();
+        if (name == "QT_QPA_PLATFORM") return "wayland";
+        return {};
+    });
+    EXPECT_EQ(noPlugin.outcome, Outcome::Unreachable);
+    ::close(listener);
 }
 
 // Sources of audio that stall or fail: a read error is told, not taken for the end; a FIFO

@@ -342,6 +342,56 @@ TEST(KavrikProcess, AMissingRecordingGivesOneLineAndStatusTwo) {
     EXPECT_EQ(err, "kavrik: --show: unknown option NOPE (PREAM, SPDU, MPDU, LPDU, BDU, HFNPDU, HEX, VERB or all)\n");
 }
 
+// Started outside any work folder (the applications menu of a desktop, a shell in the home),
+// kavrik keeps its files in the user's folders: the system table is saved there and the files
+// there are read at the next start; Log to Disk writes into the user's data folder.
+TEST(KavrikProcess, OutsideAWorkFolderTheUsersFoldersAreUsed) {
+    struct Case {
+        const char* name;
+        const char* xdg;  // XDG_CONFIG_HOME and XDG_DATA_HOME below the home; empty: unset
+        const char* configs;
+        const char* logs;
+    };
+    const Case cases[] = {
+        {"XDG folders set", "xdg", "xdg/config/kavrik", "xdg/data/kavrik/logfiles"},
+        {"XDG folders unset", "", ".config/kavrik", ".local/share/kavrik/logfiles"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path empty = dir.path / "empty";
+        const fs::path home = dir.path / "home";
+        fs::create_directories(empty);
+        fs::create_directories(home);
+        std::string environment = "cd " + empty.string() + " && env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME=" + home.string();
+        if (*c.xdg != 0) {
+            environment +=
+                " XDG_CONFIG_HOME=" + (home / c.xdg / "config").string() + " XDG_DATA_HOME=" + (home / c.xdg / "data").string();
+        }
+        const std::string run = environment + " " + KAVRIK_PROGRAM + " --input " + (kSamples / "demo.wav").string() +
+                                kTranscriptOptions + " --log-to-disk";
+        std::string out;
+        ASSERT_EQ(std::system((run + " >/dev/null 2>" + (dir.path / "err").string()).c_str()), 0);
+        EXPECT_TRUE(fs::is_empty(empty));
+        EXPECT_EQ(fs::file_size(home / c.configs / "kavrik.dat"), 23568u);
+        EXPECT_GT(fs::file_size(home / c.logs / "May05.txt"), 0u);
+
+        // The next start reads the user's files: names of its own for every station.
+        {
+            std::ofstream names(home / c.configs / "kavrik.txt", std::ios::binary);
+            for (int i = 0; i < 128; ++i) names << "OWN NAME\r\n";
+        }
+        std::FILE* pipe = ::popen(run.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+        EXPECT_EQ(::pclose(pipe), 0);
+        EXPECT_NE(out.find("OWN NAME"), std::string::npos);
+        EXPECT_EQ(out.find("SHANNON"), std::string::npos);
+        EXPECT_TRUE(fs::is_empty(empty));
+    }
+}
+
 TEST(KavrikProcess, SigtermOrSigintSavesTheSystemTableAndEndsWithStatusZero) {
     for (const int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");

@@ -1,5 +1,5 @@
-// Where the installed kavrik keeps configs/ and logfiles/: its own folder when it may write
-// there, else the user's data folder with the installed configs copied over.
+// Where kavrik keeps its configuration files and logs: a work folder when there is one it may
+// write, else the user's configuration and data folders with the work folder's configs copied.
 #include "work_folder.h"
 
 #include <gtest/gtest.h>
@@ -39,26 +39,32 @@ protected:
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    // The folder chosen by a user who owns the home but not the installation (root may write
+    // The folders chosen by a user who owns the home but not the installation (root may write
     // anywhere, so a root test run asks as another user).
-    fs::path ChosenByUser(const std::string& xdgDataHome = "") {
-        if (getuid() != 0) return UsableWorkFolder(install, {home, xdgDataHome});
+    WorkFolders ChosenByUser(const UserFolders& user) {
+        if (getuid() != 0) return ChooseWorkFolders(install, true, {}, user);
         chmod(root.c_str(), 0777);  // the answer is written by the other user
-        const uid_t user = 65534;
-        for (const auto& entry : fs::recursive_directory_iterator(home)) EXPECT_EQ(chown(entry.path().c_str(), user, user), 0);
-        EXPECT_EQ(chown(home.c_str(), user, user), 0);
+        const uid_t id = 65534;
+        for (const auto& entry : fs::recursive_directory_iterator(home)) EXPECT_EQ(chown(entry.path().c_str(), id, id), 0);
+        EXPECT_EQ(chown(home.c_str(), id, id), 0);
         const fs::path answer = root / "answer";
         const pid_t child = fork();
         if (child == 0) {
-            if (setgid(user) != 0 || setuid(user) != 0) _exit(1);
-            const fs::path chosen = UsableWorkFolder(install, {home, xdgDataHome});
-            std::ofstream(answer.string() + "-" + std::to_string(getpid())) << chosen.string();
+            if (setgid(id) != 0 || setuid(id) != 0) _exit(1);
+            const WorkFolders chosen = ChooseWorkFolders(install, true, {}, user);
+            std::ofstream(answer.string() + "-" + std::to_string(getpid())) << chosen.configs.string() << '\n'
+                                                                            << chosen.logs.string();
             _exit(0);
         }
         int status = 0;
         waitpid(child, &status, 0);
-        return Read(answer.string() + "-" + std::to_string(child));
+        std::ifstream in(answer.string() + "-" + std::to_string(child));
+        std::string configs, logs;
+        std::getline(in, configs);
+        std::getline(in, logs);
+        return {configs, logs};
     }
+    WorkFolders ChosenByUser() { return ChosenByUser({home.string(), "", ""}); }
 
     fs::path root = MakeRoot();
     fs::path install = root / "opt" / "KAVRIK";
@@ -66,24 +72,67 @@ protected:
 };
 
 TEST_F(WorkFolderTest, WritableFolderIsUsedAsItIs) {
-    EXPECT_EQ(UsableWorkFolder(install, {home.string(), ""}), install);
+    EXPECT_EQ(ChooseWorkFolders(install, true, {}, {home.string(), "", ""}), (WorkFolders{install / "configs", install}));
     EXPECT_FALSE(fs::exists(home / ".local"));
+    EXPECT_FALSE(fs::exists(home / ".config"));
 }
 
-TEST_F(WorkFolderTest, ReadOnlyInstallationUsesTheUsersDataFolder) {
+// Which folder wins: --workdir, then the current folder with configs/, then the program's folder
+// with configs/, then the user's own folders.
+TEST_F(WorkFolderTest, TheWorkFolderIsTheFirstOfTheGivenCurrentAndProgramFolders) {
+    const fs::path current = root / "current";
+    const fs::path program = root / "program";
+    const fs::path userConfigs = home / ".config" / "kavrik";
+    const fs::path userData = home / ".local" / "share" / "kavrik";
+    struct Case {
+        const char* name;
+        bool given, currentHasConfigs, programHasConfigs;
+        WorkFolders expected;
+    };
+    const Case cases[] = {
+        {"--workdir without configs/", true, false, true, {current / "configs", current}},
+        {"current folder with configs/", false, true, true, {current / "configs", current}},
+        {"program folder with configs/", false, false, true, {program / "configs", program}},
+        {"no work folder", false, false, false, {userConfigs, userData}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const fs::path& folder : {current, program, home}) fs::remove_all(folder);
+        fs::create_directories(home);
+        fs::create_directories(current);
+        fs::create_directories(program);
+        if (c.currentHasConfigs) fs::create_directories(current / "configs");
+        if (c.programHasConfigs) {
+            fs::create_directories(program / "configs");
+            Write(program / "configs" / "kavrik.txt", "PROGRAM NAMES\r\n");
+        }
+        EXPECT_EQ(ChooseWorkFolders(current, c.given, program, {home.string(), "", ""}), c.expected);
+        EXPECT_EQ(fs::is_directory(userData / "logfiles"), c.expected.logs == userData);
+    }
+}
+
+TEST_F(WorkFolderTest, ReadOnlyInstallationUsesTheUsersFolders) {
+    // Before, the user's copy of the configuration lived in the data folder: it comes along.
     fs::create_directories(home / ".local/share/kavrik/configs");
     Write(home / ".local/share/kavrik/configs/kavrik.ini", "my settings\r\n");
     fs::permissions(install, fs::perms(0555));
+    const fs::path configs = home / ".config" / "kavrik";
     const fs::path data = home / ".local" / "share" / "kavrik";
-    EXPECT_EQ(ChosenByUser(), data);
-    EXPECT_EQ(Read(data / "configs" / "kavrik.txt"), "INSTALLED NAMES\r\n");
-    EXPECT_EQ(Read(data / "configs" / "kavrik.ini"), "my settings\r\n");  // the user's own copy stays
+    EXPECT_EQ(ChosenByUser(), (WorkFolders{configs, data}));
+    EXPECT_EQ(Read(configs / "kavrik.txt"), "INSTALLED NAMES\r\n");
+    EXPECT_EQ(Read(configs / "kavrik.ini"), "my settings\r\n");  // the user's own copy stays
+    EXPECT_TRUE(fs::is_directory(data / "logfiles"));
+    Write(configs / "kavrik.txt", "MY NAMES\r\n");
+    EXPECT_EQ(ChosenByUser(), (WorkFolders{configs, data}));
+    EXPECT_EQ(Read(configs / "kavrik.txt"), "MY NAMES\r\n");
 }
 
-TEST_F(WorkFolderTest, XdgDataHomeIsUsedWhenAbsolute) {
+TEST_F(WorkFolderTest, XdgFoldersAreUsedWhenAbsolute) {
     fs::permissions(install, fs::perms(0555));
-    EXPECT_EQ(ChosenByUser((home / "xdg").string()), home / "xdg" / "kavrik");
-    EXPECT_EQ(ChosenByUser("relative"), home / ".local" / "share" / "kavrik");
+    EXPECT_EQ(ChosenByUser({home.string(), (home / "data").string(), (home / "conf").string()}),
+              (WorkFolders{home / "conf" / "kavrik", home / "data" / "kavrik"}));
+    EXPECT_EQ(ChosenByUser({home.string(), "relative", "relative"}),
+              (WorkFolders{home / ".config" / "kavrik", home / ".local" / "share" / "kavrik"}));
 }
 
 }  // namespace

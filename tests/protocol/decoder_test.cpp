@@ -1,30 +1,20 @@
-// The decoder as the modem sees it, and its state shared with the window thread.
+// The decoder as the modem's hand-over drives it, and its state shared with the window thread.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <string>
 #include <thread>
 
-#include "modem/exact_receiver.h"
 #include "pdu_builders.h"
 #include "protocol/decoder.h"
 #include "protocol/text_format.h"
 #include "recording_ports.h"
+#include "ui/squitters/squitters_panes.h"
 
 namespace kavrik::protocol {
 namespace {
 
 using test::DecoderFixture;
-
-TEST(Decoder, PlugsIntoTheReceiver) {
-    DecoderFixture f;
-    modem::ExactReceiver receiver(f.decoder);
-    const modem::SampleBlock silence{};
-    for (int i = 0; i < 40; ++i) receiver.ProcessBlock(silence);
-    EXPECT_EQ(f.window.spectrumUpdates, 40);
-    EXPECT_EQ(f.window.statusLine, "Listening");
-    EXPECT_EQ(f.decoder.WindowText(), "");
-}
 
 TEST(Decoder, PreambleReportReachesStatusLineAndText) {
     DecoderFixture f;
@@ -34,8 +24,6 @@ TEST(Decoder, PreambleReportReachesStatusLineAndText) {
     f.decoder.ReportPreamble(modem::MakePreambleReport(4, 0, 0.0f, 100));
     EXPECT_EQ(f.window.statusLine, "Preamble 600  bps 1.8 sec Interleaver FREQ ERR -50.000000 Hz Errors 27");
     EXPECT_EQ(f.Burst(pdu::BuildDownlinkMpdu({}, {})), f.window.statusLine + "\r\n");
-    f.decoder.ShowListening();
-    EXPECT_EQ(f.window.statusLine, "Listening");
 }
 
 TEST(Decoder, DecodersShareNothing) {
@@ -70,13 +58,13 @@ TEST(Decoder, WindowThreadOperationsRunAlongsideDecoding) {
     f.decoder.Options().lpdu = true;
     std::atomic<bool> done{false};
     std::thread window([&] {
-        SquittersWindowState state;
+        ui::SquittersWindowState state;
         while (!done) {
             f.decoder.AgeAircraft();
             f.decoder.ShowAircraftDetails(0);
             f.decoder.DeleteAircraftAt(1);
             f.decoder.TickSquitterClock();
-            f.decoder.UpdateSquittersWindow(SquitterRecord{}, true, state);
+            ui::UpdateSquittersWindow(SquitterRecord{}, true, state, f.decoder.Lookups());
             if (f.decoder.WindowText().size() > 50000) f.decoder.ClearWindowText();
         }
     });

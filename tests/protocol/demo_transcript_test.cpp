@@ -12,6 +12,7 @@
 #include "protocol/decoder.h"
 #include "tools/synth/pcm.h"
 #include "tools/synth/traffic.h"
+#include "ui/program/fan_out.h"
 
 namespace kavrik::protocol {
 namespace {
@@ -34,7 +35,8 @@ std::string DecodeAudio(const std::vector<float>& audio) {
     Decoder decoder(window, log, feed, clock);
     auto& o = decoder.Options();
     o.spdu = o.pream = o.mpdu = o.lpdu = o.hfnpdu = o.bdu = o.verb = true;
-    auto receiver = std::make_unique<modem::ExactReceiver>(decoder);
+    program::FanOut events(decoder, window, log, feed);
+    auto receiver = std::make_unique<modem::ExactReceiver>(events);
     const std::vector<std::int16_t> pcm = synth::ToPcm16(audio);  // as the WAV file stores it
     modem::SampleBlock block;
     for (std::size_t i = 0; i + modem::kBlockSamples <= pcm.size(); i += modem::kBlockSamples) {

@@ -17,6 +17,7 @@
 #include "pdu_builders.h"
 #include "protocol/decoder.h"
 #include "recording_ports.h"
+#include "ui/squitters/squitters_panes.h"
 
 namespace kavrik::protocol {
 namespace {
@@ -361,7 +362,7 @@ TEST(GoldenBursts, AircraftDetailsLine) {
     EXPECT_EQ(f.window.details, f.decoder.ShowAircraftDetails(1));
 }
 
-std::string Panes(const SquittersWindowTexts& t) {
+std::string Panes(const ui::SquittersWindowTexts& t) {
     return "[1026]" + t.acknowledgements + "[1027]" + t.assignments + "[1028]" + t.groundStationStatus + "\r\n[1030]" +
            t.stations;
 }
@@ -379,9 +380,9 @@ TEST(GoldenBursts, SquittersWindowPanes) {
         second.third = {99, 1, 0x3};
         f.decoder.DispatchFrame(pdu::BuildSquitter(second));
         ASSERT_EQ(f.window.posted.size(), 2u);
-        SquittersWindowState state;
-        const SquittersWindowTexts first = f.decoder.UpdateSquittersWindow(f.window.posted[0], smart, state);
-        const SquittersWindowTexts next = f.decoder.UpdateSquittersWindow(f.window.posted[1], smart, state);
+        ui::SquittersWindowState state;
+        const ui::SquittersWindowTexts first = ui::UpdateSquittersWindow(f.window.posted[0], smart, state, f.decoder.Lookups());
+        const ui::SquittersWindowTexts next = ui::UpdateSquittersWindow(f.window.posted[1], smart, state, f.decoder.Lookups());
         ExpectGolden(smart ? "squitters_window_smart" : "squitters_window_plain", Panes(first) + Panes(next));
     }
 }

@@ -1,4 +1,4 @@
-// Ports that record what the decoder tells the window, the log and the feed.
+// Ports that record what the decoder and the program's fan-out tell the window, the log and the feed.
 #pragma once
 
 #include <string>
@@ -8,13 +8,13 @@
 #include "protocol/aircraft_table.h"
 #include "protocol/decoder.h"
 #include "protocol/ports.h"
+#include "ui/program/fan_out.h"
 
 namespace kavrik::protocol::test {
 
 class RecordingWindow : public WindowPort {
 public:
     void SetStatusLine(std::string_view text) override { statusLine = text; }
-    void ShowListening() override { statusLine = "Listening"; }
     void SetSquitterLine(std::string_view text) override { squitterLine = text; }
     void SetAircraftDetails(std::string_view text) override { details = text; }
     void AircraftListInsert(int position, std::string_view flightId) override {
@@ -32,8 +32,6 @@ public:
         calls.push_back("reset");
     }
     void PostSquitterUpdate(const SquitterRecord& record) override { posted.push_back(record); }
-    void PostSpectrumUpdate(const modem::SampleBlock&) override { ++spectrumUpdates; }
-    void RestartSquitterClockTimer() override { ++timerRestarts; }
     void WindowTextChanged() override { ++windowTextChanges; }
     void FrameFlushed(std::string_view text) override { flushed.emplace_back(text); }
 
@@ -44,8 +42,6 @@ public:
     std::vector<std::string> calls;  // list operations in order
     std::vector<SquitterRecord> posted;
     std::vector<std::string> flushed;  // each burst's text as flushed, in order
-    int spectrumUpdates = 0;
-    int timerRestarts = 0;
     int windowTextChanges = 0;
 };
 
@@ -73,12 +69,14 @@ struct DecoderFixture {
     RecordingFeed feed;
     FixedWallClock clock{{2024, 5, 4, 22, 59, 30}, {2024, 5, 5, 0, 0, 30}};
     Decoder decoder{window, log, feed, clock};
+    program::FanOut events{decoder, window, log, feed};
+    int clockSets = 0;  // bursts that said a valid squitter set the clock
 
-    // Hands a burst over as the modem does and returns the text its end flushed (empty when it
-    // printed nothing).
+    // Hands a burst over as the modem does, through the program's fan-out, and returns the text
+    // its end flushed (empty when it printed nothing).
     std::string Burst(const std::vector<std::uint8_t>& bytes) {
         const std::size_t before = window.flushed.size();
-        decoder.DispatchFrame(bytes);
+        if (events.DispatchFrame(bytes)) ++clockSets;
         return window.flushed.size() > before ? window.flushed.back() : std::string();
     }
 };

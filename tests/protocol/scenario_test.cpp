@@ -133,7 +133,7 @@ TEST(Scenario, FailedSquitterChangesNothingButValid) {
     DecoderFixture f;
     f.Burst(Squitter(5, 2, 10, 7));
     f.Burst(Performance(5, 0x2A, "AFR123"));
-    const int restarts = f.window.timerRestarts;
+    const int clockSets = f.clockSets;
     const std::size_t posted = f.window.posted.size();
     std::vector<std::uint8_t> bad = Squitter(9, 4, 2000, 8);
     bad[64] ^= 1;
@@ -141,7 +141,7 @@ TEST(Scenario, FailedSquitterChangesNothingButValid) {
     EXPECT_EQ(f.decoder.Squitter().valid, 0);
     EXPECT_EQ(f.decoder.Squitter().groundStationId, 5);
     EXPECT_EQ(f.decoder.SquitterClockSeconds(), 320 + 64 / 13);
-    EXPECT_EQ(f.window.timerRestarts, restarts);
+    EXPECT_EQ(f.clockSets, clockSets);
     EXPECT_EQ(f.window.posted.size(), posted);
     EXPECT_EQ(f.window.list, std::vector<std::string>{"AFR123"});
     // The next valid squitter is compared with the last valid one (station 5, offset 2).
@@ -155,14 +155,14 @@ TEST(Scenario, ClockRunsPastMidnightUntilTheNextSquitter) {
     EXPECT_EQ(f.decoder.SquitterClockSeconds(), 0);
     f.Burst(Squitter(5, 12, 2699));
     EXPECT_EQ(f.decoder.SquitterClockSeconds(), 86368 + 29);
-    EXPECT_EQ(f.window.timerRestarts, 1);
+    EXPECT_EQ(f.clockSets, 1);
     for (int i = 0; i < 5; ++i) f.decoder.TickSquitterClock();
     const std::string late = f.Burst(pdu::BuildDownlinkMpdu({5, 1, 0x2A}, {}));
     EXPECT_EQ(late.rfind("\r\n[MPDU 24:00:02 AIR 2A SLOT ", 0), 0u) << late;
     // The new day's first frame sets it back; the offset differs, so the table is emptied too.
     f.Burst(Squitter(5, 0, 0));
     EXPECT_EQ(f.decoder.SquitterClockSeconds(), 0);
-    EXPECT_EQ(f.window.timerRestarts, 2);
+    EXPECT_EQ(f.clockSets, 2);
     f.decoder.TickSquitterClock();
     const std::string early = f.Burst(pdu::BuildDownlinkMpdu({5, 1, 0x2A}, {}));
     EXPECT_EQ(early.rfind("\r\n[MPDU 00:00:01 AIR 2A SLOT ", 0), 0u) << early;

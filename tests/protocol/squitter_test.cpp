@@ -86,10 +86,10 @@ TEST(Squitter, DispatchAndSquitterReceived) {
     EXPECT_FALSE(f.decoder.DispatchFrame(uplink));
     EXPECT_TRUE(f.decoder.DispatchFrame(squitter));
     EXPECT_FALSE(f.decoder.DispatchFrame(downlink));
-    EXPECT_TRUE(f.decoder.DispatchFrame(squitter));
+    EXPECT_TRUE(f.decoder.DecodeBurst(squitter));
+    f.decoder.PrintBurst();
     EXPECT_FALSE(f.decoder.DispatchFrame(broken));
     EXPECT_FALSE(f.decoder.DispatchFrame({}));
-    EXPECT_EQ(f.window.timerRestarts, 3);
     EXPECT_EQ(f.window.posted.size(), 3u);
 }
 

@@ -29,6 +29,7 @@ public:
         std::filesystem::remove_all(path_, ignored);
     }
     const std::filesystem::path& Path() const { return path_; }
+    std::filesystem::path Configs() const { return path_ / "configs"; }
     void Write(const std::string& name, std::string_view bytes) const {
         std::ofstream(path_ / "configs" / name, std::ios::binary) << bytes;
     }
@@ -66,7 +67,7 @@ TEST(StationData, NamesFile) {
     StationData data;
     EXPECT_EQ(data.StationName(10), "UNKNOWN");
     EXPECT_EQ(data.StationName(16), "AGANA - GUAM");
-    data.Load(folder.Path());
+    data.Load(folder.Configs());
     EXPECT_EQ(data.StationName(2), "C");
     EXPECT_EQ(data.StationName(3), "UNKNOWN");
     EXPECT_EQ(data.StationName(16), "UNKNOWN");
@@ -78,12 +79,12 @@ TEST(StationData, NamesFile) {
 TEST(StationData, MissingFilesKeepDefaults) {
     TempFolder folder;
     StationData data;
-    data.Load(folder.Path());
+    data.Load(folder.Configs());
     EXPECT_EQ(data.StationName(1), "SAN FRANCISCO - CALIFORNIA");
     EXPECT_FALSE(data.TableMatches());
     EXPECT_EQ(data.CurrentSettings().airmasterLogPath, "");
     // Saving the never-loaded table writes a file of zeros.
-    EXPECT_TRUE(data.Save(folder.Path()));
+    EXPECT_TRUE(data.Save(folder.Configs()));
     EXPECT_EQ(folder.Read("kavrik.dat"), std::string(kSystemTableFileBytes, '\0'));
 }
 
@@ -99,16 +100,16 @@ TEST(StationData, ShortTableFileFillsWhatItHas) {
     ASSERT_EQ(full.size(), kSystemTableFileBytes);
     folder.Write("kavrik.dat", AsText(Bytes(full.begin(), full.begin() + 30)));
     StationData data;
-    data.Load(folder.Path());
+    data.Load(folder.Configs());
     EXPECT_TRUE(data.TableMatches());
     EXPECT_EQ(data.StoredTableVersion(), 0x321);
     EXPECT_EQ(data.StoredTable().records[0].id, 7);
     EXPECT_EQ(data.StoredTable().records[0].frequencies[0].hz, 0);
     // The whole table round-trips through the file.
     folder.Write("kavrik.dat", AsText(full));
-    data.Load(folder.Path());
+    data.Load(folder.Configs());
     EXPECT_EQ(data.StationFrequencyOf(7, 1), 11384000);
-    EXPECT_TRUE(data.Save(folder.Path()));
+    EXPECT_TRUE(data.Save(folder.Configs()));
     EXPECT_EQ(folder.Read("kavrik.dat"), AsText(full));
 }
 
@@ -120,8 +121,8 @@ TEST(StationData, VersionMinusOneIsNotWrittenBack) {
     const std::string file = AsText(SerializeSystemTable(table));
     folder.Write("kavrik.dat", file);
     StationData data;
-    data.Load(folder.Path());
-    EXPECT_TRUE(data.Save(folder.Path()));
+    data.Load(folder.Configs());
+    EXPECT_TRUE(data.Save(folder.Configs()));
     EXPECT_EQ(folder.Read("kavrik.dat"), file);
 }
 
@@ -130,7 +131,7 @@ TEST(StationData, FailedWriteKeepsTheOldFile) {
     folder.Write("kavrik.dat", "old");
     std::filesystem::create_directories(folder.Path() / "configs" / "kavrik.dat.new");  // blocks the write
     StationData data;
-    EXPECT_FALSE(data.Save(folder.Path()));
+    EXPECT_FALSE(data.Save(folder.Configs()));
     EXPECT_EQ(folder.Read("kavrik.dat"), "old");
 }
 
@@ -143,24 +144,24 @@ TEST(StationData, FilesThatAreNoFilesAreIgnoredWithALineEach) {
     ASSERT_EQ(::mkfifo((configs / "kavrik.ini").c_str(), 0644), 0);
     std::filesystem::create_symlink("/dev/zero", configs / "kavrik.dat");
     StationData data;
-    EXPECT_EQ(data.Load(folder.Path()), (std::vector<std::string>{
-                                            "Ignored " + (configs / "kavrik.txt").string() + ": a directory, not a file",
-                                            "Ignored " + (configs / "kavrik.dat").string() + ": a device, not a file",
-                                            "Ignored " + (configs / "kavrik.ini").string() + ": a FIFO, not a file",
-                                        }));
+    EXPECT_EQ(data.Load(folder.Configs()), (std::vector<std::string>{
+                                               "Ignored " + (configs / "kavrik.txt").string() + ": a directory, not a file",
+                                               "Ignored " + (configs / "kavrik.dat").string() + ": a device, not a file",
+                                               "Ignored " + (configs / "kavrik.ini").string() + ": a FIFO, not a file",
+                                           }));
     EXPECT_EQ(data.StationName(1), "SAN FRANCISCO - CALIFORNIA");
     EXPECT_FALSE(data.TableMatches());
     std::string failure;
-    EXPECT_FALSE(data.Save(folder.Path(), &failure));
+    EXPECT_FALSE(data.Save(folder.Configs(), &failure));
     EXPECT_EQ(failure, "System table not saved to " + (configs / "kavrik.dat").string() + ": not a regular file");
 
     std::filesystem::remove(configs / "kavrik.dat");
     SystemTable table;
     table.version = 0x123;
     folder.Write("kavrik.dat", AsText(SerializeSystemTable(table)) + std::string(100000, '\xff'));
-    EXPECT_TRUE(data.Load(folder.Path()).size() == 2);
+    EXPECT_TRUE(data.Load(folder.Configs()).size() == 2);
     EXPECT_EQ(data.StoredTableVersion(), 0x123);
-    EXPECT_TRUE(data.Save(folder.Path(), &failure));
+    EXPECT_TRUE(data.Save(folder.Configs(), &failure));
     EXPECT_EQ(folder.Read("kavrik.dat").size(), kSystemTableFileBytes);
 }
 
@@ -172,7 +173,7 @@ TEST(StationData, HostileTableFileStaysInsideTheRecords) {
     TempFolder folder;
     folder.Write("kavrik.dat", AsText(SerializeSystemTable(table)));
     StationData data;
-    data.Load(folder.Path());
+    data.Load(folder.Configs());
     EXPECT_EQ(data.StoredTable().RecordsInUse(), 128);
     EXPECT_EQ(data.StationFrequencyOf(9, 21), 21);
     EXPECT_EQ(data.StationFrequencyOf(9, 0), 0);
@@ -305,7 +306,7 @@ TEST(Settings, AirmasterAndDdeLines) {
     TempFolder folder;
     folder.Write("kavrik.ini", "[Airmaster log]\nam.log\n");
     StationData data;
-    data.Load(folder.Path());
+    data.Load(folder.Configs());
     EXPECT_EQ(data.CurrentSettings().airmasterLogPath, "am.log");
 }
 

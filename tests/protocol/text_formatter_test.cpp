@@ -150,7 +150,7 @@ TEST(TextFromRecords, ASystemTablePacketFlushesTheTextOfTheUnitsBeforeIt) {
     DecoderFixture f;
     f.decoder.Options().lpdu = true;
     f.decoder.Options().hfnpdu = true;
-    f.decoder.DispatchFrame(
+    f.events.DispatchFrame(
         DownlinkFrom(0x2A, {Unnumbered(PerformanceOf("AFR123")), Unnumbered(pdu::BuildSystemTableHfnpdu(TablePacket())),
                             Unnumbered(AcarsFrom("AFR123", true))}));
     ASSERT_EQ(f.window.flushed.size(), 2u);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "handler_fixture.h"
 #include "install_fixture.h"
@@ -266,6 +267,57 @@ TEST_F(InstallJobTest, ProblemsFailTheInstallation) {
         EXPECT_NE(log.find(appDir + "/readme.txt\r\n"), std::string::npos);
         EXPECT_NE(log.find(appDir + "/error.log\r\n"), std::string::npos);
     }
+}
+
+// Undo takes back what the job made, whether it was stopped on the way or had finished (the
+// user quits setup while its copying runs): the home as it was, no uninstaller registered, no
+// count left on the shared library. (The shared files' folder is there already, as on a real
+// system: setup records only the last level of a file's folder it makes.)
+TEST_F(InstallJobTest, UndoTakesBackEverythingTheJobMade) {
+    fs::create_directories(product.home + "/.local/opt/common");
+    const auto homeBefore = Tree(product.home);
+    for (const std::uint32_t stopAt : {3u, 0u}) {
+        SCOPED_TRACE(stopAt == 0 ? "finished" : "stopped");
+        SetupDescription d = SetupDescription::Build(product.Host());
+        struct StoppingProgress final : Progress {
+            InstallJob* job = nullptr;
+            std::uint32_t stopAt = 0, steps = 0;
+            void SetRange(std::uint32_t) override {}
+            void Step() override {
+                if (++steps == stopAt) job->RequestStop();
+            }
+            void SetStatus(std::string_view) override {}
+        } stopping;
+        stopping.stopAt = stopAt;
+        InstallJob job(d, {*registry, libraries, stopping}, {product.media + "/setup.zip", std::chrono::milliseconds(0)});
+        stopping.job = &job;
+        job.Execute();
+        EXPECT_EQ(job.stopped(), stopAt != 0);
+        EXPECT_NE(Tree(product.home), homeBefore);
+        EXPECT_EQ(job.Undo(), std::vector<std::string>{});
+        d.WriteRecord();  // nothing left to write
+        EXPECT_EQ(Tree(product.home), homeBefore);
+        EXPECT_TRUE(registry->SubKeyNames(RegistryRoot::LocalMachine, platform::kUninstallKey).empty());
+        EXPECT_TRUE(registry->ValueNames(RegistryRoot::LocalMachine, platform::kSharedDllsKey).empty());
+        EXPECT_FALSE(registry->KeyExists(RegistryRoot::CurrentUser, "Software\\Torvel\\Demo"));
+    }
+}
+
+// Hold keeps the job at the next record boundary until it is let go or stopped.
+TEST_F(InstallJobTest, HeldJobWaitsAtARecordBoundary) {
+    SetupDescription d = SetupDescription::Build(product.Host());
+    InstallJob job(d, {*registry, libraries, progress}, {product.media + "/setup.zip", std::chrono::milliseconds(0)},
+                   [&] { done = true; });
+    job.Hold(true);
+    job.Start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(done);
+    EXPECT_EQ(progress.steps, 0u);
+    job.Hold(false);
+    job.Wait();
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(job.stopped());
+    EXPECT_EQ(progress.steps, testing::kDemoRecordCount);
 }
 
 // A stop that comes while the last record is applied is not lost: the job ends as stopped,

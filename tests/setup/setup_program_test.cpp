@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "install_fixture.h"
 #include "platform/sqlite_registry.h"
@@ -96,6 +98,34 @@ TEST_F(SetupProgramTest, SilentInstallationOnADesktopShowsNoWindows) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("Create shortcuts"), std::string::npos);
     EXPECT_TRUE(fs::exists(appDir + "/setup.log"));
+}
+
+// A display that is named but cannot be used: an installation that needs the wizard says so in
+// one line and ends with 2, installing nothing; a silent one needs no window and goes ahead.
+TEST_F(SetupProgramTest, ADisplayThatCannotBeUsedIsSaidInOneLine) {
+    const std::string silentIni = product.dir.Read("media/Setup.ini");
+    std::string wizardIni = silentIni;
+    wizardIni.replace(wizardIni.find("SetupType=1"), 11, "SetupType=0");
+    struct Case {
+        std::string display;
+        bool silent;
+        int exitCode;
+        std::string err;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"DISPLAY=:77 ", false, 2, "setup: the X display \":77\" cannot be reached; the installation needs a window\n"},
+             {"QT_QPA_PLATFORM=bogus ", false, 2,
+              "setup: the window platform \"bogus\" is not installed; the installation needs a window\n"},
+             {"DISPLAY=:77 ", true, 0, ""},
+         }) {
+        SCOPED_TRACE(c.display + (c.silent ? "silent" : "wizard"));
+        product.dir.Write("media/Setup.ini", c.silent ? silentIni : wizardIni);
+        display = c.display;
+        const Outcome run = Run(product.media, "");
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(fs::exists(appDir + "/setup.log"), c.silent);
+    }
 }
 
 TEST_F(SetupProgramTest, TrialRunChangesNothing) {

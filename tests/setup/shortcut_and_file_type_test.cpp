@@ -26,12 +26,24 @@ TEST(DesktopEntryTest, ExecArgumentsAreQuotedAsTheRulesRequire) {
     for (const auto& [argument, quoted] : cases) EXPECT_EQ(platform::QuoteExecArgument(argument), quoted) << argument;
     EXPECT_EQ(platform::SplitArguments("  -a \"two words\"\t-b"), (std::vector<std::string>{"-a", "two words", "-b"}));
 
-    platform::ApplicationEntry app{"Demo", "/opt/My Demo/demo", {"--log", "C:\\x"}, "/opt/My Demo/demo.png", "/opt/My Demo"};
+    platform::ApplicationEntry app{
+        "Demo", "/opt/My Demo/demo", {"--log", "C:\\x"}, "/opt/My Demo/demo.png", "/opt/My Demo", "", "", ""};
     // The string escaping doubles the backslashes of the quoting once more.
     EXPECT_EQ(platform::DesktopEntryText(app),
               "[Desktop Entry]\nType=Application\nName=Demo\n"
               "Exec=\"/opt/My Demo/demo\" --log \"C:\\\\\\\\x\"\n"
               "Icon=/opt/My Demo/demo.png\nPath=/opt/My Demo\n");
+    // The menu's keys; the list of categories ends with its separator.
+    for (const char* categories : {"HamRadio;Network", "HamRadio;Network;"}) {
+        app.comment = "Demo\nreceiver";
+        app.categories = categories;
+        app.startupWmClass = "demo";
+        EXPECT_EQ(platform::DesktopEntryText(app),
+                  "[Desktop Entry]\nType=Application\nName=Demo\n"
+                  "Exec=\"/opt/My Demo/demo\" --log \"C:\\\\\\\\x\"\n"
+                  "Icon=/opt/My Demo/demo.png\nPath=/opt/My Demo\nComment=Demo\\nreceiver\n"
+                  "Categories=HamRadio;Network;\nStartupWMClass=demo\n");
+    }
     EXPECT_EQ(platform::DesktopEntryText(platform::LinkEntry{"Site", "https://example.org/a b"}),
               "[Desktop Entry]\nType=Link\nName=Site\nURL=https://example.org/a b\n");
 }
@@ -56,6 +68,17 @@ TEST_F(ShortcutHandlerTest, WritesEntriesAndRecordsFoldersAndFiles) {
     }
     EXPECT_EQ(progress.statuses, (std::vector<std::string>{"Create shortcuts", ""}));
     EXPECT_EQ(dir.Read("menu/Group/Demo.desktop"), "[Desktop Entry]\nType=Application\nName=Demo\nExec=/opt/demo/demo\n");
+    // The description's text and [DESKTOP_ENTRY] keys go into the application entries.
+    variables.Set("ProductDescription", "Demo receiver");
+    variables.Set("DesktopCategories", "HamRadio;Network;");
+    variables.Set("DesktopStartupWMClass", "demo");
+    {
+        ShortcutHandler shortcuts(variables, record, errors, progress);
+        shortcuts.Apply("s,%Menu%/Group/Demo,%AppDir%/demo");
+    }
+    EXPECT_EQ(dir.Read("menu/Group/Demo.desktop"),
+              "[Desktop Entry]\nType=Application\nName=Demo\nExec=/opt/demo/demo\nComment=Demo receiver\n"
+              "Categories=HamRadio;Network;\nStartupWMClass=demo\n");
     EXPECT_EQ(dir.Read("menu/Group/Site.desktop"), "[Desktop Entry]\nType=Link\nName=Site\nURL=https://example.org\n");
     EXPECT_EQ(Entries("APPFOLDERS"), (std::vector<std::string>{dir / "menu/Group", dir / "menu"}));
     EXPECT_EQ(Entries("APPFILES"), (std::vector<std::string>{dir / "menu/Group/Site.desktop", dir / "menu/Group/Demo.desktop",

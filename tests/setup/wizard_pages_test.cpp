@@ -1,6 +1,7 @@
 // The wizard's pages on the real widgets, driven as a user would: texts from the language
 // file, the language switch, the destination folder and its disk space, the program folder,
 // the licence shown in full, the Finish choices, Exit Setup and the Reinstall dialog.
+#include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -9,6 +10,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/dialog/dialog_units.h"
 #include "platform/library_call.h"
@@ -242,11 +246,50 @@ TEST_F(WizardPagesTest, ProgramFolderListsTheMenuFolders) {
     EXPECT_EQ(Variable("OutputProgramGroup"), "Demo");
 }
 
+// A text with "&" underlines its letter, and Alt with the letter puts the focus on the box
+// the text stands beside or above.
+TEST_F(WizardPagesTest, MnemonicsOfTheTextsMoveTheFocusToTheirBoxes) {
+    Build();
+    const std::vector<std::pair<std::string, std::string>> texts = {{"UserInfoText2", "&Name:"},
+                                                                    {"UserInfoText3", "&Station:"},
+                                                                    {"UserInfoText4", "&Locator:"},
+                                                                    {"ProgmanText2", "&Program Folders:"},
+                                                                    {"ProgmanText3", "E&xisting Folders:"}};
+    for (const auto& [name, text] : texts) description_->variables.Set(name, text);
+    struct Case {
+        const char* page;
+        int label;
+        Qt::Key key;
+        int control;
+    };
+    const std::vector<Case> cases = {{"page4", 1011, Qt::Key_S, 1030},
+                                     {"page4", 1012, Qt::Key_L, 1031},
+                                     {"page6", 1011, Qt::Key_X, 1017},
+                                     {"page6", 1010, Qt::Key_P, 1005}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.page) + " " + std::to_string(c.label));
+        Robot robot;
+        robot.Then(c.page, [&](QWidget& page) {
+            auto* label = Control<QLabel>(page, c.label);
+            auto* control = Control(page, c.control);
+            EXPECT_EQ(label->buddy(), control);
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+            EXPECT_NE(QApplication::focusWidget(), control);
+            QTest::keyClick(&page, c.key, Qt::AltModifier);
+            EXPECT_EQ(QApplication::focusWidget(), control);
+            Robot::ClickOn(page, 1000);
+        });
+        EXPECT_EQ(ShowPage(c.page[4] - '0'), kPageBack);
+        EXPECT_TRUE(robot.finished());
+    }
+}
+
 TEST_F(WizardPagesTest, LicenceIsShownInFull) {
     Robot robot;
     robot.Then("page2", [](QWidget& page) {
         auto* text = Control<QPlainTextEdit>(page, 1005);
-        EXPECT_EQ(text->toPlainText(), QString::fromLatin1("Licence \xFF\nsecond line\n"));
+        // Its hard-wrapped lines joined, for the box to wrap to its width.
+        EXPECT_EQ(text->toPlainText(), QString::fromLatin1("Licence \xFF second line\n"));
         EXPECT_TRUE(text->hasFocus());
         Robot::ClickOn(page, 7);  // No asks like Cancel
     });

@@ -67,6 +67,25 @@ TEST(WizardRules, FileTextsShowEveryByte) {
     EXPECT_EQ(FromSetupText("\xC3"), QString::fromLatin1("\xC3"));
 }
 
+// A hard-wrapped readme is joined into paragraphs the box can wrap; headings, underlines,
+// indented tables and commands, and continued lines keep their own lines.
+TEST(WizardRules, ParagraphLinesAreJoined) {
+    struct Case {
+        const char* text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"one line\nand its rest\n", "one line and its rest\n"},
+        {"first\npart\n\nsecond\n", "first part\n\nsecond\n"},
+        {"Title\n=====\nbody\ntext\n", "Title\n=====\nbody text\n"},
+        {"intro:\n  table  row\n  table  row\nafter\n", "intro:\n  table  row\n  table  row\nafter\n"},
+        {"  cmd \\\n      more\nnext\n", "  cmd \\\n      more\nnext\n"},
+        {"end of text\nHeading\n-------\n", "end of text\nHeading\n-------\n"},
+        {"line with trailing  \n  spaces", "line with trailing  \n  spaces"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(JoinParagraphLines(QString::fromUtf8(c.text)), QString::fromUtf8(c.shown)) << c.text;
+}
+
 TEST(WizardBackground, FontDescriptions) {
     const struct {
         const char* text;

@@ -132,7 +132,7 @@ TEST_F(WizardSessionTest, ClickedThroughInstallsAsTheSilentRunDoes) {
     std::FILE* out = std::tmpfile();
     const fs::path before = fs::current_path();
     fs::current_path(silent.media);
-    const int silentExit = RunHeadless({silent.media, env, out, out}, {});
+    const int silentExit = RunHeadless({silent.media, env, out, out, {}}, {});
     fs::current_path(before);
     std::fclose(out);
     ASSERT_EQ(silentExit, 0);
@@ -202,36 +202,37 @@ TEST_F(WizardSessionTest, ExitSetupOnAnyPageInstallsNothing) {
     }
 }
 
-// Leaving while copying stops the job at a record boundary; what was made is recorded and the
-// uninstaller is not registered.
-TEST_F(WizardSessionTest, ExitSetupWhileCopyingStopsTheJob) {
+// Leaving while copying (Escape, then Exit Setup) stops the job and takes back what it made, as
+// the question says: nothing stays installed. (A job that had finished is taken back as well:
+// see InstallJobTest.UndoTakesBackEverythingTheJobMade.)
+TEST_F(WizardSessionTest, ExitSetupWhileCopyingInstallsNothing) {
+    const std::string emptyStore = RegistryDump(product, *registry);
     recordDelay = 300;
     Build();
     Robot robot;
     ClickThroughTo(robot, 7);
-    robot.Then("page8", [](QWidget& page) { QTimer::singleShot(400, &page, [&page] { Robot::ClickOn(page, 2); }); });
+    robot.Then("page8",
+               [](QWidget& page) { QTimer::singleShot(400, &page, [&page] { QTest::keyClick(&page, Qt::Key_Escape); }); });
     robot.Then("exitSetup", Robot::Click(1001));
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(Run(), 0);
     EXPECT_TRUE(robot.finished());
     EXPECT_LT(clock.elapsed(), 14 * 300);
-    const std::string appDir = product.home + "/.local/opt/Torvel/Demo";
-    EXPECT_TRUE(fs::exists(appDir + "/setup.log"));
-    EXPECT_FALSE(fs::exists(appDir + "/uninstall"));
-    EXPECT_FALSE(registry->KeyExists(platform::RegistryRoot::LocalMachine,
-                                     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Demo"));
+    EXPECT_TRUE(fs::is_empty(product.home));
+    EXPECT_EQ(RegistryDump(product, *registry), emptyStore);
 }
 
-// The job may end while Exit Setup is asked: Resume then goes on to the Finish page.
-TEST_F(WizardSessionTest, CopyingEndsWhileExitSetupIsAsked) {
+// While Exit Setup is asked the job waits; Resume lets it go on to the Finish page.
+TEST_F(WizardSessionTest, ResumeAfterExitSetupFinishesTheInstallation) {
     recordDelay = 20;
     Build();
     Robot robot;
     ClickThroughTo(robot, 7);
     robot.Then("page8", Robot::Click(2));
-    robot.Then("exitSetup", [](QWidget& dialog) {
-        QTest::qWait(1500);  // 14 records of 20 ms
+    robot.Then("exitSetup", [this](QWidget& dialog) {
+        QTest::qWait(500);
+        EXPECT_FALSE(fs::exists(product.home + "/.local/opt/Torvel/Demo/uninstall"));
         Robot::ClickOn(dialog, 1000);
     });
     robot.Then("page9", Robot::Click(1018));

@@ -1,8 +1,10 @@
 // The daily and Airmaster log files on disk, in a temporary folder, with a pinned wall clock.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -16,6 +18,7 @@
 #include "ui/log_file.h"
 #include "ui/log_files.h"
 #include "ui/log_names.h"
+#include "ui/program/fan_out.h"
 
 namespace kavrik::ui {
 namespace {
@@ -154,6 +157,38 @@ TEST(LogFile, UnwritableFileFailsSilently) {
     EXPECT_EQ(Read(airmaster), "before\r\nafter\r\n");
 }
 
+// What is no regular file is never written and never waited for: a FIFO without a reader would
+// hold the open for ever, one with a reader would take the entries away, a device would swallow
+// them. Each says why in a few words, and is left as it was.
+TEST(LogFile, WhatIsNoRegularFileIsSetAside) {
+    TempFolder folder;
+    const fs::path logs = folder.path() / "logfiles";
+    ASSERT_EQ(::mkfifo((logs / "unread").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo((logs / "read").c_str(), 0644), 0);
+    const int reader = ::open((logs / "read").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    fs::create_directory(logs / "folder");
+    fs::create_symlink("/dev/null", logs / "device");
+    struct Case {
+        const char* name;
+        std::string problem;
+    };
+    for (const Case& c : {Case{"unread", "a FIFO, not a file"}, Case{"read", "a FIFO, not a file"},
+                          Case{"folder", "a directory, not a file"}, Case{"device", "a device, not a file"}}) {
+        SCOPED_TRACE(c.name);
+        std::string problem;
+        EXPECT_FALSE(AppendLogEntry(logs / c.name, "entry\n", LoneCarriageReturns::Dropped, &problem));
+        EXPECT_EQ(problem, c.problem);
+    }
+    char byte = 0;
+    EXPECT_LE(::read(reader, &byte, 1), 0);  // nothing reached the reader
+    ::close(reader);
+    // A file that cannot be made says the system's reason.
+    std::string problem;
+    EXPECT_FALSE(AppendLogEntry(logs / "missing" / "x.txt", "entry\n", LoneCarriageReturns::Dropped, &problem));
+    EXPECT_EQ(problem, "No such file or directory");
+}
+
 // The decoder wired to the files.
 struct DecoderWithFiles {
     explicit DecoderWithFiles(const fs::path& folder) : logs(folder, kAfterMidnightUtc, "") {}
@@ -161,6 +196,7 @@ struct DecoderWithFiles {
     protocol::NullFeedPort feed;
     LogFiles logs;
     protocol::Decoder decoder{window, logs, feed, kAfterMidnightUtc};
+    program::FanOut events{decoder, window, logs, feed};
 };
 
 pdu::Bytes AcarsBurst() {
@@ -187,10 +223,10 @@ TEST(DecoderLogs, CompleteSystemTableReachesTheDailyLogWithLogToDiskOff) {
 TEST(DecoderLogs, AirmasterLogOnlyWithItsOption) {
     TempFolder folder;
     DecoderWithFiles d(folder.path());
-    d.decoder.DispatchFrame(AcarsBurst());
+    d.events.DispatchFrame(AcarsBurst());
     EXPECT_TRUE(fs::is_empty(folder.path() / "logfiles"));
     d.decoder.Options().airmasterLogs = true;
-    d.decoder.DispatchFrame(AcarsBurst());
+    d.events.DispatchFrame(AcarsBurst());
     const std::string log = Read(folder.path() / "logfiles" / "AmMay05.log");
     EXPECT_EQ(log,
               " ACARS mode: 2  Aircraft reg: .N123AB\r\nMessage label: H1  Block id: 0  [Uplink]\r\n"

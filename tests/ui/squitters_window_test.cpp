@@ -18,6 +18,7 @@
 #include "platform/dialog/dialog_units.h"
 #include "protocol/decoder.h"
 #include "recording_ports.h"
+#include "ui/program/fan_out.h"
 #include "ui/squitters/squitters_window.h"
 #include "wav_blocks.h"
 
@@ -38,7 +39,7 @@ protected:
     void SetUp() override {
         const std::string path = modem::testing::OffAirSquitterPath();
         if (!std::filesystem::exists(path)) GTEST_SKIP() << "off-air recording not found at " << path;
-        receiver = std::make_unique<modem::ExactReceiver>(decoder);
+        receiver = std::make_unique<modem::ExactReceiver>(events);
         for (const auto& block : modem::testing::ReadBlocks(path)) receiver->ProcessBlock(block);
         ASSERT_EQ(port.posted.size(), 1u) << "the recording's squitter was not decoded";
         squitter = port.posted[0];
@@ -49,6 +50,7 @@ protected:
     protocol::NullLogPort log;
     protocol::NullFeedPort feed;
     protocol::Decoder decoder{port, log, feed};
+    program::FanOut events{decoder, port, log, feed};
     std::unique_ptr<modem::ExactReceiver> receiver;
     SquitterRecord squitter;
 };
@@ -221,7 +223,7 @@ TEST(SquittersWindow, StationNamesShowEachByteAsOneCharacter) {
     protocol::NullLogPort log;
     protocol::NullFeedPort feed;
     protocol::Decoder decoder(port, log, feed);
-    decoder.LoadStationData(folder);
+    decoder.LoadStationData(folder / "configs");
     std::filesystem::remove_all(folder);
 
     SquittersWindow window(decoder);

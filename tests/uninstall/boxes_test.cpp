@@ -163,7 +163,7 @@ TEST_F(BoxesTest, ProgressBoxRunWithoutErrors) {
     EXPECT_FALSE(fs::exists(inst.app));
 }
 
-// With errors "Details..." opens the list, one line per item.
+// With errors "Details..." opens the list, one line per item, each saying what keeps it.
 TEST_F(BoxesTest, ProgressBoxWithErrorsShowsDetails) {
     testing::RecordSections s;
     inst.File("app/sub/user.txt");
@@ -185,12 +185,32 @@ TEST_F(BoxesTest, ProgressBoxWithErrorsShowsDetails) {
         QTest::mouseClick(button, Qt::LeftButton);
     });
     EXPECT_EQ(box.exec(), kEndUninstall);
-    EXPECT_EQ(details, "Folder not removed: \"" + QString::fromStdString(inst.app) + "/sub\"\nFolder not removed: \"" +
-                           QString::fromStdString(inst.app) + "\"\n");
+    EXPECT_EQ(details, "Folder not removed: \"" + QString::fromStdString(inst.app) +
+                           "/sub\" (\"user.txt\" is in it)\nFolder not removed: \"" + QString::fromStdString(inst.app) +
+                           "\" (\"setup.log\" and more are in it)\n");
 }
 
 // The job waits for the shared-file question, asked on the window thread in a box owned by the
 // progress box; Escape and the close box do not answer it.
+// The question's "&" is a mnemonic; the file's own "&" shows as it is.
+TEST_F(BoxesTest, TheSharedFileQuestionShowsItsMnemonicAndTheFileNameAsItIs) {
+    std::string texts = testing::kUninstallTexts;
+    const std::string plain = "1302=The file %1 in %2 is no longer used by any program. Remove it?";
+    texts.replace(texts.find(plain), plain.size(), "1302=The file %1 in %2 is no longer used. &Remove it?");
+    Model({}, texts);
+    SharedFileBox box(*model, "/opt/R&D/lib&x.so", nullptr);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    auto* question = Child<QLabel>(&box, 1009);
+    EXPECT_EQ(question->text(), "The file lib&&x.so in /opt/R&&D is no longer used. &Remove it?");
+    EXPECT_EQ(question->textFormat(), Qt::PlainText);
+    auto* yes = Child<QPushButton>(&box, kAnswerYes);
+    EXPECT_EQ(question->buddy(), yes);
+    Child<QPushButton>(&box, kAnswerNo)->setFocus();
+    QTest::keyClick(&box, Qt::Key_R, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), yes);
+}
+
 TEST_F(BoxesTest, SharedFileQuestionWaitsForTheAnswer) {
     const std::string first = inst.File("common/libone.so");
     const std::string second = inst.File("common/libtwo.so");

@@ -8,7 +8,9 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "process_runner.h"
 #include "record_fixture.h"
@@ -158,18 +160,37 @@ TEST_F(ProcessModesTest, WithoutADisplayNothingIsRemoved) {
     EXPECT_TRUE(TemporaryCopies().empty());
 }
 
-// A display that cannot be reached ends the worker inside Qt; its temporary copy goes all the
-// same, and nothing is removed.
+// A display that is named but cannot be used ends the worker before any window, in one line
+// and with 2; its temporary copy goes all the same, and nothing is removed. The answer variable
+// needs no window.
 TEST_F(ProcessModesTest, UnreachableDisplay) {
-    auto env = Env(false);
+    struct Case {
+        std::string variable, value, err;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"DISPLAY", ":9999",
+              "uninstall: the X display \":9999\" cannot be reached; the removal needs a window (or "
+              "KAVRIK_UNINSTALL_ANSWER=yes)\n"},
+             {"QT_QPA_PLATFORM", "bogus",
+              "uninstall: the window platform \"bogus\" is not installed; the removal needs a window (or "
+              "KAVRIK_UNINSTALL_ANSWER=yes)\n"},
+         }) {
+        SCOPED_TRACE(c.variable);
+        auto env = Env(false);
+        env[c.variable] = c.value;
+        const ProcessOutcome run = testing::RunToTheEnd({uninstaller}, env, inst.dir);
+        EXPECT_EQ(run.exitCode, 255);
+        EXPECT_EQ(run.leftBehind, std::vector<int>{2});
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_TRUE(fs::exists(uninstaller));
+        EXPECT_TRUE(fs::exists(inst.app + "/bin/program"));
+        EXPECT_TRUE(TemporaryCopies().empty());
+    }
+    auto env = Env(true);
     env["DISPLAY"] = ":9999";
-    const ProcessOutcome run = testing::RunToTheEnd({uninstaller}, env, inst.dir);
-    EXPECT_EQ(run.exitCode, 255);
-    ASSERT_EQ(run.leftBehind.size(), 1u);
-    EXPECT_NE(run.leftBehind[0], 0);
-    EXPECT_TRUE(fs::exists(uninstaller));
-    EXPECT_TRUE(fs::exists(inst.app + "/bin/program"));
-    EXPECT_TRUE(TemporaryCopies().empty());
+    const ProcessOutcome answered = testing::RunToTheEnd({uninstaller}, env, inst.dir);
+    EXPECT_EQ(answered.leftBehind, std::vector<int>{0}) << answered.err;
+    EXPECT_FALSE(fs::exists(inst.app + "/bin/program"));
 }
 
 // A record that cannot be opened: "Can't open log file", the worker ends with -1, nothing goes.
@@ -221,14 +242,18 @@ TEST_F(ProcessModesTest, UnregistrationProcess) {
     EXPECT_TRUE(run.leftBehind.empty());
 }
 
-// An errors list makes the worker end with 1, and it is printed after the closing line.
+// An errors list makes the worker end with 1, and it is printed after the closing line. (A file
+// in an application folder of the installation goes with it; one in the installation folder
+// itself keeps that folder.)
 TEST_F(ProcessModesTest, ErrorsAreListedAndGiveExitCodeOne) {
-    inst.File("app/bin/user-file.txt", "mine");
+    inst.File("app/bin/program-log.txt", "the program's");
+    inst.File("app/user-file.txt", "mine");
     const ProcessOutcome run = testing::RunToTheEnd({uninstaller}, Env(), inst.dir);
     EXPECT_EQ(run.leftBehind, std::vector<int>{1});
     EXPECT_EQ(run.out, std::string(kSections) + "Some elements could not be removed. Click Details for a list.\n" +
-                           "Folder not removed: \"" + inst.app + "/bin\"\n" + "Folder not removed: \"" + inst.app + "\"\n");
-    EXPECT_TRUE(fs::exists(inst.app + "/bin/user-file.txt"));
+                           "Folder not removed: \"" + inst.app + "\" (\"user-file.txt\" is in it)\n");
+    EXPECT_FALSE(fs::exists(inst.app + "/bin"));
+    EXPECT_TRUE(fs::exists(inst.app + "/user-file.txt"));
     EXPECT_FALSE(fs::exists(uninstaller));
 }
 

@@ -112,7 +112,7 @@ protected:
     testing::ProcessOutcome Setup(const std::string& media) {
         return testing::RunToTheEnd({"/bin/sh", "-c", "cd \"$0\" && exec ./setup", media}, Env(false), dir);
     }
-    // Installs, lets the user add a file, removes, and compares.
+    // Installs, lets the program write a log and the user add a file, removes, and compares.
     void RoundTrip(const std::string& media, const std::string& product, const std::string& appDir,
                    const RegistryDump& keysLeft) {
         const auto treeBefore = TreeOf(home);
@@ -123,7 +123,10 @@ protected:
         const std::string command = UninstallCommand(store, product);
         ASSERT_EQ(command, appDir + "/uninstall");
         ASSERT_NE(TreeOf(home), treeBefore);
-        const std::string userFile = appDir + "/logfiles/my notes.txt";
+        // The program's own log goes with its folder; a file the user put into the installation
+        // folder itself stays.
+        std::ofstream(appDir + "/logfiles/May05.txt") << "a log\n";
+        const std::string userFile = appDir + "/my notes.txt";
         std::ofstream(userFile) << "kept\n";
 
         const auto removed = testing::RunToTheEnd({command}, Env(true), dir);
@@ -132,10 +135,11 @@ protected:
         EXPECT_EQ(removed.err, "");
         // What the user made stays, with the folders holding it; they are listed.
         auto expected = treeBefore;
-        std::string folder = appDir + "/logfiles";
+        std::string folder = appDir;
         while (folder.size() > home.size() && !treeBefore.contains(fs::relative(folder, home).string())) {
             expected[fs::relative(folder, home).string()] = "755 folder";
-            EXPECT_NE(removed.out.find("\"" + folder + "\"\n"), std::string::npos) << folder << "\n" << removed.out;
+            // Each with what keeps it.
+            EXPECT_NE(removed.out.find("\"" + folder + "\" (\""), std::string::npos) << folder << "\n" << removed.out;
             folder = fs::path(folder).parent_path().string();
         }
         expected[fs::relative(userFile, home).string()] = "644 file kept\n";
@@ -216,6 +220,25 @@ TEST_F(RoundTripTest, KavrikRelease) {
         const std::string entry = testing::TempFolder::ReadFile(home + "/.local/share/applications/KAVRIK/KAVRIK.desktop");
         EXPECT_NE(entry.find("Exec=" + appDir + "/kavrik\n"), std::string::npos) << entry;
         EXPECT_NE(entry.find("Path=" + appDir + "\n"), std::string::npos) << entry;
+        for (const char* line :
+             {"Comment=HF Data Link receiver and decoder\n", "Categories=HamRadio;Network;\n", "StartupWMClass=kavrik\n"}) {
+            EXPECT_NE(entry.find(line), std::string::npos) << line << entry;
+        }
+        if (fs::exists("/usr/bin/desktop-file-validate")) {
+            const auto checked = testing::RunToTheEnd(
+                {"/usr/bin/desktop-file-validate", home + "/.local/share/applications/KAVRIK/KAVRIK.desktop"},
+                {{"PATH", "/usr/bin:/bin"}}, dir);
+            EXPECT_EQ(checked.exitCode, 0) << checked.out << checked.err;
+            EXPECT_EQ(checked.out + checked.err, "");
+        }
+        // Started from any folder, the installed kavrik writes its system table and logs into the
+        // installation's configs/ and logfiles/: they go with it.
+        const auto ran = testing::RunToTheEnd({appDir + "/kavrik", "--headless", "--log-to-disk", "--airmaster-logs", "--input",
+                                               KAVRIK_SOURCE_DIR "/samples/demo.wav"},
+                                              {{"PATH", "/usr/bin:/bin"}, {"HOME", home}}, dir);
+        EXPECT_EQ(ran.exitCode, 0) << ran.err;
+        EXPECT_TRUE(fs::exists(appDir + "/configs/kavrik.dat"));
+        EXPECT_FALSE(fs::is_empty(appDir + "/logfiles"));
         const auto removed = testing::RunToTheEnd({UninstallCommand(store, "KAVRIK")}, Env(true), dir);
         EXPECT_EQ(removed.leftBehind, std::vector<int>{0}) << removed.out;
         EXPECT_NE(removed.out.find("Uninstall successfully completed.\n"), std::string::npos);

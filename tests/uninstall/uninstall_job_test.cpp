@@ -214,8 +214,29 @@ TEST_F(UninstallJobTest, ApplicationFilesAndFolders) {
     EXPECT_FALSE(fs::exists(readOnly));
     EXPECT_FALSE(fs::exists(notAFile));  // removed as the empty folder it is
     EXPECT_TRUE(fs::exists(userFile));
-    EXPECT_EQ(model->Errors(), (std::vector<std::string>{"File not deleted: \"" + notAFile + "\"",
-                                                         "Folder not removed: \"" + inst.app + "/docs\""}));
+    EXPECT_EQ(model->Errors(),
+              (std::vector<std::string>{"File not deleted: \"" + notAFile + "\" (Is a directory)",
+                                        "Folder not removed: \"" + inst.app + "/docs\" (\"user-notes.txt\" is in it)"}));
+}
+
+// The application folders inside the installation folder are the product's: what the program
+// wrote there goes with them, through no symbolic link. One outside goes only when empty.
+TEST_F(UninstallJobTest, ApplicationFoldersInsideTheInstallationGoWithWhatTheyHold) {
+    const std::string elsewhere = inst.File("elsewhere/keep.txt", "not the product's");
+    inst.File("app/configs/kavrik.dat", "table");
+    inst.File("app/logfiles/May05.txt", "log");
+    inst.File("app/logfiles/old/Am.log", "older log");
+    fs::create_directory_symlink(inst.dir / "elsewhere", inst.app + "/logfiles/link");
+    const std::string outside = inst.File("shared/notes.txt", "the user's");
+    testing::RecordSections s;
+    s.appFiles = {inst.File("app/demo"), inst.app + "/setup.log"};
+    s.appDir = {inst.app + "/configs", inst.app + "/logfiles", inst.dir / "shared", inst.app};
+    auto model = Run(s);
+    EXPECT_FALSE(fs::exists(inst.app));
+    EXPECT_TRUE(fs::exists(elsewhere));
+    EXPECT_TRUE(fs::exists(outside));
+    EXPECT_EQ(model->Errors(),
+              std::vector<std::string>{"Folder not removed: \"" + (inst.dir / "shared") + "\" (\"notes.txt\" is in it)"});
 }
 
 // The installation folder of a reinstallation into an existing folder is not listed; what is
@@ -226,7 +247,7 @@ TEST_F(UninstallJobTest, InstallationFolderThatStaysIsListed) {
     s.appFiles = {inst.File("app/demo"), inst.app + "/setup.log"};
     auto model = Run(s);
     EXPECT_TRUE(fs::exists(leftover));
-    EXPECT_EQ(model->Errors(), std::vector<std::string>{"Folder not removed: \"" + inst.app + "\""});
+    EXPECT_EQ(model->Errors(), std::vector<std::string>{"Folder not removed: \"" + inst.app + "\" (\".demo.Ab12Cd\" is in it)"});
 }
 
 // Nothing is removed through a symbolic link that stands where the installation had a folder:

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QGroupBox>
@@ -10,8 +12,11 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 
 #include <unistd.h>
@@ -22,11 +27,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "about_box.h"
+#include "decoded_text_box.h"
 #include "decoder_window.h"
 #include "decoder_window_layout.h"
 #include "decoder_window_logic.h"
@@ -65,15 +72,22 @@ TEST(DecoderWindowLogic, TheSpinControlKeepsTheGainBetweenOneAndAHundred) {
     }
 }
 
-TEST(DecoderWindowLogic, TheManualIsTakenFromTheCurrentFolderFirst) {
+TEST(DecoderWindowLogic, TheManualIsTakenFromTheFirstFolderThatHasIt) {
     const fs::path root = fs::temp_directory_path() / ("kavrik-manual-" + std::to_string(::getpid()));
-    fs::create_directories(root / "here");
-    fs::create_directories(root / "installed");
-    std::ofstream(root / "installed" / kManualName) << "<html></html>";
-    EXPECT_EQ(ManualPath(root / "here", root / "installed"), root / "installed" / kManualName);
-    std::ofstream(root / "here" / kManualName) << "<html></html>";
-    EXPECT_EQ(ManualPath(root / "here", root / "installed"), root / "here" / kManualName);
-    EXPECT_EQ(ManualPath(root / "nowhere", root / "nowhere"), fs::path());
+    const fs::path here = root / "here", program = root / "opt" / "bin", share = root / "opt" / "share" / "doc" / "kavrik";
+    for (const fs::path& folder : {here, program, share}) fs::create_directories(folder);
+    const std::vector<fs::path> folders = ManualFolders(here, program);
+    ASSERT_GE(folders.size(), 3u);
+    EXPECT_EQ(std::vector<fs::path>(folders.begin(), folders.begin() + 3), (std::vector<fs::path>{here, program, share}));
+    EXPECT_EQ(ManualPath({root / "nowhere", root / "none"}), fs::path());
+    std::ofstream(share / kManualName) << "<html></html>";
+    EXPECT_EQ(ManualPath(folders), share / kManualName);
+    std::ofstream(program / kManualName) << "<html></html>";
+    EXPECT_EQ(ManualPath(folders), program / kManualName);
+    std::ofstream(here / kManualName) << "<html></html>";
+    EXPECT_EQ(ManualPath(folders), here / kManualName);
+    // A build started from anywhere finds the manual of its source tree.
+    EXPECT_EQ(ManualPath(ManualFolders(root / "nowhere", root / "none")).filename(), kManualName);
     fs::remove_all(root);
 }
 
@@ -159,12 +173,8 @@ TEST_F(WindowTest, ControlsStandWhereTheTemplatePutsThemInTabOrder) {
         if (auto* button = qobject_cast<QPushButton*>(w)) {
             EXPECT_EQ(button->text(), QString::fromLatin1(c.caption));
         }
-        if (c.id == id::kHelp) {
-            EXPECT_FALSE(w->isVisible());
-        } else {
-            EXPECT_TRUE(w->isVisible());
-            if (w->focusPolicy() != Qt::NoFocus) tabStops.push_back(w);
-        }
+        EXPECT_TRUE(w->isVisible());
+        if (w->focusPolicy() != Qt::NoFocus) tabStops.push_back(w);
     }
     EXPECT_EQ(Control<QLabel>(id::kStatus)->text(), "Listening");
     EXPECT_EQ(Control<QLabel>(id::kStatus)->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
@@ -296,6 +306,12 @@ TEST_F(WindowTest, TheGainArrowsStopAtOneAndAtAHundred) {
     QTest::keyClick(spin, Qt::Key_Down);
     QTest::keyClick(spin, Qt::Key_Up);
     EXPECT_EQ(window.SpectrumGain(), 99.0f);
+    // The gain shows under the arrows.
+    auto* value = window.findChild<QLabel*>("gainValue");
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->text(), "Gain 99");
+    EXPECT_TRUE(value->isVisible());
+    EXPECT_LT(value->geometry().right(), window.width());
 }
 
 TEST_F(WindowTest, DeleteRemovesTheSelectedAircraftOnlyAndDoubleClickShowsDetails) {
@@ -402,12 +418,21 @@ TEST_F(WindowTest, TheSquittersBoxShowsAndHidesTheSquittersWindow) {
     QCheckBox* box = Control<QCheckBox>(id::kSquitters);
     QTest::mouseClick(box, Qt::LeftButton);
     EXPECT_TRUE(squitters->isVisible());
-    QTest::keyClick(squitters, Qt::Key_Escape);  // its own Escape and close box do nothing
-    squitters->close();
+    QTest::keyClick(squitters, Qt::Key_Escape);  // its own Escape does nothing
     EXPECT_TRUE(squitters->isVisible());
     QTest::mouseClick(box, Qt::LeftButton);
     EXPECT_FALSE(squitters->isVisible());
     EXPECT_TRUE(window.isVisible());
+
+    // Its close box hides it and unchecks the box, which opens it again.
+    QTest::mouseClick(box, Qt::LeftButton);
+    ASSERT_TRUE(squitters->isVisible());
+    squitters->close();
+    EXPECT_FALSE(squitters->isVisible());
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_TRUE(window.isVisible());
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_TRUE(squitters->isVisible());
 }
 
 TEST_F(WindowTest, MovingTheWindowReloadsTheTextBoxAtTheNextPaintWhileTheSpectrumRuns) {
@@ -439,7 +464,7 @@ TEST_F(WindowTest, StatusAndSquitterLinesFollowTheDecoderFromAnyThread) {
     std::thread capture([&] {
         window.SetStatusLine("Preamble 1800 bps");
         window.SetSquitterLine(" 12:00:00 UTC SHANNON - IRELAND");
-        window.ShowListening();
+        window.SetStatusLine("Listening");
     });
     capture.join();
     Settle();
@@ -474,6 +499,126 @@ TEST_F(WindowTest, ShiftF1AndTheContextMenuShowTheAboutBox) {
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), window.mapToGlobal(QPoint(10, 10)));
     QApplication::sendEvent(&window, &event);
     EXPECT_EQ(offered, (QStringList{"&About KAVRIK...", "&Manual"}));
+}
+
+TEST_F(WindowTest, TheHelpButtonOffersTheManualAndTheAboutBox) {
+    std::vector<QUrl> opened;
+    window.SetUrlOpener([&](const QUrl& url) { opened.push_back(url); });
+    auto* help = Control<QPushButton>(id::kHelp);
+    ASSERT_TRUE(help->isVisible());
+    EXPECT_EQ(help->text(), "&Help");
+    // Each command of the button's menu, chosen in turn.
+    const QStringList commands = {"&Manual", "&About KAVRIK..."};
+    QStringList offered;
+    bool aboutSeen = false;
+    for (const QString& command : commands) {
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            offered.clear();
+            for (QAction* action : menu->actions()) offered.push_back(action->text());
+            for (QAction* action : menu->actions())
+                if (action->text() == command) {
+                    if (command.contains("About")) {
+                        QTimer::singleShot(0, [&] {
+                            auto* about = qobject_cast<AboutBox*>(QApplication::activeModalWidget());
+                            ASSERT_NE(about, nullptr);
+                            aboutSeen = true;
+                            QTest::keyClick(about, Qt::Key_Return);
+                        });
+                    }
+                    menu->setActiveAction(action);
+                    QTest::keyClick(menu, Qt::Key_Return);
+                }
+        });
+        QTest::mouseClick(help, Qt::LeftButton);
+        EXPECT_EQ(offered, commands);
+    }
+    EXPECT_TRUE(aboutSeen);
+    // The manual was asked for (whether one is found depends on where the test runs).
+    EXPECT_LE(opened.size(), 1u);
+}
+
+TEST(DecodedTextGrowth, NewTextInFrontAndOldTextCutBehind) {
+    struct Case {
+        const char* shown;
+        const char* wanted;
+        std::optional<TextGrowth> growth;
+    };
+    for (const Case& c : std::vector<Case>{{"", "A\n", TextGrowth{2, 0}},
+                                           {"A\n", "B\nA\n", TextGrowth{2, 2}},
+                                           {"A\nB\n", "C\nA\n", TextGrowth{2, 2}},  // B cut off behind
+                                           {"A\n", "A\nA\n", TextGrowth{2, 2}},     // the same burst again
+                                           {"A\nB\n", "", std::nullopt},            // "Clear"
+                                           {"A\nB\n", "C\n", std::nullopt},         // nothing of the old text
+                                           {"A\nB\n", "C\nB\n", std::nullopt}}) {   // not the old text's beginning
+        SCOPED_TRACE(std::string(c.shown) + "|" + c.wanted);
+        const std::optional<TextGrowth> growth = GrowthOf(QString::fromLatin1(c.shown), QString::fromLatin1(c.wanted));
+        ASSERT_EQ(growth.has_value(), c.growth.has_value());
+        if (growth) {
+            EXPECT_EQ(growth->added, c.growth->added);
+            EXPECT_EQ(growth->kept, c.growth->kept);
+        }
+    }
+}
+
+TEST_F(WindowTest, ReadingAndSelectingSurviveNewBurstsAndLongLinesWrap) {
+    auto* box = Control<DecodedTextBox>(id::kText);
+    QScrollBar* bar = box->verticalScrollBar();
+    for (int i = 0; i < 60; ++i) FlushABurst();
+    const auto wanted = [&] { return QString::fromStdString(decoder.WindowText()).replace("\r\n", "\n"); };
+    ASSERT_TRUE(WaitFor([&] { return ShownText() == wanted(); }));
+    ASSERT_GT(bar->maximum(), 20);
+    // The bursts are alike; what must not move is where the view and the selection are in the
+    // text, counted from its end, where the old text is.
+    const auto topFromEnd = [&] { return box->blockCount() - box->cursorForPosition(QPoint(4, 4)).blockNumber(); };
+    const auto length = [&] { return box->document()->characterCount(); };
+
+    // Following: a burst while the top shows keeps the newest text in view, no mark.
+    EXPECT_EQ(bar->value(), 0);
+    FlushABurst();
+    ASSERT_TRUE(WaitFor([&] { return ShownText() == wanted(); }));
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_FALSE(box->NewTextMarked());
+
+    // Scrolled down: the lines in view stay, and the mark says more came.
+    bar->setValue(7);
+    const int viewed = topFromEnd();
+    FlushABurst();
+    ASSERT_TRUE(WaitFor([&] { return ShownText() == wanted(); }));
+    EXPECT_EQ(topFromEnd(), viewed);
+    EXPECT_GT(bar->value(), 7);
+    EXPECT_TRUE(box->NewTextMarked());
+    QTest::mouseClick(box->NewTextMark(), Qt::LeftButton);  // to the newest text
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_FALSE(box->NewTextMarked());
+
+    // A selection at the top stays on the same characters, with the lines around it.
+    QTextCursor selection = box->cursorForPosition(QPoint(4, 20));
+    selection.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    box->setTextCursor(selection);
+    const QString selected = box->textCursor().selectedText();
+    ASSERT_FALSE(selected.isEmpty());
+    const int selectedFromEnd = length() - box->textCursor().selectionStart();
+    const int selectionViewed = topFromEnd();
+    for (int i = 0; i < 3; ++i) FlushABurst();
+    ASSERT_TRUE(WaitFor([&] { return ShownText() == wanted(); }));
+    EXPECT_EQ(box->textCursor().selectedText(), selected);
+    EXPECT_EQ(length() - box->textCursor().selectionStart(), selectedFromEnd);
+    EXPECT_EQ(topFromEnd(), selectionViewed);
+    EXPECT_TRUE(box->NewTextMarked());
+    QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), selected);
+
+    // A line longer than the box is wide wraps: no sideways scrolling.
+    EXPECT_EQ(box->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    box->moveCursor(QTextCursor::Start);
+    bar->setValue(0);
+    box->ShowText(QString(400, QLatin1Char('7')) + "\n" + ShownText());
+    Settle();
+    const QTextBlock longLine = box->document()->firstBlock();
+    EXPECT_GT(box->document()->documentLayout()->blockBoundingRect(longLine).height(), 2 * box->fontMetrics().height());
+    EXPECT_FALSE(box->horizontalScrollBar()->isVisible());
 }
 
 TEST_F(WindowTest, F1OpensTheManualInTheCurrentFolder) {

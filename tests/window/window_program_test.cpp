@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,9 +9,11 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -25,7 +28,6 @@
 #include "fake_audio_device.h"
 #include "receiver_program.h"
 #include "ui/map/map_window.h"
-#include "window_launch.h"
 #include "window_program.h"
 #include "window_test_support.h"
 
@@ -146,6 +148,41 @@ TEST(WindowProgram, TheDemoInTheWindowShowsTheHeadlessTranscriptNewestFirst) {
 
 // At a confirmed exit the system table is saved first, then the map is let go, and only then
 // is the sound card stopped.
+// A log asked for that cannot be written (no logfiles/ in the work folder) is said once on the
+// window's status line, not only on standard error.
+TEST(WindowProgram, ALogThatCannotBeWrittenIsShownOnceOnTheStatusLine) {
+    struct StatusRecorder : protocol::NullWindowPort {
+        void SetStatusLine(std::string_view text) override {
+            std::lock_guard guard(lock);
+            lines.emplace_back(text);
+        }
+        std::mutex lock;
+        std::vector<std::string> lines;
+    };
+    struct Case {
+        bool daily;
+        const char* line;
+    };
+    for (const Case& c : {Case{true, "Daily log not written to "}, Case{false, "Airmaster log not written to "}}) {
+        SCOPED_TRACE(c.line);
+        TempDir dir;
+        StatusRecorder recorder;
+        program::ProgramOptions options = DemoOptions(dir.path);
+        (c.daily ? options.logToDisk : options.airmasterLogs) = true;
+        program::ReceiverProgram program(options, stdout, stderr, nullptr, &recorder);
+        ASSERT_EQ(program.OpenInput(), "");
+        bool done = false;
+        program.ReceiverStart([&] { done = true; });
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+        while (!done && std::chrono::steady_clock::now() < until) QApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_TRUE(done);
+        program.ReceiverStop();
+        const std::string file = (dir.path / "logfiles" / (c.daily ? "May05.txt" : "AmMay05.log")).string();
+        std::lock_guard guard(recorder.lock);
+        EXPECT_EQ(std::count(recorder.lines.begin(), recorder.lines.end(), c.line + file + ": No such file or directory"), 1);
+    }
+}
+
 TEST(WindowProgram, YesRunsReceiverStopInOrder) {
     class OrderedDevice : public modem::testing::FakeAudioDevice {
     public:
@@ -220,44 +257,6 @@ TEST(WindowProgram, DxAtlasShowsTheMapAndClosingTheMapUnchecksTheBox) {
     EXPECT_TRUE(boxes.warnings.empty());
 }
 
-TEST(WindowLaunch, AWindowNeedsANamedDisplayOrQtPlatform) {
-    const char* names[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
-    std::vector<std::optional<std::string>> saved;
-    for (const char* name : names) {
-        const char* value = std::getenv(name);
-        saved.push_back(value ? std::optional<std::string>(value) : std::nullopt);
-    }
-    struct Case {
-        const char* display;
-        const char* wayland;
-        const char* platform;
-        bool expected;
-    };
-    for (const Case& c : std::vector<Case>{{nullptr, nullptr, nullptr, false},
-                                           {"", "", "", false},
-                                           {":0", nullptr, nullptr, true},
-                                           {nullptr, "wayland-0", nullptr, true},
-                                           {"", nullptr, "offscreen", true}}) {
-        const char* values[] = {c.display, c.wayland, c.platform};
-        for (int i = 0; i < 3; ++i) {
-            if (values[i]) {
-                ::setenv(names[i], values[i], 1);
-            } else {
-                ::unsetenv(names[i]);
-            }
-        }
-        EXPECT_EQ(program::DisplayAvailable(), c.expected)
-            << (c.display ? c.display : "-") << " " << (c.wayland ? c.wayland : "-") << " " << (c.platform ? c.platform : "-");
-    }
-    for (int i = 0; i < 3; ++i) {
-        if (saved[i]) {
-            ::setenv(names[i], saved[i]->c_str(), 1);
-        } else {
-            ::unsetenv(names[i]);
-        }
-    }
-}
-
 TEST(BlockPacer, LetsBlocksThroughAtTheirOwnTime) {
     using program::BlockPacer;
     BlockPacer pacer;
@@ -274,11 +273,11 @@ TEST(BlockPacer, LetsBlocksThroughAtTheirOwnTime) {
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
 }
 
-// Started with a display, kavrik runs its window; there SIGTERM and SIGINT end the program
-// without asking, with the system table saved.
-TEST(KavrikWindowProcess, SigtermOrSigintStopWithoutAsking) {
-    for (const int signal : {SIGTERM, SIGINT}) {
-        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+// Started with a display, kavrik runs its window; there SIGTERM, SIGINT and SIGHUP (the session
+// ends) end the program without asking, with the system table saved.
+TEST(KavrikWindowProcess, StopSignalsStopWithoutAsking) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
         TempDir dir;
         const fs::path pidFile = dir.path / "pid";
         const std::string command = "echo $$ >" + pidFile.string() + "; QT_QPA_PLATFORM=offscreen exec " + KAVRIK_PROGRAM +
@@ -303,6 +302,66 @@ TEST(KavrikWindowProcess, SigtermOrSigintStopWithoutAsking) {
         EXPECT_EQ(WEXITSTATUS(status), 0);
         EXPECT_EQ(fs::file_size(dir.path / "configs" / "kavrik.dat"), 23568u);
     }
+}
+
+// The X server goes away under the window (the toolkit then ends the process at once): the
+// system table is saved on the way out, with a line saying so.
+TEST(KavrikWindowProcess, ALostDisplaySavesTheSystemTable) {
+    if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0)
+        GTEST_SKIP() << "Xvfb and xdotool are needed";
+    TempDir dir;
+    int number[2];
+    ASSERT_EQ(::pipe(number), 0);
+    const pid_t server = ::fork();
+    if (server == 0) {
+        ::close(number[0]);
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        const std::string fd = std::to_string(number[1]);
+        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(number[1]);
+    struct Ending {  // the server goes with the test, however it ends
+        pid_t pid;
+        ~Ending() {
+            if (::kill(pid, SIGKILL) == 0) ::waitpid(pid, nullptr, 0);
+        }
+    } ending{server};
+    // The number ends with a line feed, which may come in a write of its own: the pipe stays
+    // open for it.
+    std::string text;
+    for (char c = 0; text.find('\n') == std::string::npos && ::read(number[0], &c, 1) == 1;) text += c;
+    ASSERT_FALSE(text.empty());
+    const std::string display = ":" + std::to_string(std::atoi(text.c_str()));
+
+    const fs::path err = dir.path / "stderr";
+    const std::string command = "exec env -u QT_QPA_PLATFORM DISPLAY=" + display + " " + KAVRIK_PROGRAM +
+                                " --input - --workdir " + dir.path.string() + " >/dev/null 2>" + err.string();
+    std::FILE* pipe = ::popen(command.c_str(), "w");
+    ASSERT_NE(pipe, nullptr);
+    const std::vector<char> silence(7200 * 2, 0);
+    std::fwrite(silence.data(), 1, silence.size(), pipe);
+    std::fflush(pipe);
+    const std::string shown = "DISPLAY=" + display + " xdotool search --name '" + kDecoderWindowCaption + "' >/dev/null 2>&1";
+    bool up = false;
+    for (int i = 0; i < 200 && !up; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        up = std::system(shown.c_str()) == 0;
+    }
+    EXPECT_TRUE(up) << "the window never came up";
+    ::kill(server, SIGTERM);
+    ::waitpid(server, nullptr, 0);
+    ::close(number[0]);
+    const int status = ::pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(ReadFile(err).find("kavrik: the connection to the display was lost; the system table is saved\n"),
+              std::string::npos)
+        << ReadFile(err);
+    ASSERT_TRUE(fs::exists(dir.path / "configs" / "kavrik.dat"));
+    EXPECT_EQ(fs::file_size(dir.path / "configs" / "kavrik.dat"), 23568u);
 }
 
 }  // namespace

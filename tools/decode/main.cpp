@@ -5,10 +5,9 @@
 //   kavrik-decode [--receiver exact|enhanced] [--channel N] RECORDING    any file, any rate
 //   kavrik-decode [--receiver exact|enhanced] --live [--device NAME|N]   the sound card
 //   kavrik-decode --list-devices
-#include <atomic>
+#include <poll.h>
+
 #include <cctype>
-#include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,13 +15,13 @@
 #include <mutex>
 #include <span>
 #include <string>
-#include <thread>
 
 #include "modem/burst_mode.h"
 #include "modem/capture.h"
 #include "modem/receiver_settings.h"
 #include "platform/audio/portaudio_device.h"
 #include "platform/audio/recording_reader.h"
+#include "platform/io/signal_stop.h"
 #include "protocol/frame_judge.h"
 
 namespace {
@@ -76,8 +75,6 @@ int Usage(int status) {
     return status;
 }
 
-std::atomic<bool> interrupted{false};
-
 int DecodeRecording(const std::string& path, int channel, const kavrik::modem::ReceiverSettings& settings) {
     std::string error;
     auto reader = kavrik::platform::RecordingReader::Open(path, channel, error);
@@ -106,13 +103,15 @@ int DecodeLive(const std::string& device, const kavrik::modem::ReceiverSettings&
     kavrik::modem::Capture capture(
         sound, [&](const kavrik::modem::SampleBlock& b) { receiver->ProcessBlock(b); },
         [](const std::string& warning) { std::fprintf(stderr, "%s\n", warning.c_str()); });
+    // SIGINT, SIGTERM or SIGHUP ends the listening; a second one ends the program at once. A
+    // standard output that fails (its reader gone: SIGPIPE is ignored meanwhile) ends it too.
+    const kavrik::platform::SignalStop signals;
     const bool open = capture.CaptureStart();
     if (open) std::fprintf(stderr, "Listening (device rate %.0f samples/s); Ctrl-C ends.\n", sound.DeviceRate());
-    std::signal(SIGINT, [](int) { interrupted = true; });
-    std::signal(SIGTERM, [](int) { interrupted = true; });
     std::int64_t lostReported = 0;
-    while (!interrupted) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    while (signals.Signal() == 0 && std::ferror(stdout) == 0) {
+        pollfd watch{signals.Fd(), POLLIN, 0};
+        ::poll(&watch, 1, 200);
         const std::int64_t lost = capture.BlocksLost();
         if (lost != lostReported) {
             std::fprintf(stderr, "%lld blocks of audio lost: decoding fell behind\n", static_cast<long long>(lost));
@@ -122,20 +121,6 @@ int DecodeLive(const std::string& device, const kavrik::modem::ReceiverSettings&
     capture.CaptureStop();
     std::fprintf(stderr, "%d bursts in %.1f s of audio, %lld blocks lost\n", events.bursts(),
                  static_cast<double>(capture.BlocksProcessed()) * 0.025, static_cast<long long>(capture.BlocksLost()));
-    return 0;
-}
-
-int ListDevices() {
-    std::string error;
-    const auto devices = kavrik::platform::ListInputDevices(error);
-    if (!error.empty()) {
-        std::fprintf(stderr, "kavrik-decode: %s\n", error.c_str());
-        return 1;
-    }
-    if (devices.empty()) std::printf("no input devices\n");
-    for (const auto& d : devices)
-        std::printf("%3d %s %s (%s, %.0f samples/s)\n", d.index, d.isDefault ? "*" : " ", d.name.c_str(), d.hostApi.c_str(),
-                    d.defaultRate);
     return 0;
 }
 
@@ -149,7 +134,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help") return Usage(0);
-        if (arg == "--list-devices") return ListDevices();
+        if (arg == "--list-devices") return kavrik::platform::PrintInputDevices("kavrik-decode");
         if (arg == "--live") {
             live = true;
         } else if (arg == "--device" && i + 1 < argc) {

@@ -4,12 +4,17 @@
 #pragma once
 
 #include <QPointF>
+#include <QSize>
 #include <QSizeF>
 
 namespace kavrik::ui {
 
 inline constexpr double kMinZoom = 1.0;
 inline constexpr double kMaxZoom = 64.0;
+
+// The size of a window `width` pixels wide that the whole world fills at zoom 1, without bands
+// above and below: twice as wide as high.
+inline QSize WorldShapedSize(int width) { return QSize(width, width / 2); }
 
 class MapView {
 public:

@@ -18,6 +18,17 @@ namespace {
 // One notch of a common wheel (120 units) zooms by about 1.2.
 constexpr double kZoomPerWheelUnit = 1.0015;
 
+constexpr int kMapMinimumWidth = 320;
+constexpr int kMapMinimumHeight = 160;
+
+// The details line's field names; each takes what follows it up to the next name, except the
+// registration, which stands alone after the flight id.
+bool IsFieldName(const QString& word) {
+    static const QStringList names = {QStringLiteral("UTC"), QStringLiteral("FLT"), QStringLiteral("ICAO"),
+                                      QStringLiteral("AID"), QStringLiteral("LAT"), QStringLiteral("LON")};
+    return names.contains(word);
+}
+
 }  // namespace
 
 MapWindow::MapWindow(std::shared_ptr<const LandShapes> land) : QWidget(nullptr, Qt::Window) {
@@ -27,15 +38,20 @@ MapWindow::MapWindow(std::shared_ptr<const LandShapes> land) : QWidget(nullptr, 
     setAttribute(Qt::WA_QuitOnClose, false);
     setAttribute(Qt::WA_OpaquePaintEvent, true);
     setMouseTracking(true);
-    setMinimumSize(120, 80);
+    // Room for a readable world and a details line.
+    setMinimumSize(kMapMinimumWidth, kMapMinimumHeight);
     view_.SetSize(size());
 }
 
 MapWindow::~MapWindow() = default;
 
 void MapWindow::Place(int left, int top, int width, int height) {
-    move(left, top);
-    resize(width, height);
+    if (placer_) {
+        placer_(*this, QSize(width, height));
+    } else {
+        move(left, top);
+        resize(width, height);
+    }
     view_.SetSize(size());
 }
 
@@ -122,7 +138,7 @@ void MapWindow::paintEvent(QPaintEvent*) {
 
     // The details of the point under the cursor, on a strip along the bottom edge, as many
     // lines high as the window's width needs.
-    const QString text = QString::fromStdString(hoverText_);
+    const QString text = DetailsInFields(hoverText_);
     const QRect room = rect().adjusted(6, 0, -6, 0);
     const QRect needed = painter.fontMetrics().boundingRect(room, Qt::TextWordWrap | Qt::AlignLeft, text);
     const int height = std::min(needed.height() + 6, this->height());
@@ -198,6 +214,26 @@ void MapWindow::closeEvent(QCloseEvent* event) {
     std::function<void()> handler = std::move(closedHandler_);
     closedHandler_ = nullptr;
     if (handler) handler();
+}
+
+QString DetailsInFields(const std::string& details) {
+    const QStringList words = QString::fromStdString(details).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QStringList fields;
+    QString field;
+    int wordsLeft = 0;  // after a name: how many more words the field takes (-1: up to the next name)
+    for (const QString& word : words) {
+        if (IsFieldName(word) || wordsLeft == 0) {
+            if (!field.isEmpty()) fields.push_back(field);
+            field = word;
+            const bool position = word == QLatin1String("LAT") || word == QLatin1String("LON");
+            wordsLeft = IsFieldName(word) ? (position ? -1 : 1) : 0;
+        } else {
+            field += QChar::Nbsp + word;
+            if (wordsLeft > 0) --wordsLeft;
+        }
+    }
+    if (!field.isEmpty()) fields.push_back(field);
+    return fields.join(QLatin1Char(' '));
 }
 
 void MapWindow::UpdateHover(QPointF position) {

@@ -48,6 +48,9 @@ public:
     void SetStations(std::vector<StationMark> stations);
     // The text shown while the cursor rests on a point (empty: just the label).
     void SetDetailsSource(std::function<std::string(const MapPoint&)> source);
+    // Who decides where the window goes and how big it is when the plotter places it (given
+    // the size asked for); without one the plotter's place is taken as it is.
+    void SetPlacer(std::function<void(QWidget& window, QSize asked)> placer) { placer_ = std::move(placer); }
 
     const MapScene& Scene() const { return scene_; }
     const MapView& View() const { return view_; }
@@ -80,6 +83,11 @@ private:
     std::string hoverText_;
     std::function<void()> closedHandler_;
     std::function<std::string(const MapPoint&)> detailsSource_;
+    std::function<void(QWidget&, QSize)> placer_;
 };
+
+// The details line with the spaces inside each of its fields ("LAT 51 12 30 N") made
+// unbreakable, so that a line too long for the window breaks between fields.
+QString DetailsInFields(const std::string& details);
 
 }  // namespace kavrik::ui

@@ -19,6 +19,8 @@ MapPortHandle MapWindowFactory::Make() {
     LoadLandOnce();
     auto* window = new MapWindow(land_);
     window->SetDetailsSource(detailsSource_);
+    if (!icon_.isNull()) window->setWindowIcon(icon_);
+    window->SetPlacer(placer_);
     current_ = window;
     RefreshStations();
     return MapPortHandle(window);

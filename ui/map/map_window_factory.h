@@ -14,7 +14,9 @@
 // Threads: window thread only.
 #pragma once
 
+#include <QIcon>
 #include <QPointer>
+#include <QSize>
 
 #include <functional>
 #include <memory>
@@ -41,6 +43,9 @@ public:
     void SetStationSource(std::function<std::vector<StationMark>()> source);
     // The details line for a hovered point.
     void SetDetailsSource(std::function<std::string(const MapPoint&)> source);
+    // The icon and the placer (see MapWindow::SetPlacer) of every map made from now on.
+    void SetIcon(const QIcon& icon) { icon_ = icon; }
+    void SetPlacer(std::function<void(QWidget&, QSize)> placer) { placer_ = std::move(placer); }
     // The ground station heard last (from the squitters); -1 for none. Redraws an open map.
     void SetHeardStation(int id);
     int HeardStation() const { return heardStation_; }
@@ -59,6 +64,8 @@ private:
     std::function<std::vector<StationMark>()> stationSource_;
     std::function<std::string(const MapPoint&)> detailsSource_;
     int heardStation_ = -1;
+    QIcon icon_;
+    std::function<void(QWidget&, QSize)> placer_;
     QPointer<QWidget> current_;
 };
 

@@ -4,8 +4,8 @@
 
 namespace kavrik::program {
 
-HeadlessWindow::HeadlessWindow(std::FILE* out, std::FILE* err, bool showStatus, bool crlf, std::function<void()> restartClock)
-    : out_(out), err_(err), showStatus_(showStatus), crlf_(crlf), restartClock_(std::move(restartClock)) {}
+HeadlessWindow::HeadlessWindow(std::FILE* out, std::FILE* err, bool showStatus, bool crlf)
+    : out_(out), err_(err), showStatus_(showStatus), crlf_(crlf) {}
 
 void HeadlessWindow::FrameFlushed(std::string_view text) {
     std::string converted;

@@ -22,21 +22,14 @@ namespace kavrik::program {
 class HeadlessWindow : public protocol::WindowPort {
 public:
     // Burst texts go to `out`; notices, and status lines when `showStatus`, to `err`.
-    // `restartClock` (re)starts the 1-second squitter clock timer; it is called on the capture
-    // thread and must hand the restart to the timers' thread when that is another one.
-    HeadlessWindow(std::FILE* out, std::FILE* err, bool showStatus, bool crlf, std::function<void()> restartClock);
+    HeadlessWindow(std::FILE* out, std::FILE* err, bool showStatus, bool crlf);
 
     void SetStatusLine(std::string_view text) override { Status(text); }
-    void ShowListening() override { Status("Listening"); }
     void SetSquitterLine(std::string_view text) override { Status(text); }
     void SetAircraftDetails(std::string_view) override {}
     void AircraftListInsert(int, std::string_view) override {}
     void AircraftListReset() override {}
     void PostSquitterUpdate(const protocol::SquitterRecord&) override {}
-    void PostSpectrumUpdate(const modem::SampleBlock&) override {}
-    void RestartSquitterClockTimer() override {
-        if (restartClock_) restartClock_();
-    }
     void WindowTextChanged() override {}
     void FrameFlushed(std::string_view text) override;
 
@@ -57,7 +50,6 @@ private:
     std::FILE* err_;
     bool showStatus_;
     bool crlf_;
-    std::function<void()> restartClock_;
     std::vector<int> wake_;
     std::function<void(int error)> outputFailed_;
     bool outputBroken_ = false;

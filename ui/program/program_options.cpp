@@ -117,12 +117,21 @@ ParseResult ParseCommandLine(std::span<const std::string> args) {
         } else if (arg == "--workdir") {
             if (!value(v) || v.empty()) return fail("--workdir needs a folder");
             o.workdir = v;
+            o.workdirGiven = true;
         } else {
             return fail("unknown option " + arg + " (kavrik --help lists them)");
         }
     }
     if (!o.device.empty() && !o.input.empty()) return fail("--device and --input exclude each other");
     return {o, {}};
+}
+
+std::filesystem::path ConfigFolderOf(const ProgramOptions& options) {
+    return options.configFolder.empty() ? options.workdir / "configs" : options.configFolder;
+}
+
+std::filesystem::path LogFolderOf(const ProgramOptions& options) {
+    return options.logFolder.empty() ? options.workdir : options.logFolder;
 }
 
 std::string HelpText() {
@@ -156,7 +165,9 @@ std::string HelpText() {
            "  --log-to-disk       append the decoded text to the daily log in WORKDIR/logfiles\n"
            "  --airmaster-logs    write ACARS messages to the Airmaster log\n"
            "  --workdir DIR       folder holding configs/ (station names, system table, settings) and\n"
-           "                      logfiles/ (default: the current folder)\n"
+           "                      logfiles/ (default: the current folder when it has configs/, else\n"
+           "                      the program's folder when it has configs/, else the user's folders\n"
+           "                      $XDG_CONFIG_HOME/kavrik and $XDG_DATA_HOME/kavrik/logfiles)\n"
            "  --fixed-clock T     take the wall clock as T (YYYY-MM-DD HH:MM:SS, local time and UTC) for\n"
            "                      reproducible text: ACARS time stamps and log names\n"
            "  --output json:DEST  also write one JSON line per decoded unit (the format HFDL aggregators\n"

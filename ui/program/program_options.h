@@ -31,6 +31,12 @@ struct ProgramOptions {
     bool status = false;               // --status: status line changes on standard error
     bool crlf = false;                 // --crlf: keep the decoder's CR LF line ends on standard output
     std::filesystem::path workdir = ".";
+    bool workdirGiven = false;  // --workdir was given: used even without configs/ in it
+    // Where the program keeps its files once the work folder is chosen (WithUsableWorkFolder):
+    // the folder of kavrik.txt, kavrik.dat and kavrik.ini, and the folder holding logfiles/.
+    // Empty: WORKDIR/configs and WORKDIR.
+    std::filesystem::path configFolder;
+    std::filesystem::path logFolder;
     // --fixed-clock: the wall clock pinned (local time, used for UTC too), for reproducible text.
     std::optional<protocol::CalendarTime> fixedClock;
     std::vector<std::string> outputs;  // --output json:...: JSON lines destinations, checked
@@ -43,6 +49,10 @@ struct ParseResult {
 };
 
 ParseResult ParseCommandLine(std::span<const std::string> args);
+
+// The folder of the configuration files and the folder holding logfiles/ of these options.
+std::filesystem::path ConfigFolderOf(const ProgramOptions& options);
+std::filesystem::path LogFolderOf(const ProgramOptions& options);
 
 // Sets the display options named in `show` ("PREAM", "SPDU", "MPDU", "LPDU", "BDU", "HFNPDU",
 // "HEX", "VERB" or "all", any case, comma separated). Returns the first unknown name, or empty.

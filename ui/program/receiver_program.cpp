@@ -21,21 +21,18 @@ ReceiverProgram::ReceiverProgram(ProgramOptions options, std::FILE* out, std::FI
                                  std::unique_ptr<modem::AudioDevice> device, protocol::WindowPort* display)
     : options_(std::move(options)),
       err_(err),
-      window_(out, err, options_.status, options_.crlf,
-              [this] {
-                  if (audioTimers_) {
-                      audioTimers_->RestartClockTimer();  // the source thread, between blocks
-                  } else {
-                      QMetaObject::invokeMethod(
-                          &clockTimer_, [this] { clockTimer_.start(1000); }, Qt::QueuedConnection);
-                  }
-              }),
+      window_(out, err, options_.status, options_.crlf),
       clock_(options_.fixedClock ? std::unique_ptr<protocol::WallClock>(
                                        std::make_unique<protocol::FixedWallClock>(*options_.fixedClock, *options_.fixedClock))
                                  : std::make_unique<protocol::SystemWallClock>()),
-      display_(display ? std::make_unique<DisplayPort>(*display, [this] { window_.RestartSquitterClockTimer(); }) : nullptr),
-      decoder_(display_ ? static_cast<protocol::WindowPort&>(*display_) : window_, log_, feed_, *clock_),
+      display_(display),
+      decoder_(display_ ? *display_ : window_, log_, feed_, *clock_),
+      fanOut_(decoder_, display_ ? *display_ : window_, log_, feed_),
       device_(std::move(device)) {
+    fanOut_.SetHandlers({[this] { RestartClockTimer(); },
+                         [this](const modem::SampleBlock& block) {
+                             if (hooks_.spectrum) hooks_.spectrum(block);
+                         }});
     window_.SetWake({cancel_.Fd()});
     window_.SetOutputFailed([this](int error) { OutputFailed(error); });
     ApplyShow(options_.show, decoder_.Options());
@@ -56,7 +53,7 @@ std::string ReceiverProgram::OpenInput() {
             sinks.push_back(std::move(sink));
         }
         jsonOutput_ = std::make_unique<json::RecordOutput>(std::move(sinks), [this] { return JsonContext(); });
-        decoder_.SetRecordPort(jsonOutput_.get());
+        fanOut_.SetRecordPort(jsonOutput_.get());
     }
     if (options_.input.empty()) return {};
     if (options_.input == "-") {
@@ -75,11 +72,12 @@ void ReceiverProgram::ReceiverStart(std::function<void()> finished) {
     finished_ = std::move(finished);
     // Station names, system table and settings; the reference tables are built in at compile
     // time and a new receiver starts with its front ends reset.
-    for (const std::string& notice : decoder_.LoadStationData(options_.workdir)) Notice(notice);
-    log_.files = std::make_unique<ui::LogFiles>(
-        options_.workdir, *clock_, decoder_.Stations().CurrentSettings().airmasterLogPath,
-        [this](ui::LogFiles::Log log, const std::filesystem::path& file, int error) { LogFailed(log, file, error); });
-    receiver_ = modem::MakeReceiver(decoder_, frameJudge_, options_.receiver);
+    for (const std::string& notice : decoder_.LoadStationData(ConfigFolderOf(options_))) Notice(notice);
+    log_.files =
+        std::make_unique<ui::LogFiles>(LogFolderOf(options_), *clock_, decoder_.Stations().CurrentSettings().airmasterLogPath,
+                                       [this](ui::LogFiles::Log log, const std::filesystem::path& file, int error,
+                                              const std::string& problem) { LogFailed(log, file, error, problem); });
+    receiver_ = modem::MakeReceiver(fanOut_, frameJudge_, options_.receiver);
     running_ = true;
     if (source_) {
         StartSource();
@@ -111,7 +109,7 @@ void ReceiverProgram::OutputFailed(int error) {
     EndRun(error == EPIPE ? 128 + SIGPIPE : 1);
 }
 
-void ReceiverProgram::LogFailed(ui::LogFiles::Log log, const std::filesystem::path& file, int error) {
+void ReceiverProgram::LogFailed(ui::LogFiles::Log log, const std::filesystem::path& file, int error, const std::string& problem) {
     const bool daily = log == ui::LogFiles::Log::Daily;
     // Without a logfiles folder nothing is logged, as documented; that is news only to someone
     // who asked for the log (system tables go to the daily log whatever the options say).
@@ -119,7 +117,16 @@ void ReceiverProgram::LogFailed(ui::LogFiles::Log log, const std::filesystem::pa
     if (error == ENOENT && !asked) return;
     if ((daily ? dailyLogReported_ : airmasterLogReported_).exchange(true)) return;
     Notice(std::string(daily ? "Daily log" : "Airmaster log") + " not written to " + file.lexically_normal().string() + ": " +
-           std::strerror(error));
+           problem);
+}
+
+void ReceiverProgram::RestartClockTimer() {
+    if (audioTimers_) {
+        audioTimers_->RestartClockTimer();  // the source thread, between blocks
+    } else {
+        QMetaObject::invokeMethod(
+            &clockTimer_, [this] { clockTimer_.start(1000); }, Qt::QueuedConnection);
+    }
 }
 
 void ReceiverProgram::StartCapture() {
@@ -237,7 +244,7 @@ void ReceiverProgram::ShowProgress(bool done) {
 void ReceiverProgram::ReceiverStop() {
     if (!running_) return;
     running_ = false;
-    if (std::string failure; !decoder_.SaveStationData(options_.workdir, &failure)) Notice(failure);
+    if (std::string failure; !decoder_.SaveStationData(ConfigFolderOf(options_), &failure)) Notice(failure);
     // From here on no read or write waits any more.
     cancel_.Fire();
     if (hooks_.releaseMap) hooks_.releaseMap();

@@ -1,5 +1,8 @@
 // The decoder program without a window: the receiver's start and stop sequences, the capture
 // (sound card) or the source thread (recording, standard input), and the main window's timers.
+// It wires the one fan-out point (fan_out.h): the receiver's events reach it, and from it each
+// burst goes to the JSON outputs, the text (standard output, or the main window given as
+// `display`), the logs and the feed; the clock's restart comes back here to the timers.
 //
 // The live feed (D-Bus) starts last and stops last; without a session bus it stays off and
 // the decoder runs on.
@@ -31,7 +34,7 @@
 #include "block_source.h"
 #include "dbus_feed.h"
 #include "dde_server.h"
-#include "display_port.h"
+#include "fan_out.h"
 #include "headless_window.h"
 #include "level_meter.h"
 #include "modem/audio_device.h"
@@ -76,6 +79,8 @@ public:
         std::function<void()> afterFeedTimer;                   // main thread, after timer 4's feed work
         std::function<void()> releaseMap;                       // in ReceiverStop, after the save
         std::function<void(const std::string&)> deviceWarning;  // the sound card would not open
+        // Capture or source thread: the block just processed, valid only during the call.
+        std::function<void(const modem::SampleBlock&)> spectrum;
     };
     void SetWindowHooks(WindowHooks hooks) { hooks_ = std::move(hooks); }
     // The slot number the modem published last; any thread once started.
@@ -99,7 +104,9 @@ private:
     // A line of the program's own: the error output, and the status line in the window.
     void Notice(const std::string& text);
     void OutputFailed(int error);
-    void LogFailed(ui::LogFiles::Log log, const std::filesystem::path& file, int error);
+    void LogFailed(ui::LogFiles::Log log, const std::filesystem::path& file, int error, const std::string& problem);
+    // A valid squitter set the clock: timer 5 starts over (capture or source thread).
+    void RestartClockTimer();
     protocol::JsonBurstContext JsonContext() const;
 
     ProgramOptions options_;
@@ -108,7 +115,7 @@ private:
     std::FILE* err_;
     HeadlessWindow window_;
     std::unique_ptr<protocol::WallClock> clock_;
-    std::unique_ptr<DisplayPort> display_;
+    protocol::WindowPort* display_;  // the main window, or null
     WindowHooks hooks_;
     // The log files, once ReceiverStart has read where the Airmaster log goes.
     class Logs : public protocol::LogPort {
@@ -123,6 +130,7 @@ private:
     } log_;
     feed::DdeServer feed_;
     protocol::Decoder decoder_;
+    FanOut fanOut_;
     feed::DbusFeed dbusFeed_{feed_};
     protocol::LinkFrameJudge frameJudge_;  // the enhanced receiver's: outlives it
     std::unique_ptr<modem::BlockReceiver> receiver_;

@@ -3,25 +3,22 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "platform/io/display_check.h"
+
 namespace kavrik::program {
 
-namespace {
-
-bool Named(const char* variable) {
-    const char* value = std::getenv(variable);
-    return value != nullptr && value[0] != '\0';
-}
-
-}  // namespace
-
-bool DisplayAvailable() { return Named("DISPLAY") || Named("WAYLAND_DISPLAY") || Named("QT_QPA_PLATFORM"); }
-
-void ExecWindowProgram(char** argv, std::FILE* err) {
+void ExecWindowProgramWithDisplay(char** argv, std::FILE* err) {
+    const platform::DisplayCheck display = platform::CheckDisplay();
+    if (display.outcome == platform::DisplayCheck::Outcome::None) return;
+    if (display.outcome == platform::DisplayCheck::Outcome::Unreachable) {
+        std::fprintf(err, "kavrik: %s; decoding without a window\n", display.problem.c_str());
+        return;
+    }
+    platform::UseDisplayPlatform(display);
     std::error_code ec;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
     const std::string window = (ec ? std::filesystem::path(argv[0]).parent_path() : self.parent_path()) / "kavrik-window";

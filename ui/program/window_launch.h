@@ -8,12 +8,10 @@
 
 namespace kavrik::program {
 
-// True when a window can be shown: an X11 or Wayland display is named, or a Qt platform is
-// chosen (QT_QPA_PLATFORM).
-bool DisplayAvailable();
-
-// Replaces this process by kavrik-window from the folder of the running program, with the
-// same arguments. Returns only when that fails, after one line on `err`.
-void ExecWindowProgram(char** argv, std::FILE* err);
+// With a display that can be used (platform::CheckDisplay), replaces this process by
+// kavrik-window from the folder of the running program, with the same arguments. Returns when
+// the program is to decode without a window: no display is named, or, after one line on `err`,
+// the one named cannot be used or kavrik-window cannot be started.
+void ExecWindowProgramWithDisplay(char** argv, std::FILE* err);
 
 }  // namespace kavrik::program

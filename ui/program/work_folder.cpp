@@ -13,39 +13,66 @@ namespace {
 
 bool Writable(const fs::path& folder) { return access(folder.c_str(), W_OK | X_OK) == 0; }
 
-fs::path UserDataFolder(const UserFolders& user) {
-    if (!user.xdgDataHome.empty() && user.xdgDataHome.front() == '/') return fs::path(user.xdgDataHome) / "kavrik";
-    if (user.home.empty()) return {};
-    return fs::path(user.home) / ".local" / "share" / "kavrik";
+bool HasConfigs(const fs::path& folder) {
+    std::error_code ec;
+    return !folder.empty() && fs::is_directory(folder / "configs", ec);
+}
+
+fs::path XdgFolder(const std::string& variable, const std::string& home, const char* fallback) {
+    if (!variable.empty() && variable.front() == '/') return fs::path(variable) / "kavrik";
+    if (home.empty()) return {};
+    return fs::path(home) / fallback / "kavrik";
+}
+
+bool SameFolder(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
+}
+
+// Copies each regular file of `from` that `to` does not have yet.
+void CopyMissing(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(from, ec)) {
+        std::error_code entryError;
+        if (!entry.is_regular_file(entryError)) continue;
+        const fs::path target = to / entry.path().filename();
+        if (!fs::exists(fs::symlink_status(target, entryError))) fs::copy_file(entry.path(), target, entryError);
+    }
 }
 
 }  // namespace
 
 UserFolders UserFolders::FromEnvironment() {
-    const char* home = std::getenv("HOME");
-    const char* data = std::getenv("XDG_DATA_HOME");
-    return {home != nullptr ? home : "", data != nullptr ? data : ""};
+    auto get = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string(value != nullptr ? value : "");
+    };
+    return {get("HOME"), get("XDG_DATA_HOME"), get("XDG_CONFIG_HOME")};
 }
 
-fs::path UsableWorkFolder(const fs::path& requested, const UserFolders& user) {
-    std::error_code ec;
-    const fs::path configs = requested / "configs";
-    const bool hasConfigs = fs::is_directory(configs, ec);
-    if (Writable(requested) && (!hasConfigs || Writable(configs))) return requested;
-
-    const fs::path data = UserDataFolder(user);
-    if (data.empty() || fs::weakly_canonical(data, ec) == fs::weakly_canonical(requested, ec)) return requested;
-    fs::create_directories(data / "configs", ec);
-    if (ec || !Writable(data / "configs")) return requested;
-    if (hasConfigs) {
-        for (const auto& entry : fs::directory_iterator(configs, ec)) {
-            std::error_code entryError;
-            if (!entry.is_regular_file(entryError)) continue;
-            const fs::path target = data / "configs" / entry.path().filename();
-            if (!fs::exists(target, entryError)) fs::copy_file(entry.path(), target, entryError);
-        }
+WorkFolders ChooseWorkFolders(const fs::path& requested, bool given, const fs::path& programFolder, const UserFolders& user) {
+    fs::path work;
+    if (given || HasConfigs(requested)) {
+        work = requested;
+    } else if (HasConfigs(programFolder)) {
+        work = programFolder;
     }
-    return data;
+    if (!work.empty() && Writable(work) && (!HasConfigs(work) || Writable(work / "configs"))) return {work / "configs", work};
+
+    const fs::path standIn = work.empty() ? requested : work;
+    const WorkFolders asIs{standIn / "configs", standIn};
+    const fs::path configs = XdgFolder(user.xdgConfigHome, user.home, ".config");
+    const fs::path data = XdgFolder(user.xdgDataHome, user.home, ".local/share");
+    if (configs.empty() || data.empty() || SameFolder(data, standIn) || SameFolder(configs, standIn / "configs")) return asIs;
+    std::error_code ec;
+    fs::create_directories(configs, ec);
+    if (ec || !Writable(configs)) return asIs;
+    fs::create_directories(data / "logfiles", ec);
+    // The user's data folder held the configuration files of an unwritable installation before
+    // they moved to the configuration folder: a table learnt there comes along.
+    CopyMissing(data / "configs", configs);
+    if (HasConfigs(work)) CopyMissing(work / "configs", configs);
+    return {configs, data};
 }
 
 std::string WorkFolderProblem(const fs::path& requested) {
@@ -54,8 +81,17 @@ std::string WorkFolderProblem(const fs::path& requested) {
     return "--workdir: not a folder: " + requested.string();
 }
 
+fs::path ProgramFolder() {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : self.parent_path();
+}
+
 ProgramOptions WithUsableWorkFolder(ProgramOptions options) {
-    options.workdir = UsableWorkFolder(options.workdir, UserFolders::FromEnvironment());
+    const WorkFolders folders =
+        ChooseWorkFolders(options.workdir, options.workdirGiven, ProgramFolder(), UserFolders::FromEnvironment());
+    options.configFolder = folders.configs;
+    options.logFolder = folders.logs;
     return options;
 }
 

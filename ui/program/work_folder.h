@@ -1,9 +1,16 @@
-// Where kavrik keeps configs/ and logfiles/ when the folder it was given (by default the
-// current one, which the applications-menu entry makes the installation folder) cannot be
-// written, as with an installation made by root and run by a user: the user's data folder,
-// $XDG_DATA_HOME/kavrik (by default ~/.local/share/kavrik). Its configs/ gets a copy of each
-// file of the installed configs/ it does not have yet, so the station names travel along and
-// the user's own changes (the system table kavrik saves at exit) are kept.
+// Where kavrik keeps its files: the station names, system table and settings (kavrik.txt,
+// kavrik.dat, kavrik.ini) and the logs (logfiles/).
+//
+// A work folder holds both, as configs/ and logfiles/. It is the folder --workdir names, else
+// the current folder when it has configs/ (the applications-menu entry starts kavrik in its
+// installation folder), else the program's own folder when it has configs/ (an installation
+// started from a shell elsewhere). Without one, and when the work folder cannot be written (an
+// installation made by root and run by a user), kavrik uses the user's own folders:
+// $XDG_CONFIG_HOME/kavrik for the configuration files and $XDG_DATA_HOME/kavrik/logfiles for
+// the logs (by default ~/.config and ~/.local/share), made when missing. The user's
+// configuration folder gets a copy of each file of the work folder's configs/ it does not have
+// yet, so the station names travel along and the user's own changes (the system table saved at
+// exit) are kept.
 #pragma once
 
 #include <filesystem>
@@ -14,21 +21,33 @@
 namespace kavrik::program {
 
 struct UserFolders {
-    std::string home;         // $HOME
-    std::string xdgDataHome;  // $XDG_DATA_HOME; ignored when empty or not absolute
+    std::string home;           // $HOME
+    std::string xdgDataHome;    // $XDG_DATA_HOME; ignored when empty or not absolute
+    std::string xdgConfigHome;  // $XDG_CONFIG_HOME; the same
     static UserFolders FromEnvironment();
 };
 
-// The folder itself when kavrik can write it (and its configs/, when there is one); otherwise
-// the user's data folder, made and filled as above. When even that cannot be made, the folder
-// given: the decoder runs on and only its writes fail.
-std::filesystem::path UsableWorkFolder(const std::filesystem::path& requested, const UserFolders& user);
+struct WorkFolders {
+    std::filesystem::path configs;  // kavrik.txt, kavrik.dat, kavrik.ini
+    std::filesystem::path logs;     // the folder holding logfiles/
+    bool operator==(const WorkFolders&) const = default;
+};
+
+// The folders kavrik uses, by the rules above. `requested` is the --workdir folder when
+// `given`, else the current folder; `programFolder` is the folder of the running program.
+// When even the user's folders cannot be made, the work folder (or the current folder): the
+// decoder runs on and only its writes fail.
+WorkFolders ChooseWorkFolders(const std::filesystem::path& requested, bool given, const std::filesystem::path& programFolder,
+                              const UserFolders& user);
 
 // Why `requested` cannot be a work folder at all (missing, or no folder): "--workdir: not a
 // folder: PATH"; empty when it is a folder. Checked before any stand-in is looked for.
 std::string WorkFolderProblem(const std::filesystem::path& requested);
 
-// The options with their work folder replaced by the usable one.
+// The folder of the running program (empty when it cannot be told).
+std::filesystem::path ProgramFolder();
+
+// The options with their folders chosen (configFolder and logFolder set).
 ProgramOptions WithUsableWorkFolder(ProgramOptions options);
 
 }  // namespace kavrik::program

@@ -3,7 +3,9 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QWindow>
 
 #include "platform/dialog/dialog_text.h"
 #include "platform/dialog/dialog_units.h"
@@ -61,7 +63,7 @@ SquittersWindow::SquittersWindow(const protocol::Decoder& decoder, QWidget* pare
 }
 
 void SquittersWindow::UpdateSquittersWindow(const protocol::SquitterRecord& record) {
-    const protocol::SquittersWindowTexts texts = decoder_.UpdateSquittersWindow(record, smartDisplay_->isChecked(), state_);
+    const SquittersWindowTexts texts = ui::UpdateSquittersWindow(record, smartDisplay_->isChecked(), state_, decoder_.Lookups());
     SetPane(kAcknowledgements, texts.acknowledgements);
     SetPane(kAssignments, texts.assignments);
     SetPane(kGroundStationStatus, texts.groundStationStatus);
@@ -91,6 +93,28 @@ void SquittersWindow::SetSmartDisplay(bool on) { smartDisplay_->setChecked(on); 
 
 void SquittersWindow::reject() {}
 
-void SquittersWindow::closeEvent(QCloseEvent* event) { event->ignore(); }
+void SquittersWindow::closeEvent(QCloseEvent* event) {
+    // The main window hides it, and unchecks "Squitters" so that the box says what shows.
+    event->ignore();
+    if (closed_) closed_();
+}
+
+void SquittersWindow::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QDialog::mousePressEvent(event);
+    // The window manager moves it where there is one; else it follows the cursor.
+    if (windowHandle() != nullptr && windowHandle()->startSystemMove()) return;
+    dragging_ = true;
+    dragOffset_ = event->globalPosition().toPoint() - pos();
+}
+
+void SquittersWindow::mouseMoveEvent(QMouseEvent* event) {
+    if (!dragging_) return QDialog::mouseMoveEvent(event);
+    move(event->globalPosition().toPoint() - dragOffset_);
+}
+
+void SquittersWindow::mouseReleaseEvent(QMouseEvent* event) {
+    dragging_ = false;
+    QDialog::mouseReleaseEvent(event);
+}
 
 }  // namespace kavrik::ui

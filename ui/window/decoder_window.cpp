@@ -1,6 +1,7 @@
 #include "decoder_window.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -13,15 +14,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollBar>
 #include <QShortcut>
 #include <QUrl>
 
 #include "about_box.h"
+#include "decoded_text_box.h"
 #include "decoder_window_logic.h"
 #include "platform/dialog/dialog_text.h"
 #include "platform/dialog/dialog_units.h"
@@ -29,6 +29,8 @@
 #include "spin_arrows.h"
 #include "ui/spectrum/spectrum_view.h"
 #include "ui/squitters/squitters_window.h"
+#include "window_places.h"
+#include "window_settings.h"
 
 namespace kavrik::window {
 
@@ -40,15 +42,26 @@ namespace {
 // never changes what it showed before.
 QString Text(std::string_view text) { return platform::Latin1Text(text); }
 
-// Where the installed manual is: beside the program's share/doc, else the configured prefix.
-std::filesystem::path InstalledDocs() {
-    const std::filesystem::path relative =
-        std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / ".." / "share" / "doc" / "kavrik";
-    std::error_code ec;
-    if (std::filesystem::is_directory(relative, ec)) return relative;
-    return KAVRIK_DOC_DIR;
+// The window text as the text box holds it: a line ends in "\n", and a carriage return alone
+// (off the air) breaks the line as the box would break it anyway.
+QString BoxText(const std::string& text) {
+    QString shown = Text(text);
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown;
 }
 
+// Where the controls' column starts (dialog units): windows opened beside this one keep off it.
+constexpr int kControlsColumn = 330;
+// The gain's readout under the arrows, above the "Options" box's caption (dialog units).
+constexpr platform::UnitRect kGainValue{395, 49, 50, 7};
+
+QRect ScreenRoom(const QWidget& window) {
+    const QScreen* screen = window.screen() != nullptr ? window.screen() : QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->availableGeometry() : QRect();
+}
+
+// Where the installed manual is: beside the program's share/doc, else the configured prefix.
 // Check boxes with the classic narrow gap between box and caption, so the template's captions
 // fit the widths it gives them.
 class CheckBoxStyle : public QProxyStyle {
@@ -133,12 +146,7 @@ void DecoderWindow::Build() {
                 break;
             }
             case ControlKind::TextBox:
-                text_ = new QPlainTextEdit(this);
-                text_->setReadOnly(true);
-                text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-                text_->setLineWrapMode(QPlainTextEdit::NoWrap);
-                text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-                text_->setTabChangesFocus(true);
+                text_ = new DecodedTextBox(this);
                 place(text_, c);
                 break;
             case ControlKind::Group: {
@@ -187,8 +195,7 @@ void DecoderWindow::Build() {
                 } else if (c.id == id::kDelete) {
                     connect(button, &QPushButton::clicked, this, &DecoderWindow::DeleteClicked);
                 } else if (c.id == id::kHelp) {
-                    button->hide();  // the manual opens with F1
-                    connect(button, &QPushButton::clicked, this, &DecoderWindow::ShowManual);
+                    connect(button, &QPushButton::clicked, this, &DecoderWindow::ShowHelpMenu);
                 }
                 break;
             }
@@ -196,6 +203,13 @@ void DecoderWindow::Build() {
     }
 
     WidenCheckBoxes(this);
+    controlsLeft_ = base.X(kControlsColumn);
+
+    gainValue_ = new QLabel(this);
+    gainValue_->setObjectName(QStringLiteral("gainValue"));
+    gainValue_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    gainValue_->setTextFormat(Qt::PlainText);
+    base.Place(*gainValue_, 0, kGainValue);
 
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, &DecoderWindow::ShowManual);
@@ -203,19 +217,47 @@ void DecoderWindow::Build() {
     connect(about, &QShortcut::activated, this, &DecoderWindow::ShowAbout);
 
     spectrumGain_ = kStartGain;
-    spectrum_->SetGain(static_cast<int>(spectrumGain_));
+    ShowGain();
     spectrum_->SetSpectrumOn(false);
+}
+
+void DecoderWindow::ShowGain() {
+    spectrum_->SetGain(static_cast<int>(spectrumGain_));
+    gainValue_->setText(QStringLiteral("Gain %1").arg(static_cast<double>(spectrumGain_)));
 }
 
 void DecoderWindow::Attach(Receiver receiver) {
     receiver_ = std::move(receiver);
     // Options given on the command line show as checked boxes; otherwise all start unchecked.
-    for (QCheckBox* box : findChildren<QCheckBox*>()) {
-        if (const std::atomic<bool>* flag = OptionFlag(receiver_.decoder->Options(), box->objectName().toInt()))
-            box->setChecked(flag->load());
+    // What the last run left checked is checked again, on top of the command line's options.
+    for (QCheckBox* box : findChildren<QCheckBox*>(Qt::FindDirectChildrenOnly)) {
+        const int controlId = box->objectName().toInt();
+        std::atomic<bool>* flag = OptionFlag(receiver_.decoder->Options(), controlId);
+        const bool remembered = settings_ != nullptr && settings_->Box(controlId).value_or(false);
+        if (flag != nullptr && remembered) flag->store(true);
+        box->setChecked((flag != nullptr && flag->load()) || remembered);
+        if (settings_ != nullptr) {
+            connect(box, &QCheckBox::toggled, this, [this, controlId](bool on) { settings_->SetBox(controlId, on); });
+        }
     }
     squitters_ = std::make_unique<ui::SquittersWindow>(*receiver_.decoder, this);
     squitters_->hide();
+    squitters_->SetClosedHandler([this] { SquittersClosed(); });
+    if (settings_ == nullptr) return;
+    if (const std::optional<float> gain = settings_->Gain()) {
+        spectrumGain_ = GainAfterSpin(*gain, 0);
+        ShowGain();
+    }
+    if (const std::optional<QRect> place = settings_->Place(QStringLiteral("main"));
+        place && PlaceStillShows(QRect(place->topLeft(), frameGeometry().size()), ScreenRoom(*this))) {
+        move(place->topLeft());
+    }
+    SpectrumClicked(Control<QCheckBox>(id::kSpectrum)->isChecked());
+}
+
+void DecoderWindow::ShowRestoredWindows() {
+    if (Control<QCheckBox>(id::kSquitters)->isChecked()) SquittersClicked(true);
+    if (Control<QCheckBox>(id::kDxAtlas)->isChecked()) DxAtlasClicked(true);
 }
 
 template <class F>
@@ -228,8 +270,6 @@ void DecoderWindow::OnWindowThread(F&& work) {
 void DecoderWindow::SetStatusLine(std::string_view text) {
     OnWindowThread([this, t = Text(text)] { status_->setText(t); });
 }
-
-void DecoderWindow::ShowListening() { SetStatusLine("Listening"); }
 
 void DecoderWindow::SetSquitterLine(std::string_view text) {
     OnWindowThread([this, t = Text(text)] { squitterLine_->setText(t); });
@@ -273,7 +313,7 @@ void DecoderWindow::WindowTextChanged() {
 // --- Events.
 
 void DecoderWindow::paintEvent(QPaintEvent* event) {
-    // The waterfall repaints itself; every paint of the window proper shows the newest text.
+    // The waterfall repaints itself; every paint of the window proper brings the newest text.
     if (reload_) ReloadText();
     QDialog::paintEvent(event);
 }
@@ -281,15 +321,12 @@ void DecoderWindow::paintEvent(QPaintEvent* event) {
 void DecoderWindow::ReloadText() {
     reload_ = false;
     if (!receiver_.decoder) return;
-    QScrollBar* bar = text_->verticalScrollBar();
-    const int position = bar->value();
-    const std::string text = receiver_.decoder->WindowText();
-    text_->setPlainText(Text(text));
-    bar->setValue(position);
+    text_->ShowText(BoxText(receiver_.decoder->WindowText()));
 }
 
 void DecoderWindow::moveEvent(QMoveEvent* event) {
     QDialog::moveEvent(event);
+    if (settings_ != nullptr && isVisible()) settings_->SetPlace(QStringLiteral("main"), QRect(pos(), size()));
     reload_ = true;
     update();
 }
@@ -301,7 +338,8 @@ void DecoderWindow::OptionClicked(int controlId, bool checked) {
 
 void DecoderWindow::GainChanged(int delta) {
     spectrumGain_ = GainAfterSpin(spectrumGain_, delta);
-    spectrum_->SetGain(static_cast<int>(spectrumGain_));
+    ShowGain();
+    if (settings_ != nullptr) settings_->SetGain(spectrumGain_);
 }
 
 void DecoderWindow::DeleteClicked() {
@@ -334,30 +372,63 @@ void DecoderWindow::UncheckDxAtlas() { Control<QCheckBox>(id::kDxAtlas)->setChec
 
 void DecoderWindow::SquittersClicked(bool checked) {
     if (!squitters_) return;
-    if (checked && !squittersPlaced_) {
-        // First shown beside the main window, on its right or its left, where the screen has
-        // room; on a screen too small for both, at the screen's right edge, where it hides the
-        // least of the decoded text.
-        squittersPlaced_ = true;
-        const QRect frame = frameGeometry();
-        const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
-        const int width = squitters_->frameGeometry().width();
-        QPoint at(frame.right() + 8, frame.top());
-        if (screen.isValid() && at.x() + width > screen.right()) {
-            if (frame.left() - 8 - width >= screen.left()) {
-                at.setX(frame.left() - 8 - width);
-            } else {
-                at.setX(std::max(screen.left(), screen.right() + 1 - width));
-            }
-        }
-        squitters_->move(at);
-    }
+    if (checked && !squitters_->isVisible()) PlaceCompanion(*squitters_, QStringLiteral("squitters"), squitters_->size());
     squitters_->setVisible(checked);
+}
+
+void DecoderWindow::SquittersClosed() {
+    Control<QCheckBox>(id::kSquitters)->setChecked(false);
+    SquittersClicked(false);
+}
+
+void DecoderWindow::PlaceCompanion(QWidget& companion, const QString& name, QSize size) {
+    // The companion has not been shown yet: its frame is taken to be as thick as this one's.
+    const QSize frameSize = size + (frameGeometry().size() - geometry().size());
+    const QRect screen = ScreenRoom(*this);
+    companion.removeEventFilter(this);
+    const std::optional<QRect> remembered = settings_ != nullptr ? settings_->Place(name) : std::nullopt;
+    const QSize rememberedSize = remembered && !remembered->size().isEmpty() ? remembered->size() : size;
+    if (remembered && PlaceStillShows(QRect(remembered->topLeft(), frameSize), screen)) {
+        companion.resize(rememberedSize);
+        companion.move(remembered->topLeft());
+    } else {
+        std::vector<QRect> others;
+        for (const QWidget* other : {static_cast<QWidget*>(squitters_.get()), mapWindow_.data()})
+            if (other != nullptr && other != &companion && other->isVisible()) others.push_back(other->frameGeometry());
+        const CompanionPlace place =
+            window::PlaceCompanion(frameGeometry(), geometry().left() + controlsLeft_, frameSize, screen, others);
+        if (place.mainMoved) move(*place.mainMoved);
+        companion.resize(size);
+        companion.move(place.companion);
+    }
+    // From now on where the user puts it is remembered.
+    companion.setProperty("kavrikPlace", name);
+    if (&companion != squitters_.get()) mapWindow_ = &companion;
+    companion.installEventFilter(this);
+}
+
+bool DecoderWindow::eventFilter(QObject* watched, QEvent* event) {
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && settings_ != nullptr) {
+        auto* companion = qobject_cast<QWidget*>(watched);
+        const QString name = watched->property("kavrikPlace").toString();
+        if (companion != nullptr && companion->isVisible() && !name.isEmpty())
+            settings_->SetPlace(name, QRect(companion->pos(), companion->size()));
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void DecoderWindow::SpectrumClicked(bool checked) { spectrum_->SetSpectrumOn(checked); }
 
 void DecoderWindow::ShowEndOfRecording() { status_->setText(QStringLiteral("End of recording")); }
+
+void DecoderWindow::ShowHelpMenu() {
+    auto* button = Control<QPushButton>(id::kHelp);
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("&Manual"), this, &DecoderWindow::ShowManual)->setShortcut(QKeySequence(Qt::Key_F1));
+    menu.addAction(QString::fromLatin1(kAboutCommand), this, &DecoderWindow::ShowAbout)
+        ->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1));
+    menu.exec(button->mapToGlobal(QPoint(0, button->height())));
+}
 
 void DecoderWindow::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
@@ -374,7 +445,8 @@ void DecoderWindow::ShowAbout() {
 }
 
 void DecoderWindow::ShowManual() {
-    const std::filesystem::path path = ManualPath(QDir::currentPath().toStdString(), InstalledDocs());
+    const std::filesystem::path path =
+        ManualPath(ManualFolders(QDir::currentPath().toStdString(), QCoreApplication::applicationDirPath().toStdString()));
     // As the shell's "open" verb: nothing is said when there is no manual or no program for it.
     if (!path.empty()) openUrl_(QUrl::fromLocalFile(QString::fromStdString(path.string())));
 }

@@ -1,15 +1,17 @@
 // The main window: the waterfall with its gain arrows, the aircraft details, squitter and
 // status lines, the decoded text (newest burst on top), the option boxes, the "Aircraft Data"
 // list with "Clear" and "Delete", and "Exit". It hosts the Squitters window and is the
-// decoder's window port.
+// decoder's window port; the program's fan-out also hands it the modem's spectrum blocks.
 //
-// Threads: the widgets live on the window (main) thread. The WindowPort operations may be
-// called on any thread; each hands its work to the window thread as a queued call and returns
-// at once, so the decoder never waits for the window (and the aircraft-list calls, made under
-// the aircraft table's lock, cannot deadlock). Queued calls keep their order.
+// Threads: the widgets live on the window (main) thread. The WindowPort operations and
+// PostSpectrumUpdate may be called on any thread; each hands its work to the window thread as a
+// queued call (the spectrum view, a copy of the block) and returns at once, so the decoder never
+// waits for the window (and the aircraft-list calls, made under the aircraft table's lock,
+// cannot deadlock). Queued calls keep their order.
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 #include <atomic>
 #include <functional>
@@ -17,6 +19,7 @@
 #include <string>
 
 #include "decoder_window_layout.h"
+#include "modem/sample_block.h"
 #include "platform/dialog/message_boxes.h"
 #include "protocol/decoder.h"
 #include "protocol/ports.h"
@@ -25,7 +28,6 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
-class QPlainTextEdit;
 class QStyle;
 class QUrl;
 
@@ -36,7 +38,9 @@ class SquittersWindow;
 
 namespace kavrik::window {
 
+class DecodedTextBox;
 class SpinArrows;
+class WindowSettings;
 
 class DecoderWindow : public QDialog, public protocol::WindowPort {
     Q_OBJECT
@@ -56,8 +60,17 @@ public:
     explicit DecoderWindow(platform::MessageBoxes& boxes, QWidget* parent = nullptr);
     ~DecoderWindow() override;
 
+    // Remembers the boxes, the gain and the window places there (it must outlive the window);
+    // before Attach, which restores them. Without it nothing is remembered.
+    void UseSettings(WindowSettings* settings) { settings_ = settings; }
     // Connects the receiver; before the window is shown.
     void Attach(Receiver receiver);
+    // Once the window shows: opens what was open at the end of the last run (the Squitters
+    // window, the map).
+    void ShowRestoredWindows();
+    // Sizes and places a window that opens beside this one (see window_places.h), or puts it
+    // back where the user left it; `name` keeps its place apart from the others.
+    void PlaceCompanion(QWidget& companion, const QString& name, QSize size);
     // Opens the manual (F1) through this instead of the desktop (tests).
     void SetUrlOpener(std::function<void(const QUrl&)> open) { openUrl_ = std::move(open); }
 
@@ -78,21 +91,21 @@ public:
 
     // protocol::WindowPort, any thread.
     void SetStatusLine(std::string_view text) override;
-    void ShowListening() override;
     void SetSquitterLine(std::string_view text) override;
     void SetAircraftDetails(std::string_view text) override;
     void AircraftListInsert(int position, std::string_view flightId) override;
     void AircraftListReset() override;
     void PostSquitterUpdate(const protocol::SquitterRecord& record) override;
-    void PostSpectrumUpdate(const modem::SampleBlock& block) override;
-    void RestartSquitterClockTimer() override {}
     void WindowTextChanged() override;
+    // The block the modem just processed, for the waterfall; any thread.
+    void PostSpectrumUpdate(const modem::SampleBlock& block);
 
 public Q_SLOTS:
     void accept() override;  // "Exit" or Enter
     void reject() override;  // Escape: nothing
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -108,6 +121,9 @@ private:
     void DxAtlasClicked(bool checked);
     void SquittersClicked(bool checked);
     void SpectrumClicked(bool checked);
+    void SquittersClosed();
+    void ShowHelpMenu();
+    void ShowGain();
     bool ConfirmExit();
     void ReloadText();
     template <class F>
@@ -122,13 +138,16 @@ private:
     QLineEdit* details_ = nullptr;
     QLabel* squitterLine_ = nullptr;
     QLabel* status_ = nullptr;
-    QPlainTextEdit* text_ = nullptr;
+    QLabel* gainValue_ = nullptr;
+    DecodedTextBox* text_ = nullptr;
     QListWidget* aircraft_ = nullptr;
     std::unique_ptr<ui::SquittersWindow> squitters_;
     float spectrumGain_ = 4.0f;
     bool reload_ = false;  // text box 1002 is reloaded from the window text at the next paint
     bool exiting_ = false;
-    bool squittersPlaced_ = false;
+    WindowSettings* settings_ = nullptr;
+    QPointer<QWidget> mapWindow_;  // the other window placed beside this one, while it exists
+    int controlsLeft_ = 0;         // pixels from the client area's left edge to the controls' column
 };
 
 }  // namespace kavrik::window

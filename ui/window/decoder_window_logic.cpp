@@ -27,9 +27,21 @@ float GainAfterSpin(float gain, int delta) {
     return g;
 }
 
-std::filesystem::path ManualPath(const std::filesystem::path& currentFolder, const std::filesystem::path& installedDocs) {
+std::vector<std::filesystem::path> ManualFolders(const std::filesystem::path& currentFolder,
+                                                 const std::filesystem::path& programFolder) {
+    std::vector<std::filesystem::path> folders{currentFolder};
+    if (!programFolder.empty()) {
+        folders.push_back(programFolder);
+        folders.push_back((programFolder / ".." / "share" / "doc" / "kavrik").lexically_normal());
+    }
+    folders.emplace_back(KAVRIK_DOC_DIR);
+    folders.emplace_back(KAVRIK_SOURCE_DOCS);
+    return folders;
+}
+
+std::filesystem::path ManualPath(const std::vector<std::filesystem::path>& folders) {
     std::error_code ec;
-    for (const auto& folder : {currentFolder, installedDocs}) {
+    for (const auto& folder : folders) {
         if (folder.empty()) continue;
         const auto path = folder / kManualName;
         if (std::filesystem::is_regular_file(path, ec)) return path;

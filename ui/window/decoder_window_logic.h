@@ -5,6 +5,7 @@
 #include <atomic>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "protocol/display_options.h"
 
@@ -23,8 +24,13 @@ std::atomic<bool>* OptionFlag(protocol::DisplayOptions& options, int controlId);
 // gain - delta, 1 when that is not above 0, at most 100.
 float GainAfterSpin(float gain, int delta);
 
-// "KAVRIK Manual.htm" in the current folder when it is there, else the installed copy in
-// `installedDocs`; empty when neither exists.
-std::filesystem::path ManualPath(const std::filesystem::path& currentFolder, const std::filesystem::path& installedDocs);
+// Where "KAVRIK Manual.htm" may be, in the order looked at: the current folder, the program's
+// folder (a release installation), the share folder of the installation the program is in and
+// the one it was built for, and the source tree it was built from.
+std::vector<std::filesystem::path> ManualFolders(const std::filesystem::path& currentFolder,
+                                                 const std::filesystem::path& programFolder);
+
+// The manual in the first of `folders` that has it; empty when none does.
+std::filesystem::path ManualPath(const std::vector<std::filesystem::path>& folders);
 
 }  // namespace kavrik::window

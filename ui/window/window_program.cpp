@@ -1,18 +1,19 @@
 #include "window_program.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QApplication>
-#include <QSocketNotifier>
 
-#include <csignal>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
 #include "decoder_window_logic.h"
 #include "platform/dialog/qt_message_boxes.h"
+#include "platform/io/display_check.h"
+#include "platform/io/signal_stop.h"
+#include "program_icon.h"
+#include "program_start.h"
 #include "ui/map/map_sources.h"
+#include "ui/map/map_view.h"
 #include "work_folder.h"
 
 namespace kavrik::window {
@@ -24,13 +25,27 @@ program::ProgramOptions Paced(program::ProgramOptions options) {
     return options;
 }
 
-// The signal handler only writes a byte; the event loop reads it and stops the program.
-int signalPipe[2] = {-1, -1};
+// The toolkit ends the process with exit() from inside the event loop when the connection to
+// the display breaks (the X server went away). The system table is saved on that way out too:
+// an exit handler, the only place that still runs, finds the program through this while the
+// loop runs. Only the save is done there: the receiver's threads and the windows are left to
+// the exit that is under way.
+class DisplayLossSave {
+public:
+    explicit DisplayLossSave(WindowProgram& program) {
+        static const bool registered = std::atexit(&DisplayLossSave::OnExit) == 0;
+        if (registered) watched_.store(&program);
+    }
+    ~DisplayLossSave() { watched_.store(nullptr); }
+    DisplayLossSave(const DisplayLossSave&) = delete;
+    DisplayLossSave& operator=(const DisplayLossSave&) = delete;
 
-void OnStopSignal(int) {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
-}
+private:
+    static void OnExit() {
+        if (WindowProgram* program = watched_.exchange(nullptr)) program->SaveAtLostDisplay();
+    }
+    static inline std::atomic<WindowProgram*> watched_{nullptr};
+};
 
 }  // namespace
 
@@ -39,6 +54,7 @@ WindowProgram::WindowProgram(program::ProgramOptions options, platform::MessageB
     : boxes_(boxes),
       endProgram_([] { QCoreApplication::exit(0); }),
       window_(boxes),
+      configs_(program::ConfigFolderOf(options)),
       program_(Paced(std::move(options)), stdout, stderr, std::move(device), &window_),
       maps_([](std::string_view line) { std::fprintf(stderr, "kavrik: %.*s\n", static_cast<int>(line.size()), line.data()); }),
       atlas_(
@@ -50,6 +66,11 @@ WindowProgram::WindowProgram(program::ProgramOptions options, platform::MessageB
     maps_.SetDetailsSource(
         [&decoder](const ui::MapPoint& point) { return ui::AircraftDetailsOf(decoder.Aircraft().Entries(), point); });
     atlas_.onMapClosedByUser = [this] { window_.UncheckDxAtlas(); };
+    maps_.SetIcon(ProgramIcon());
+    maps_.SetPlacer([this](QWidget& map, QSize asked) {
+        window_.PlaceCompanion(map, QStringLiteral("map"), ui::WorldShapedSize(asked.width()));
+    });
+    window_.UseSettings(&settings_);
 
     DecoderWindow::Receiver receiver;
     receiver.decoder = &program_.Decoder();
@@ -77,6 +98,7 @@ WindowProgram::WindowProgram(program::ProgramOptions options, platform::MessageB
     hooks.releaseMap = [this] {
         if (atlas_.Linked()) atlas_.AtlasStop();
     };
+    hooks.spectrum = [this](const modem::SampleBlock& block) { window_.PostSpectrumUpdate(block); };
     program_.SetWindowHooks(std::move(hooks));
 }
 
@@ -88,6 +110,7 @@ void WindowProgram::Start(std::function<void()> ended) {
     window_.show();
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) window_.raise();
     window_.activateWindow();
+    window_.ShowRestoredWindows();
     program_.ReceiverStart([this, ended = std::move(ended)] {
         if (ended) ended();
         window_.ShowEndOfRecording();
@@ -99,31 +122,41 @@ void WindowProgram::StopWithoutAsking() {
     if (endProgram_) endProgram_();
 }
 
+void WindowProgram::SaveAtLostDisplay() {
+    std::string failure;
+    const bool saved = program_.Decoder().SaveStationData(configs_, &failure);
+    std::fprintf(stderr, "kavrik: the connection to the display was lost; %s\n",
+                 saved ? "the system table is saved" : ("the system table is not saved: " + failure).c_str());
+    std::fflush(stderr);
+}
+
 int RunWindowProgram(int argc, char** argv, program::ProgramOptions options) {
+    // kavrik checks the display before it starts us; started on our own, we check it here.
+    const platform::DisplayCheck display = platform::CheckDisplay();
+    if (display.outcome != platform::DisplayCheck::Outcome::Usable) {
+        std::fprintf(stderr, "kavrik: %s; kavrik --headless decodes without a window\n",
+                     display.outcome == platform::DisplayCheck::Outcome::None ? "no display is named" : display.problem.c_str());
+        return 2;
+    }
+    platform::UseDisplayPlatform(display);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kavrik"));
     QApplication::setDesktopFileName(QStringLiteral("kavrik"));
     platform::QtMessageBoxes boxes;
     // As headless: an installation folder the user cannot write gives way to the user's own.
     WindowProgram program(program::WithUsableWorkFolder(std::move(options)), boxes);
+    // A session that ends (logout, hang-up, kill) stops the decoder without asking, saving the
+    // system table as at every exit; the signal cuts a blocked open of the input short too.
+    platform::SignalStop signals;
+    signals.AlsoWake(program.Program().CancelPipe());
     if (const std::string error = program.OpenInput(); !error.empty()) {
+        if (signals.Signal() != 0) return 0;
         std::fprintf(stderr, "kavrik: %s\n", error.c_str());
         return 2;
     }
-
-    // A session that ends (logout, kill) stops the decoder without asking, saving the system
-    // table as at every exit.
-    std::unique_ptr<QSocketNotifier> stopSignal;
-    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
-        stopSignal = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
-        QObject::connect(stopSignal.get(), &QSocketNotifier::activated, [&] {
-            char byte = 0;
-            while (::read(signalPipe[0], &byte, 1) > 0) {}
-            program.StopWithoutAsking();
-        });
-        std::signal(SIGINT, OnStopSignal);
-        std::signal(SIGTERM, OnStopSignal);
-    }
+    const auto stopSignal = program::OnStopSignal(signals, [&] { program.StopWithoutAsking(); });
+    // From the first window on, the display may go away at any moment.
+    const DisplayLossSave lossSave(program);
 
     program.Start();
     return app.exec();

@@ -5,6 +5,7 @@
 #include <QStyle>
 
 #include "platform/dialog/dialog_units.h"
+#include "platform/dialog/label_mnemonics.h"
 #include "uninstall/command_codes.h"
 #include "uninstall/window/control_text.h"
 #include "uninstall/window/pictures.h"
@@ -33,6 +34,7 @@ ConfirmationBox::ConfirmationBox(const UninstallModel& model) {
     connect(yes, &QPushButton::clicked, this, [this] { done(kStartRemoval); });
     connect(no, &QPushButton::clicked, this, [this] { done(kEndUninstall); });
     yes->setFocus();
+    platform::ConnectLabelMnemonics(*this);
 }
 
 void ConfirmationBox::reject() { done(kEndUninstall); }

@@ -21,9 +21,12 @@ DetailsBox::DetailsBox(const UninstallModel& model) {
     auto* text = new QPlainTextEdit(this);
     du.Place(*text, 1005, {7, 7, 217, 129});
     text->setReadOnly(true);
-    text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Each line names a path and why it stayed: wrapped to the box (a long path anywhere), so
+    // that the reason at its end is seen without scrolling.
+    text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     text->setPlainText(ControlText(list));
 
     auto* ok = new QPushButton("OK", this);

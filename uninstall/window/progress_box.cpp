@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "platform/dialog/dialog_units.h"
+#include "platform/dialog/label_mnemonics.h"
 #include "uninstall/command_codes.h"
 #include "uninstall/window/control_text.h"
 #include "uninstall/window/details_box.h"
@@ -82,6 +83,7 @@ ProgressBox::ProgressBox(UninstallModel& model, ProgressPorts ports) : model_(mo
         box.exec();
     });
     connect(ok_, &QPushButton::clicked, this, [this] { done(kEndUninstall); });
+    platform::ConnectLabelMnemonics(*this);
 }
 
 ProgressBox::~ProgressBox() {

@@ -20,6 +20,8 @@ packages=(build-essential cmake ninja-build pkg-config g++ libgtest-dev libgmock
 # scripts/make-release.sh packs setup.zip with zip.
 packages+=(zip)
 packages+=(clang-format nlohmann-json3-dev libzmq3-dev)
+# Wideband I/Q input: SDR devices and the channelizer's FFT.
+packages+=(libsoapysdr-dev libfftw3-dev)
 
 deps() {
     local missing=()

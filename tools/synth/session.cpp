@@ -44,8 +44,8 @@ void Session::AddBurst(BurstRequest request) {
     bursts_.push_back(std::move(request));
 }
 
-SynthesisResult Session::Render() const {
-    SynthesisResult result;
+BasebandResult Session::RenderBaseband() const {
+    BasebandResult result;
 
     // Lay the shaped bursts out on the timeline.
     std::vector<std::vector<Cf>> shaped;
@@ -84,8 +84,17 @@ SynthesisResult Session::Render() const {
 
     if (channel_.snrDb && symbolSamples == 0) throw std::invalid_argument("an SNR needs at least one burst");
     result.noiseVariance = ApplyChannel(timeline, channel_, result.signalPower, seed_);
+    result.timeline = std::move(timeline);
+    return result;
+}
 
-    result.audio = Upconvert(timeline);
+SynthesisResult Session::Render() const {
+    BasebandResult baseband = RenderBaseband();
+    SynthesisResult result;
+    result.bursts = std::move(baseband.bursts);
+    result.signalPower = baseband.signalPower;
+    result.noiseVariance = baseband.noiseVariance;
+    result.audio = Upconvert(baseband.timeline);
     float peak = 0.0f;
     for (const float x : result.audio) peak = std::max(peak, std::abs(x));
     if (options_.level == LevelMode::Peak) {

@@ -50,6 +50,15 @@ struct PlacedBurst {
     int symbolCount = 0;
 };
 
+// The bursts on the timeline at complex baseband (7200 samples/s, the carrier at 0 Hz), through
+// the channel but before the upconversion to audio and the level.
+struct BasebandResult {
+    std::vector<Cf> timeline;
+    std::vector<PlacedBurst> bursts;
+    double signalPower = 0.0;
+    double noiseVariance = 0.0;
+};
+
 struct SynthesisResult {
     std::vector<float> audio;  // 7200 samples/s, within +-32767/32768
     std::vector<PlacedBurst> bursts;
@@ -68,6 +77,7 @@ public:
     void AddBurst(BurstRequest request);
 
     SynthesisResult Render() const;
+    BasebandResult RenderBaseband() const;
 
 private:
     SynthesisOptions options_;

@@ -20,6 +20,8 @@ packages=(build-essential cmake ninja-build pkg-config g++ libgtest-dev libgmock
 # scripts/make-release.sh packs setup.zip with zip.
 packages+=(zip)
 packages+=(clang-format nlohmann-json3-dev)
+# scripts/make-deb.sh and its test: the Debian package, its manual pages and their checkers.
+packages+=(dpkg-dev lintian pandoc man-db desktop-file-utils appstream)
 
 deps() {
     local missing=()

@@ -84,6 +84,17 @@ TEST(DecoderWindowLogic, TheManualIsTakenFromTheCurrentFolderFirst) {
     fs::remove_all(root);
 }
 
+TEST(DecoderWindowLogic, AnInstalledProgramFindsTheManualInItsShareFolder) {
+    const fs::path root = fs::temp_directory_path() / ("kavrik-share-" + std::to_string(::getpid()));
+    fs::create_directories(root / "usr" / "bin");
+    fs::create_directories(root / "usr" / "share" / "kavrik");
+    EXPECT_EQ(InstalledDocs(root / "usr" / "bin", root / "built"), root / "built");  // no manual there yet
+    std::ofstream(root / "usr" / "share" / "kavrik" / kManualName) << "<html></html>";
+    EXPECT_EQ(ManualPath(root / "home", InstalledDocs(root / "usr" / "bin", root / "built")),
+              root / "usr" / "share" / "kavrik" / kManualName);
+    fs::remove_all(root);
+}
+
 // A window with a decoder behind it, as the program wires them, and a record of what the
 // window asked of the receiver and the map.
 class WindowTest : public ::testing::Test {

@@ -54,8 +54,27 @@ std::string WorkFolderProblem(const fs::path& requested) {
     return "--workdir: not a folder: " + requested.string();
 }
 
+fs::path SharedDataFolder(const fs::path& programFolder) {
+    if (programFolder.empty()) return {};
+    const fs::path shared = (programFolder / ".." / "share" / "kavrik").lexically_normal();
+    std::error_code ec;
+    return fs::is_directory(shared, ec) ? shared : fs::path();
+}
+
+void SeedStationNames(const fs::path& workFolder, const fs::path& sharedData) {
+    if (sharedData.empty()) return;
+    std::error_code ec;
+    const fs::path names = sharedData / "kavrik.txt";
+    const fs::path target = workFolder / "configs" / "kavrik.txt";
+    if (!fs::is_regular_file(names, ec) || fs::symlink_status(target, ec).type() != fs::file_type::not_found) return;
+    fs::create_directories(workFolder / "configs", ec);
+    if (!ec) fs::copy_file(names, target, ec);
+}
+
 ProgramOptions WithUsableWorkFolder(ProgramOptions options) {
     options.workdir = UsableWorkFolder(options.workdir, UserFolders::FromEnvironment());
+    std::error_code ec;
+    SeedStationNames(options.workdir, SharedDataFolder(fs::read_symlink("/proc/self/exe", ec).parent_path()));
     return options;
 }
 

@@ -28,7 +28,17 @@ std::filesystem::path UsableWorkFolder(const std::filesystem::path& requested, c
 // folder: PATH"; empty when it is a folder. Checked before any stand-in is looked for.
 std::string WorkFolderProblem(const std::filesystem::path& requested);
 
-// The options with their work folder replaced by the usable one.
+// Where the data installed with the program is: PROGRAM/../share/kavrik (as the Debian package
+// lays it out) when that folder exists, else empty.
+std::filesystem::path SharedDataFolder(const std::filesystem::path& programFolder);
+
+// A work folder without station names of its own gets a copy of the installed ones
+// (`sharedData`/kavrik.txt) in its configs/, where the user may change them; names already
+// there are kept. Failures only leave the built-in names in force.
+void SeedStationNames(const std::filesystem::path& workFolder, const std::filesystem::path& sharedData);
+
+// The options with their work folder replaced by the usable one, given the installed station
+// names when it has none.
 ProgramOptions WithUsableWorkFolder(ProgramOptions options);
 
 }  // namespace kavrik::program

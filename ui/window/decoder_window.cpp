@@ -61,15 +61,6 @@ QRect ScreenRoom(const QWidget& window) {
     return screen != nullptr ? screen->availableGeometry() : QRect();
 }
 
-// Where the installed manual is: beside the program's share/doc, else the configured prefix.
-std::filesystem::path InstalledDocs() {
-    const std::filesystem::path relative =
-        std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / ".." / "share" / "doc" / "kavrik";
-    std::error_code ec;
-    if (std::filesystem::is_directory(relative, ec)) return relative;
-    return KAVRIK_DOC_DIR;
-}
-
 // Check boxes with the classic narrow gap between box and caption, so the template's captions
 // fit the widths it gives them.
 class CheckBoxStyle : public QProxyStyle {
@@ -453,7 +444,8 @@ void DecoderWindow::ShowAbout() {
 }
 
 void DecoderWindow::ShowManual() {
-    const std::filesystem::path path = ManualPath(QDir::currentPath().toStdString(), InstalledDocs());
+    const std::filesystem::path path = ManualPath(
+        QDir::currentPath().toStdString(), InstalledDocs(QCoreApplication::applicationDirPath().toStdString(), KAVRIK_DOC_DIR));
     // As the shell's "open" verb: nothing is said when there is no manual or no program for it.
     if (!path.empty()) openUrl_(QUrl::fromLocalFile(QString::fromStdString(path.string())));
 }

@@ -37,4 +37,11 @@ std::filesystem::path ManualPath(const std::filesystem::path& currentFolder, con
     return {};
 }
 
+std::filesystem::path InstalledDocs(const std::filesystem::path& programFolder, const std::filesystem::path& builtIn) {
+    const std::filesystem::path beside = (programFolder / ".." / "share" / "kavrik").lexically_normal();
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(beside / kManualName, ec)) return beside;
+    return builtIn;
+}
+
 }  // namespace kavrik::window

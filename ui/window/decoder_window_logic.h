@@ -27,4 +27,9 @@ float GainAfterSpin(float gain, int delta);
 // `installedDocs`; empty when neither exists.
 std::filesystem::path ManualPath(const std::filesystem::path& currentFolder, const std::filesystem::path& installedDocs);
 
+// The folder the installed manual is in: PROGRAM/../share/kavrik, where the Debian package and
+// an installation under any prefix put it, when it holds the manual; else `builtIn`, the data
+// folder of the prefix the build was configured for.
+std::filesystem::path InstalledDocs(const std::filesystem::path& programFolder, const std::filesystem::path& builtIn);
+
 }  // namespace kavrik::window

@@ -76,19 +76,23 @@ if command -v appstreamcli >/dev/null; then
 else
   echo "skipped: appstreamcli is missing"
 fi
+# Units: every line systemd-analyze has to say is a fault, save that /usr/bin/kavrik is not
+# there before the package is installed (checked again strictly once it is).
+verify_units() {  # folder of the unit files, "strict" or not
+  (cd "$1" && systemd-analyze verify --man=no kavrik.service kavrik@feed.service) >"$work/units.out" 2>&1
+  local said
+  said="$(grep -v '^$' "$work/units.out")"
+  [ "$2" = strict ] || said="$(grep -v 'Command /usr/bin/kavrik is not executable' <<<"$said")"
+  [ -z "$said" ] || fail "systemd-analyze verify: $said"
+}
 if command -v systemd-analyze >/dev/null; then
-  # ExecStart must name an existing program: check against the unpacked tree.
-  (cd "$root/lib/systemd/system" &&
-   systemd-analyze verify --root="$root" kavrik.service kavrik@feed.service) >"$work/units.out" 2>&1
-  if grep -v "^$" "$work/units.out" | grep -vq "Failed to connect\|is not executable\|No such file or directory.*kavrik-feed"; then
-    cat "$work/units.out"; fail "systemd-analyze verify"
-  fi
+  verify_units "$root/lib/systemd/system" loose
 else
   echo "skipped: systemd-analyze is missing"
 fi
 
 # lintian: no error (its warnings are printed for the reader).
-lintian --no-tag-display-limit "$deb" >"$work/lintian.out" 2>&1
+lintian --tag-display-limit 0 "$deb" >"$work/lintian.out" 2>&1
 cat "$work/lintian.out"
 grep -q "^E:" "$work/lintian.out" && fail "lintian reports errors"
 
@@ -100,8 +104,8 @@ elif dpkg-query -W -f='${Status}' kavrik 2>/dev/null | grep -q "installed"; then
 else
   installed_here=y
   if DEBIAN_FRONTEND=noninteractive dpkg -i "$deb" >"$work/dpkg.out" 2>&1; then
-    files="$(dpkg -L kavrik)"
     /usr/bin/kavrik --version | grep -q . || fail "kavrik --version printed nothing"
+    command -v systemd-analyze >/dev/null && verify_units /lib/systemd/system strict
     feed="$work/feed" && mkdir -p "$feed"
     (cd "$work" && timeout 600 /usr/bin/kavrik --headless --show SPDU --input "$src/samples/demo.wav" --workdir "$feed") \
       >"$work/decoded.txt" 2>"$work/decoded.err" || fail "headless decode: $(cat "$work/decoded.err")"
@@ -111,10 +115,10 @@ else
     dpkg -P kavrik >"$work/purge.out" 2>&1 || { cat "$work/purge.out"; fail "dpkg -P kavrik"; }
     installed_here=""
     dpkg-query -W -f='${Status}' kavrik 2>/dev/null | grep -q "installed" && fail "kavrik is still installed"
-    while read -r path; do
-      [ -f "$path" ] || [ -L "$path" ] || continue
-      fail "$path is left after the purge"
-    done <<<"$files"
+    while read -r path; do  # the package's files; its folders end in /
+      case "$path" in */) continue ;; esac
+      if [ -e "$path" ] || [ -L "$path" ]; then fail "$path is left after the purge"; fi
+    done <<<"$contents"
     for path in /usr/share/kavrik /etc/default/kavrik /var/lib/kavrik /usr/share/doc/kavrik; do
       [ -e "$path" ] && fail "$path is left after the purge"
     done

@@ -22,6 +22,8 @@ packages+=(zip)
 packages+=(clang-format nlohmann-json3-dev libzmq3-dev)
 # Wideband I/Q input: SDR devices and the channelizer's FFT.
 packages+=(libsoapysdr-dev libfftw3-dev)
+# scripts/make-deb.sh and its test: the Debian package, its manual pages and their checkers.
+packages+=(dpkg-dev lintian pandoc man-db desktop-file-utils appstream)
 
 deps() {
     local missing=()

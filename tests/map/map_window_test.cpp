@@ -329,14 +329,23 @@ TEST(QtMessageBoxes, TheMapWarningIsABoxOfItsOwnThatOkCloses) {
     EXPECT_FALSE(owned);
 }
 
-TEST(FindLandFile, NextToTheProgramFirstThenTheSourceTree) {
+// One test, as the candidates all lie beside the one test program: in parallel they would meet.
+TEST(FindLandFile, NextToTheProgramFirstThenInItsShareFolderThenTheSourceTree) {
     const QString source = QDir::cleanPath(QStringLiteral(KAVRIK_LAND_FILE));
-    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ne_110m_land.geojson"));
+    const QDir program(QCoreApplication::applicationDirPath());
+    const QString beside = program.filePath(QStringLiteral("ne_110m_land.geojson"));
+    const QString share = QDir::cleanPath(program.filePath(QStringLiteral("../share")));
+    const QString installed = share + QStringLiteral("/kavrik/ne_110m_land.geojson");
     QFile::remove(beside);
+    QDir(share).removeRecursively();
     EXPECT_EQ(FindLandFile(), source);
+    ASSERT_TRUE(QDir().mkpath(share + QStringLiteral("/kavrik")));
+    ASSERT_TRUE(QFile::copy(source, installed));
+    EXPECT_EQ(FindLandFile(), installed);
     ASSERT_TRUE(QFile::copy(source, beside));
     EXPECT_EQ(FindLandFile(), QDir::cleanPath(beside));
     QFile::remove(beside);
+    QDir(share).removeRecursively();
 }
 
 }  // namespace

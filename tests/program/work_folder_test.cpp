@@ -135,5 +135,25 @@ TEST_F(WorkFolderTest, XdgFoldersAreUsedWhenAbsolute) {
               (WorkFolders{home / ".config" / "kavrik", home / ".local" / "share" / "kavrik"}));
 }
 
+TEST_F(WorkFolderTest, PackagedStationNamesAreCopiedIntoAWorkFolderWithoutThem) {
+    const fs::path usr = root / "usr";
+    fs::create_directories(usr / "bin");
+    EXPECT_EQ(SharedDataFolder(usr / "bin"), fs::path());
+    fs::create_directories(usr / "share" / "kavrik");
+    Write(usr / "share" / "kavrik" / "kavrik.txt", "PACKAGED NAMES\r\n");
+    const fs::path shared = SharedDataFolder(usr / "bin");
+    EXPECT_EQ(shared, usr / "share" / "kavrik");
+
+    const fs::path state = root / "state";  // as a service's state folder starts: empty
+    fs::create_directories(state);
+    SeedStationNames(state / "configs", shared);
+    EXPECT_EQ(Read(state / "configs" / "kavrik.txt"), "PACKAGED NAMES\r\n");
+    Write(state / "configs" / "kavrik.txt", "MY NAMES\r\n");
+    SeedStationNames(state / "configs", shared);
+    EXPECT_EQ(Read(state / "configs" / "kavrik.txt"), "MY NAMES\r\n");  // the user's names stay
+    SeedStationNames(install / "configs", fs::path());                  // not installed as a package
+    EXPECT_EQ(Read(install / "configs" / "kavrik.txt"), "INSTALLED NAMES\r\n");
+}
+
 }  // namespace
 }  // namespace kavrik::program

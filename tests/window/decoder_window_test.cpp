@@ -74,7 +74,7 @@ TEST(DecoderWindowLogic, TheSpinControlKeepsTheGainBetweenOneAndAHundred) {
 
 TEST(DecoderWindowLogic, TheManualIsTakenFromTheFirstFolderThatHasIt) {
     const fs::path root = fs::temp_directory_path() / ("kavrik-manual-" + std::to_string(::getpid()));
-    const fs::path here = root / "here", program = root / "opt" / "bin", share = root / "opt" / "share" / "doc" / "kavrik";
+    const fs::path here = root / "here", program = root / "opt" / "bin", share = root / "opt" / "share" / "kavrik";
     for (const fs::path& folder : {here, program, share}) fs::create_directories(folder);
     const std::vector<fs::path> folders = ManualFolders(here, program);
     ASSERT_GE(folders.size(), 3u);
@@ -88,6 +88,15 @@ TEST(DecoderWindowLogic, TheManualIsTakenFromTheFirstFolderThatHasIt) {
     EXPECT_EQ(ManualPath(folders), here / kManualName);
     // A build started from anywhere finds the manual of its source tree.
     EXPECT_EQ(ManualPath(ManualFolders(root / "nowhere", root / "none")).filename(), kManualName);
+    fs::remove_all(root);
+}
+
+TEST(DecoderWindowLogic, AnInstalledProgramFindsTheManualInItsShareFolder) {
+    const fs::path root = fs::temp_directory_path() / ("kavrik-share-" + std::to_string(::getpid()));
+    fs::create_directories(root / "usr" / "bin");
+    fs::create_directories(root / "usr" / "share" / "kavrik");
+    std::ofstream(root / "usr" / "share" / "kavrik" / kManualName) << "<html></html>";
+    EXPECT_EQ(ManualPath(ManualFolders(root / "home", root / "usr" / "bin")), root / "usr" / "share" / "kavrik" / kManualName);
     fs::remove_all(root);
 }
 

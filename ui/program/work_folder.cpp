@@ -87,11 +87,29 @@ fs::path ProgramFolder() {
     return ec ? fs::path() : self.parent_path();
 }
 
+fs::path SharedDataFolder(const fs::path& programFolder) {
+    if (programFolder.empty()) return {};
+    const fs::path shared = (programFolder / ".." / "share" / "kavrik").lexically_normal();
+    std::error_code ec;
+    return fs::is_directory(shared, ec) ? shared : fs::path();
+}
+
+void SeedStationNames(const fs::path& configs, const fs::path& sharedData) {
+    if (sharedData.empty()) return;
+    std::error_code ec;
+    const fs::path names = sharedData / "kavrik.txt";
+    const fs::path target = configs / "kavrik.txt";
+    if (!fs::is_regular_file(names, ec) || fs::symlink_status(target, ec).type() != fs::file_type::not_found) return;
+    fs::create_directories(configs, ec);
+    if (!ec) fs::copy_file(names, target, ec);
+}
+
 ProgramOptions WithUsableWorkFolder(ProgramOptions options) {
     const WorkFolders folders =
         ChooseWorkFolders(options.workdir, options.workdirGiven, ProgramFolder(), UserFolders::FromEnvironment());
     options.configFolder = folders.configs;
     options.logFolder = folders.logs;
+    SeedStationNames(options.configFolder, SharedDataFolder(ProgramFolder()));
     return options;
 }
 

@@ -47,7 +47,17 @@ std::string WorkFolderProblem(const std::filesystem::path& requested);
 // The folder of the running program (empty when it cannot be told).
 std::filesystem::path ProgramFolder();
 
-// The options with their folders chosen (configFolder and logFolder set).
+// Where the data installed with the program is: PROGRAM/../share/kavrik (as the Debian package
+// lays it out) when that folder exists, else empty.
+std::filesystem::path SharedDataFolder(const std::filesystem::path& programFolder);
+
+// A configuration folder without station names of its own gets a copy of the installed ones
+// (`sharedData`/kavrik.txt), where the user may change them; names already
+// there are kept. Failures only leave the built-in names in force.
+void SeedStationNames(const std::filesystem::path& configs, const std::filesystem::path& sharedData);
+
+// The options with their folders chosen (configFolder and logFolder set). The configuration folder gets the installed
+// station names when it has none.
 ProgramOptions WithUsableWorkFolder(ProgramOptions options);
 
 }  // namespace kavrik::program

@@ -61,7 +61,6 @@ QRect ScreenRoom(const QWidget& window) {
     return screen != nullptr ? screen->availableGeometry() : QRect();
 }
 
-// Where the installed manual is: beside the program's share/doc, else the configured prefix.
 // Check boxes with the classic narrow gap between box and caption, so the template's captions
 // fit the widths it gives them.
 class CheckBoxStyle : public QProxyStyle {

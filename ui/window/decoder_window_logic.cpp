@@ -32,7 +32,7 @@ std::vector<std::filesystem::path> ManualFolders(const std::filesystem::path& cu
     std::vector<std::filesystem::path> folders{currentFolder};
     if (!programFolder.empty()) {
         folders.push_back(programFolder);
-        folders.push_back((programFolder / ".." / "share" / "doc" / "kavrik").lexically_normal());
+        folders.push_back((programFolder / ".." / "share" / "kavrik").lexically_normal());
     }
     folders.emplace_back(KAVRIK_DOC_DIR);
     folders.emplace_back(KAVRIK_SOURCE_DOCS);

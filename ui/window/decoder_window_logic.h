@@ -25,8 +25,8 @@ std::atomic<bool>* OptionFlag(protocol::DisplayOptions& options, int controlId);
 float GainAfterSpin(float gain, int delta);
 
 // Where "KAVRIK Manual.htm" may be, in the order looked at: the current folder, the program's
-// folder (a release installation), the share folder of the installation the program is in and
-// the one it was built for, and the source tree it was built from.
+// folder (a release installation), the share folder of the installation the program is in
+// (PROGRAM/../share/kavrik, as the Debian package lays it out) and the one it was built for, and the source tree it was built from.
 std::vector<std::filesystem::path> ManualFolders(const std::filesystem::path& currentFolder,
                                                  const std::filesystem::path& programFolder);
 

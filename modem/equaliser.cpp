@@ -58,6 +58,22 @@ namespace {
     }
 }
 
+// The unscaled gains D f and the running sums alpha of the update, from the projection f that
+// the path has just made. Scalar, in the same order on every path.
+[[gnu::always_inline]] inline void GainsAndSums(Equaliser& eq) {
+    constexpr int n = kEqualiserTaps;
+    const auto& d = eq.diag;
+    const float* fRe = eq.fRe.data();
+    const float* fIm = eq.fIm.data();
+    float* alpha = eq.alpha.data();
+    for (int k = 0; k < n; ++k) {
+        eq.gainRe[static_cast<std::size_t>(k)] = d[static_cast<std::size_t>(k)] * fRe[k];
+        eq.gainIm[static_cast<std::size_t>(k)] = d[static_cast<std::size_t>(k)] * fIm[k];
+    }
+    alpha[0] = eq.noise + d[0] * Norm(Cf{fRe[0], fIm[0]});
+    for (int k = 1; k < n; ++k) alpha[k] = alpha[k - 1] + d[static_cast<std::size_t>(k)] * Norm(Cf{fRe[k], fIm[k]});
+}
+
 // The update around its two vector parts, which each path supplies.
 template <typename Project, typename UpdateColumn>
 [[gnu::always_inline]] inline void AdaptBody(Equaliser& eq, Cf error, Project project, UpdateColumn updateColumn) {
@@ -68,13 +84,8 @@ template <typename Project, typename UpdateColumn>
     const float* fRe = eq.fRe.data();
     const float* fIm = eq.fIm.data();
     project(eq);
-    float* alpha = eq.alpha.data();
-    for (int k = 0; k < n; ++k) {
-        gRe[k] = d[static_cast<std::size_t>(k)] * fRe[k];
-        gIm[k] = d[static_cast<std::size_t>(k)] * fIm[k];
-    }
-    alpha[0] = eq.noise + d[0] * Norm(Cf{fRe[0], fIm[0]});
-    for (int k = 1; k < n; ++k) alpha[k] = alpha[k - 1] + d[static_cast<std::size_t>(k)] * Norm(Cf{fRe[k], fIm[k]});
+    GainsAndSums(eq);
+    const float* alpha = eq.alpha.data();
 
     const float grow = 1.0f + eq.forget;
     const float t = eq.forget * alpha[n - 1];
@@ -221,13 +232,8 @@ struct ColumnStep {
     const float* fRe = eq.fRe.data();
     const float* fIm = eq.fIm.data();
     ProjectAvx2(eq);
-    float* alpha = eq.alpha.data();
-    for (int k = 0; k < n; ++k) {
-        gRe[k] = d[static_cast<std::size_t>(k)] * fRe[k];
-        gIm[k] = d[static_cast<std::size_t>(k)] * fIm[k];
-    }
-    alpha[0] = eq.noise + d[0] * Norm(Cf{fRe[0], fIm[0]});
-    for (int k = 1; k < n; ++k) alpha[k] = alpha[k - 1] + d[static_cast<std::size_t>(k)] * Norm(Cf{fRe[k], fIm[k]});
+    GainsAndSums(eq);
+    const float* alpha = eq.alpha.data();
 
     __m256 g0Re = _mm256_loadu_ps(gRe), g1Re = _mm256_loadu_ps(gRe + 8), g2Re = _mm256_loadu_ps(gRe + 16),
            g3Re = _mm256_loadu_ps(gRe + 24);

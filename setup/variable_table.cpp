@@ -23,29 +23,12 @@ bool VariableTable::GetBool(std::string_view name) const {
 
 std::uint32_t VariableTable::GetNumber(std::string_view name, int base) const { return ReadUnsigned(Get(name, true), base); }
 
-std::string ExpandVariables(std::string_view text, const VariableTable& variables) {
-    std::string out(text);
-    std::size_t position = 0;
-    std::size_t expansions = 0;
-    const std::size_t lengthLimit = text.size() + kMaxExpansionGrowth;
-    while (expansions < kMaxExpansions && out.size() <= lengthLimit) {
-        const std::size_t open = out.find('%', position);
-        if (open == std::string::npos) break;
-        const std::size_t close = out.find('%', open + 1);
-        if (close == std::string::npos) {
-            position = open + 1;
-            continue;
-        }
-        const std::string_view name = std::string_view(out).substr(open + 1, close - open - 1);
-        const std::string value = variables.Get(name);
-        out.replace(open, close - open + 1, value);
-        position = open;
-        ++expansions;
-    }
-    return out;
-}
+namespace {
 
-Expansion ExpandVariablesChecked(std::string_view text, const VariableTable& variables) {
+// One walk over the text for both readings. Checked, it stops at the first name the table does
+// not know and at a name still expanding after the limits (a circle), saying which; unchecked,
+// an unknown name expands to nothing and a circle simply ends at the limits.
+Expansion Expand(std::string_view text, const VariableTable& variables, bool checked) {
     Expansion result{std::string(text), {}};
     std::string& out = result.text;
     std::size_t position = 0;
@@ -60,13 +43,12 @@ Expansion ExpandVariablesChecked(std::string_view text, const VariableTable& var
             continue;
         }
         const std::string name = out.substr(open + 1, close - open - 1);
-        if (!name.empty() && !variables.Has(name)) {
+        if (checked && !name.empty() && !variables.Has(name)) {
             result.problem = "Unknown variable %" + name + "%";
             return result;
         }
         if (expansions >= kMaxExpansions || out.size() > lengthLimit) {
-            // Still expanding after so many steps: the name is part of a circle.
-            result.problem = "Variable %" + name + "% refers to itself";
+            if (checked) result.problem = "Variable %" + name + "% refers to itself";
             return result;
         }
         out.replace(open, close - open + 1, variables.Get(name));
@@ -75,6 +57,12 @@ Expansion ExpandVariablesChecked(std::string_view text, const VariableTable& var
     }
     return result;
 }
+
+}  // namespace
+
+std::string ExpandVariables(std::string_view text, const VariableTable& variables) { return Expand(text, variables, false).text; }
+
+Expansion ExpandVariablesChecked(std::string_view text, const VariableTable& variables) { return Expand(text, variables, true); }
 
 std::uint32_t ReadUnsigned(std::string_view text, int base) {
     if (base < 2 || base > 36) return 0;

@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "json_outputs.h"
+#include "platform/iq/iq_format.h"
+#include "platform/iq/iq_options.h"
 
 namespace kavrik::program {
 
@@ -17,6 +19,11 @@ std::optional<int> ParseInt(const std::string& text, int low, int high) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size() || value < low || value > high) return std::nullopt;
     return value;
+}
+
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
 }
 
 std::string Upper(std::string s) {
@@ -119,15 +126,82 @@ ParseResult ParseCommandLine(std::span<const std::string> args) {
             o.stationId = v;
         } else if (arg == "--output-mpdus") {
             o.outputMpdus = true;
+        } else if (arg == "--iq-file") {
+            if (!value(o.iqFile) || o.iqFile.empty()) return fail("--iq-file needs a file name, or - for standard input");
+        } else if (arg == "--sample-format") {
+            if (!value(v)) return fail("--sample-format needs CU8, CS16, CF32 or WAV");
+            const std::string lower = Lower(v);
+            if (lower != "wav" && !iq::ParseSampleFormat(lower)) return fail("--sample-format: not CU8, CS16, CF32 or WAV: " + v);
+            o.sampleFormat = lower;
+        } else if (arg == "--sample-rate") {
+            if (!value(v)) return fail("--sample-rate needs the I/Q sample rate");
+            std::string error;
+            const auto rate = iq::ParseNumber(v, error);
+            if (!rate || *rate <= 0.0) return fail("--sample-rate: not a sample rate: " + v);
+            o.iqRate = *rate;
+        } else if (arg == "--centerfreq") {
+            if (!value(v)) return fail("--centerfreq needs a frequency in kHz");
+            std::string error;
+            const auto khz = iq::ParseNumber(v, error);
+            if (!khz || *khz <= 0.0) return fail("--centerfreq: not a frequency in kHz: " + v);
+            o.centerHz = *khz * 1000.0;
+        } else if (arg == "--soapysdr") {
+            if (!value(o.soapy) || o.soapy.empty()) return fail("--soapysdr needs a device string, such as driver=airspyhf");
+            std::string error;
+            if (!iq::ParseKeyValues(o.soapy, error)) return fail("--soapysdr: " + error);
+        } else if (arg == "--gain" || arg == "--freq-correction" || arg == "--freq-offset") {
+            if (!value(v)) return fail(arg + " needs a number");
+            std::string error;
+            const auto number = iq::ParseNumber(v, error);
+            if (!number) return fail(arg + ": " + error);
+            if (arg == "--gain") o.gainDb = *number;
+            if (arg == "--freq-correction") o.freqCorrectionPpm = *number;
+            if (arg == "--freq-offset") o.freqOffsetKhz = *number;
+        } else if (arg == "--gain-elements") {
+            if (!value(v)) return fail("--gain-elements needs NAME=DB,...");
+            std::string error;
+            auto elements = iq::ParseGainElements(v, error);
+            if (!elements) return fail("--gain-elements: " + error);
+            o.gainElements = std::move(*elements);
+        } else if (arg == "--antenna") {
+            if (!value(o.antenna) || o.antenna.empty()) return fail("--antenna needs an antenna name");
+        } else if (arg == "--device-settings") {
+            if (!value(v)) return fail("--device-settings needs KEY=VAL,...");
+            std::string error;
+            auto settings = iq::ParseKeyValues(v, error);
+            if (!settings) return fail("--device-settings: " + error);
+            o.deviceSettings = std::move(*settings);
+        } else if (arg == "--threads") {
+            if (!value(v)) return fail("--threads needs a count");
+            const auto threads = ParseInt(v, 1, 256);
+            if (!threads) return fail("--threads: not a count between 1 and 256: " + v);
+            o.threads = *threads;
         } else if (arg == "--workdir") {
             if (!value(v) || v.empty()) return fail("--workdir needs a folder");
             o.workdir = v;
             o.workdirGiven = true;
+        } else if (!arg.empty() && (arg[0] != '-' || arg.size() == 1)) {
+            std::string error;
+            auto channels = iq::ParseChannelList(arg, error);
+            if (!channels) return fail("not a channel frequency in kHz: " + arg + " (" + error + ")");
+            o.channelsHz.insert(o.channelsHz.end(), channels->begin(), channels->end());
+        } else if (std::isdigit(static_cast<unsigned char>(arg.size() > 1 ? arg[1] : 'x'))) {
+            return fail("not a channel frequency in kHz: " + arg);
         } else {
             return fail("unknown option " + arg + " (kavrik --help lists them)");
         }
     }
     if (!o.device.empty() && !o.input.empty()) return fail("--device and --input exclude each other");
+    if (!o.iqFile.empty() && !o.soapy.empty()) return fail("--iq-file and --soapysdr exclude each other");
+    if (o.Wideband() && (!o.input.empty() || !o.device.empty()))
+        return fail(std::string(o.iqFile.empty() ? "--soapysdr" : "--iq-file") + " and " +
+                    (o.input.empty() ? "--device" : "--input") + " exclude each other");
+    if (!o.Wideband() && !o.channelsHz.empty())
+        return fail("channel frequencies need I/Q input: --iq-file FILE or --soapysdr DEVICE");
+    if (o.Wideband() && o.channelsHz.empty() && !o.help && !o.version && !o.listDevices)
+        return fail("I/Q input needs the channel frequencies in kHz after the options, such as 8927 8936 8948");
+    if (!o.soapy.empty() && o.iqRate <= 0.0 && !o.help && !o.version && !o.listDevices)
+        return fail("--soapysdr needs --sample-rate N");
     return {o, {}};
 }
 
@@ -149,7 +223,7 @@ std::string HelpText() {
            "Input:\n"
            "  --device NAME|N     sound card input: a part of its name or its number (default: the\n"
            "                      default input); opened at 7200 samples/s, or converted from its own rate\n"
-           "  --list-devices      list the input devices and end\n"
+           "  --list-devices      list the input devices and the SoapySDR devices, and end\n"
            "  --input FILE        decode a recording (any format and sample rate libsndfile reads):\n"
            "                      headless as fast as possible, in the window at its own speed; timers\n"
            "                      and the slot clock follow the audio's time\n"
@@ -159,6 +233,26 @@ std::string HelpText() {
            "  --channel N         channel of a multi-channel recording (default 1)\n"
            "  --receiver KIND     enhanced (default: decodes weaker and fading bursts, see docs/receiver.md)\n"
            "                      or exact (decides every symbol as the reference receiver does)\n"
+           "\n"
+           "Wideband I/Q input (one SDR for many channels; headless):\n"
+           "  kavrik [options] --iq-file FILE|--soapysdr ARGS CHANNEL_KHZ...\n"
+           "  --iq-file FILE      I/Q samples from a file, - for standard input\n"
+           "  --sample-format F   CU8, CS16, CF32 (raw, interleaved I and Q) or WAV (two channels);\n"
+           "                      default: by the file name's extension\n"
+           "  --sample-rate N     complex samples per second (a multiple of 400; a WAV has its own)\n"
+           "  --centerfreq KHZ    the frequency at the middle of the band (default: the middle of\n"
+           "                      the channels)\n"
+           "  --soapysdr ARGS     a SoapySDR device, such as driver=airspyhf or driver=rtlsdr,serial=X\n"
+           "  --gain DB           the device's overall gain (default: its automatic gain)\n"
+           "  --gain-elements L   gains of named stages, NAME=DB,...\n"
+           "  --freq-correction PPM  the device's frequency error\n"
+           "  --freq-offset KHZ   an upconverter's frequency: the device tunes the centre plus this\n"
+           "  --antenna NAME      the device's antenna input\n"
+           "  --device-settings L device settings, KEY=VAL,...\n"
+           "  --threads N         threads decoding the channels (default: one per core)\n"
+           "  CHANNEL_KHZ         the HFDL channels' assigned frequencies, such as 8927 8936 8948\n"
+           "                      (also comma separated); each burst's text is headed by its channel\n"
+           "                      when there are several, and the JSON lines carry it as freq\n"
            "\n"
            "Output:\n"
            "  --show LIST         display options, comma separated: PREAM, SPDU, MPDU, LPDU, BDU, HFNPDU,\n"

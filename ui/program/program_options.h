@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "modem/receiver_settings.h"
@@ -43,6 +44,24 @@ struct ProgramOptions {
     std::int64_t frequencyKhz = 0;     // --frequency: the receiver's dial frequency
     std::string stationId;             // --station-id: the station's name in the JSON lines
     bool outputMpdus = false;          // --output-mpdus: MPDU headers get JSON lines of their own
+
+    // Wideband I/Q input: a file (--iq-file) or an SDR (--soapysdr) cut into the channels given
+    // as positional arguments, each decoded on its own.
+    std::string iqFile;                                        // --iq-file: a file, "-" for standard input
+    std::string sampleFormat;                                  // --sample-format: cu8, cs16, cf32, wav; empty: by extension
+    double iqRate = 0.0;                                       // --sample-rate: complex samples per second
+    std::optional<double> centerHz;                            // --centerfreq; default: the middle of the channels
+    std::string soapy;                                         // --soapysdr: the device string
+    std::optional<double> gainDb;                              // --gain
+    std::vector<std::pair<std::string, double>> gainElements;  // --gain-elements
+    double freqCorrectionPpm = 0.0;                            // --freq-correction
+    double freqOffsetKhz = 0.0;                                // --freq-offset
+    std::string antenna;                                       // --antenna
+    std::vector<std::pair<std::string, std::string>> deviceSettings;  // --device-settings
+    std::vector<double> channelsHz;                                   // the positional arguments, in Hz
+    int threads = 0;                                                  // --threads: decoding threads; 0: one per core
+
+    bool Wideband() const { return !iqFile.empty() || !soapy.empty(); }
 };
 
 struct ParseResult {

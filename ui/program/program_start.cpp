@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/audio/portaudio_device.h"
+#include "platform/iq/soapy_source.h"
 
 namespace kavrik::program {
 
@@ -24,7 +25,20 @@ CommandLineStart ReadCommandLine(int argc, char** argv) {
         std::printf("kavrik %s\n", KAVRIK_VERSION);
         return {};
     }
-    if (options.listDevices) return {std::nullopt, platform::PrintInputDevices("kavrik")};
+    if (options.listDevices) {
+        const int status = platform::PrintInputDevices("kavrik");
+        std::string error;
+        const auto devices = iq::ListSoapyDevices(error);
+        if (!error.empty()) {
+            std::fprintf(stderr, "kavrik: %s\n", error.c_str());
+            return {std::nullopt, 1};
+        }
+        std::printf("SoapySDR devices (--soapysdr):\n");
+        if (devices.empty()) std::printf("  none\n");
+        for (const std::string& d : devices) std::printf("  %s\n", d.c_str());
+        std::fflush(stdout);
+        return {std::nullopt, status};
+    }
     return {std::move(parsed.options), 0};
 }
 

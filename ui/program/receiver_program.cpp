@@ -6,17 +6,104 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <span>
 
 #include <QCoreApplication>
 #include <QMetaObject>
 
 #include "platform/audio/portaudio_device.h"
+#include "platform/iq/iq_file_source.h"
 #include "progress_line.h"
 #include "protocol/ground_stations.h"
 
 namespace kavrik::program {
+
+// A channel's window port: the shared one, with each burst's text headed by the channel's
+// frequency when there are several channels.
+class ReceiverProgram::ChannelWindow final : public protocol::WindowPort {
+public:
+    ChannelWindow(protocol::WindowPort& window, std::string label) : window_(window), label_(std::move(label)) {}
+    void SetStatusLine(std::string_view text) override { window_.SetStatusLine(text); }
+    void SetSquitterLine(std::string_view text) override { window_.SetSquitterLine(text); }
+    void SetAircraftDetails(std::string_view text) override { window_.SetAircraftDetails(text); }
+    void AircraftListInsert(int position, std::string_view flightId) override { window_.AircraftListInsert(position, flightId); }
+    void AircraftListReset() override { window_.AircraftListReset(); }
+    void PostSquitterUpdate(const protocol::SquitterRecord& record) override { window_.PostSquitterUpdate(record); }
+    void WindowTextChanged() override { window_.WindowTextChanged(); }
+    void FrameFlushed(std::string_view text) override {
+        if (label_.empty()) return window_.FrameFlushed(text);
+        // One write, so that the heading stays with its text.
+        text_.assign(label_);
+        text_.append(text);
+        window_.FrameFlushed(text_);
+    }
+
+private:
+    protocol::WindowPort& window_;
+    std::string label_;  // "[8977.0 kHz]\n", or empty
+    std::string text_;
+};
+
+// The modem's events of one channel, handed to its fan-out one at a time across the channels,
+// with the channel named for the JSON lines.
+class ReceiverProgram::ChannelEvents final : public modem::ModemEvents {
+public:
+    ChannelEvents(ReceiverProgram& program, const Channel& channel, FanOut& fanOut)
+        : program_(program), channel_(channel), fanOut_(fanOut) {}
+    bool DispatchFrame(std::span<const std::uint8_t> bytes) override {
+        std::lock_guard<std::mutex> hold(program_.channelLock_);
+        program_.current_ = &channel_;
+        const bool valid = fanOut_.DispatchFrame(bytes);
+        program_.current_ = nullptr;
+        return valid;
+    }
+    void ReportPreamble(const modem::PreambleReport& report) override {
+        std::lock_guard<std::mutex> hold(program_.channelLock_);
+        fanOut_.ReportPreamble(report);
+    }
+    void SetBurstSlot(int slot) override {
+        std::lock_guard<std::mutex> hold(program_.channelLock_);
+        fanOut_.SetBurstSlot(slot);
+    }
+    void ShowListening() override {
+        std::lock_guard<std::mutex> hold(program_.channelLock_);
+        fanOut_.ShowListening();
+    }
+    void PostSpectrumUpdate(const modem::SampleBlock&) override {}
+
+private:
+    ReceiverProgram& program_;
+    const Channel& channel_;
+    FanOut& fanOut_;
+};
+
+struct ReceiverProgram::Channel {
+    Channel(ReceiverProgram& program, double assignedHz, bool labelled, protocol::WindowPort& shared)
+        : hz(assignedHz),
+          window(shared, labelled ? Label(assignedHz) : std::string{}),
+          decoder(window, program.log_, program.feed_, *program.clock_),
+          fanOut(decoder, window, program.log_, program.feed_),
+          events(program, *this, fanOut) {}
+    static std::string Label(double hz) {
+        char text[48];
+        std::snprintf(text, sizeof text, "[%.1f kHz]\n", hz / 1000.0);
+        return text;
+    }
+
+    double hz;
+    ChannelWindow window;
+    protocol::Decoder decoder;
+    FanOut fanOut;
+    ChannelEvents events;
+    protocol::LinkFrameJudge judge;  // outlives the receiver
+    std::unique_ptr<modem::BlockReceiver> receiver;
+    std::unique_ptr<AudioTimers> timers;
+    outputs::LevelMeter levels;
+    std::int64_t blocks = 0;  // its worker's
+};
 
 ReceiverProgram::ReceiverProgram(ProgramOptions options, std::FILE* out, std::FILE* err,
                                  std::unique_ptr<modem::AudioDevice> device, protocol::WindowPort* display)
@@ -64,6 +151,7 @@ std::string ReceiverProgram::OpenInput() {
             });
         fanOut_.SetRecordPort(jsonOutput_.get());
     }
+    if (options_.Wideband()) return OpenIq();
     if (options_.input.empty()) return {};
     if (options_.input == "-") {
         struct stat st {};
@@ -85,7 +173,9 @@ void ReceiverProgram::ReceiverStart(std::function<void()> finished) {
     if (const auto shipped = protocol::LoadGroundStationTable(protocol::GroundStationTablePlaces(), tableError)) {
         std::vector<protocol::PlacedName> names;
         for (const protocol::GroundStationInfo& s : shipped->stations) names.push_back({s.id, s.name, s.latitude, s.longitude});
-        decoder_.Stations().SetShippedTable(protocol::SystemTableOf(*shipped), std::move(names));
+        shippedTable_ = protocol::SystemTableOf(*shipped);
+        shippedNames_ = names;
+        decoder_.Stations().SetShippedTable(*shippedTable_, std::move(names));
     } else if (!tableError.empty()) {
         Notice("kavrik: ground-station table not used: " + tableError);
     }
@@ -95,8 +185,14 @@ void ReceiverProgram::ReceiverStart(std::function<void()> finished) {
         [this](outputs::LogFiles::Log log, const std::filesystem::path& file, int error, const std::string& problem) {
             LogFailed(log, file, error, problem);
         });
-    receiver_ = modem::MakeReceiver(fanOut_, frameJudge_, options_.receiver);
     running_ = true;
+    if (iqSource_) {
+        StartChannels();
+        const std::string& configured = decoder_.Stations().CurrentSettings().ddeServiceName;
+        dbusFeed_.DdeStart(configured.empty() ? "KAVRIK" : configured);
+        return;
+    }
+    receiver_ = modem::MakeReceiver(fanOut_, frameJudge_, options_.receiver);
     if (source_) {
         StartSource();
     } else {
@@ -227,9 +323,10 @@ void ReceiverProgram::RunSource() {
 protocol::JsonBurstContext ReceiverProgram::JsonContext() const {
     protocol::JsonBurstContext c;
     c.appVersion = KAVRIK_VERSION;
-    c.frequencyHz = options_.frequencyKhz * 1000;
-    c.signalDbfs = levels_.SignalDbfs();
-    c.noiseDbfs = levels_.NoiseDbfs();
+    c.frequencyHz = current_ ? std::llround(current_->hz) : options_.frequencyKhz * 1000;
+    const outputs::LevelMeter& levels = current_ ? current_->levels : levels_;
+    c.signalDbfs = levels.SignalDbfs();
+    c.noiseDbfs = levels.NoiseDbfs();
     c.mpdus = options_.outputMpdus;
     c.stationId = options_.stationId;
     if (c.stationId.empty()) c.stationId = decoder_.Stations().CurrentSettings().stationId;
@@ -237,7 +334,7 @@ protocol::JsonBurstContext ReceiverProgram::JsonContext() const {
         char host[256] = {};
         c.stationId = ::gethostname(host, sizeof host - 1) == 0 && host[0] != '\0' ? host : "kavrik";
     }
-    c.stationNames = decoder_.Stations().GroundStationNames();
+    c.stationNames = (current_ ? current_->decoder : decoder_).Stations().GroundStationNames();
     std::int64_t micros = 0;
     if (options_.fixedClock) {
         // The pinned clock plus the audio's own time up to the end of the block being decoded,
@@ -250,7 +347,8 @@ protocol::JsonBurstContext ReceiverProgram::JsonContext() const {
         tm.tm_hour = t.hour;
         tm.tm_min = t.minute;
         tm.tm_sec = t.second;
-        const std::int64_t samples = (blocks_.load(std::memory_order_relaxed) + 1) * modem::kBlockSamples;
+        const std::int64_t blocks = current_ ? current_->blocks : blocks_.load(std::memory_order_relaxed);
+        const std::int64_t samples = (blocks + 1) * modem::kBlockSamples;
         micros = static_cast<std::int64_t>(timegm(&tm)) * 1000000 + samples * 1000000 / modem::kSampleRate;
     } else {
         micros =
@@ -271,7 +369,7 @@ void ReceiverProgram::ShowProgress(bool done) {
 void ReceiverProgram::ReceiverStop() {
     if (!running_) return;
     running_ = false;
-    if (std::string failure; !decoder_.SaveStationData(ConfigFolderOf(options_), &failure)) Notice(failure);
+    if (std::string failure; !MainDecoder().SaveStationData(ConfigFolderOf(options_), &failure)) Notice(failure);
     // From here on no read or write waits any more.
     cancel_.Fire();
     if (hooks_.releaseMap) hooks_.releaseMap();
@@ -281,12 +379,124 @@ void ReceiverProgram::ReceiverStop() {
     }
     stopSource_ = true;
     if (source_) source_->Cancel();
+    if (soapy_) soapy_->Stop();
+    if (iqPump_) iqPump_->Stop();
+    if (workers_) workers_->Cancel();
     if (worker_.joinable()) worker_.join();
+    workers_.reset();
     ageTimer_.stop();
     feedTimer_.stop();
     clockTimer_.stop();
     lostTimer_.stop();
     dbusFeed_.DdeStop();
+}
+
+protocol::Decoder& ReceiverProgram::MainDecoder() { return channels_.empty() ? decoder_ : channels_.front()->decoder; }
+
+std::string ReceiverProgram::OpenIq() {
+    const double centerHz = options_.centerHz ? *options_.centerHz : channelizer::MiddleOfChannels(options_.channelsHz);
+    std::string error;
+    if (!options_.soapy.empty()) {
+        iq::SoapyOptions soapy;
+        soapy.device = options_.soapy;
+        soapy.sampleRate = options_.iqRate;
+        soapy.centerHz = centerHz;
+        soapy.gainDb = options_.gainDb;
+        soapy.gainElements = options_.gainElements;
+        soapy.freqCorrectionPpm = options_.freqCorrectionPpm;
+        soapy.freqOffsetKhz = options_.freqOffsetKhz;
+        soapy.antenna = options_.antenna;
+        soapy.settings = options_.deviceSettings;
+        auto device = iq::SoapySource::Open(
+            soapy, [this](const std::string& line) { Notice("kavrik: " + line); }, error);
+        if (!device) return error;
+        soapy_ = device.get();
+        iqSource_ = std::move(device);
+    } else if (options_.iqFile == "-" && options_.sampleFormat != "wav") {
+        const auto format = iq::ParseSampleFormat(options_.sampleFormat);
+        if (!format) return "standard input needs --sample-format CU8, CS16, CF32 or WAV";
+        if (options_.iqRate <= 0.0) return "raw I/Q needs --sample-rate N";
+        // A pipe whose writer sleeps must not hold up the stop.
+        iqPump_ = std::make_unique<InputPump>(::dup(STDIN_FILENO), std::vector<int>{cancel_.Fd()});
+        iqSource_ = std::make_unique<iq::RawIqSource>(iqPump_->TakeReaderFd(), "standard input", *format, options_.iqRate);
+    } else {
+        iqSource_ = iq::OpenIqFile(options_.iqFile, options_.sampleFormat, options_.iqRate, error);
+        if (!iqSource_) return error;
+    }
+    channelizer::ChannelizerConfig config;
+    config.inputRate = iqSource_->SampleRate();
+    config.centerHz = centerHz;
+    config.channelsHz = options_.channelsHz;
+    channelizer_ = channelizer::Channelizer::Create(config, error);
+    if (!channelizer_) {
+        soapy_ = nullptr;
+        iqSource_.reset();
+        return error;
+    }
+    return {};
+}
+
+void ReceiverProgram::StartChannels() {
+    const bool labelled = options_.channelsHz.size() > 1;
+    for (const double hz : options_.channelsHz) {
+        auto channel = std::make_unique<Channel>(*this, hz, labelled, display_ ? *display_ : window_);
+        Channel& c = *channel;
+        ApplyShow(options_.show, c.decoder.Options());
+        c.decoder.Options().logToDisk = options_.logToDisk;
+        c.decoder.Options().airmasterLogs = options_.airmasterLogs;
+        if (shippedTable_) c.decoder.Stations().SetShippedTable(*shippedTable_, shippedNames_);
+        // The files were read (and their notices shown) once, for the program's decoder.
+        (void)c.decoder.LoadStationData(ConfigFolderOf(options_));
+        c.receiver = modem::MakeReceiver(c.events, c.judge, options_.receiver);
+        c.timers = std::make_unique<AudioTimers>(AudioTimers::Handlers{
+            [this, &c] {
+                std::lock_guard<std::mutex> hold(channelLock_);
+                c.decoder.AgeAircraft();
+            },
+            [this] {
+                QMetaObject::invokeMethod(
+                    &feedTimer_, [this] { dbusFeed_.DdePostPending(); }, Qt::QueuedConnection);
+            },
+            [this, &c] {
+                std::lock_guard<std::mutex> hold(channelLock_);
+                c.decoder.TickSquitterClock();
+            },
+        });
+        c.fanOut.SetRecordPort(jsonOutput_.get());
+        c.fanOut.SetHandlers({[&c] { c.timers->RestartClockTimer(); }, {}});
+        channels_.push_back(std::move(channel));
+    }
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    const int threads = options_.threads > 0 ? options_.threads : std::max(1, cores);
+    // Two seconds of audio per channel may wait: enough to ride out a slow burst's decoding.
+    workers_ = std::make_unique<ChannelWorkers>(
+        static_cast<int>(channels_.size()), threads, 80 * channels_.size(),
+        [this](int channel, const modem::SampleBlock& block) { DecodeChannelBlock(channel, block); });
+    worker_ = std::thread([this] { RunIqSource(); });
+}
+
+void ReceiverProgram::DecodeChannelBlock(int channel, const modem::SampleBlock& block) {
+    Channel& c = *channels_[static_cast<std::size_t>(channel)];
+    if (jsonOutput_) c.levels.Observe(block);
+    c.receiver->ProcessBlock(block);
+    ++c.blocks;
+    c.timers->OnBlock();
+    if (channel == 0) blocks_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void ReceiverProgram::RunIqSource() {
+    std::vector<modem::Cf> buffer(16384);
+    while (!stopSource_.load(std::memory_order_relaxed)) {
+        const iq::IqRead read = iqSource_->Read(buffer);
+        if (read.lost > 0) channelizer_->ProcessGap(read.lost, *workers_);
+        channelizer_->Process(std::span<const modem::Cf>(buffer.data(), read.count), *workers_);
+        if (read.ended) break;
+    }
+    if (cancel_.Fired()) return;  // stopped from outside
+    workers_->Finish();
+    const std::string error = iqSource_->Error();
+    if (!error.empty()) Notice("kavrik: " + error);
+    EndRun(error.empty() ? 0 : 2);
 }
 
 }  // namespace kavrik::program

@@ -26,21 +26,29 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "audio_timers.h"
 #include "block_pacer.h"
 #include "block_source.h"
+#include "channel_workers.h"
+#include "channelizer/channelizer.h"
 #include "dbus_feed.h"
 #include "dde_server.h"
 #include "fan_out.h"
 #include "headless_window.h"
+#include "input_pump.h"
 #include "level_meter.h"
 #include "modem/audio_device.h"
 #include "modem/capture.h"
 #include "modem/exact_receiver.h"
 #include "platform/io/wake_pipe.h"
+#include "platform/iq/iq_source.h"
+#include "platform/iq/soapy_source.h"
 #include "program_options.h"
 #include "protocol/decoder.h"
 #include "protocol/frame_judge.h"
@@ -108,6 +116,13 @@ private:
     // A valid squitter set the clock: timer 5 starts over (capture or source thread).
     void RestartClockTimer();
     protocol::JsonBurstContext JsonContext() const;
+    // Wideband I/Q: the source (file or device) and the channelizer, or a one-line reason.
+    std::string OpenIq();
+    void StartChannels();
+    void RunIqSource();                                                     // the source thread
+    void DecodeChannelBlock(int channel, const modem::SampleBlock& block);  // a worker thread
+    // The decoder whose system table is saved: the only one, or the first channel's.
+    protocol::Decoder& MainDecoder();
 
     ProgramOptions options_;
     // First in, last out: every thread and source that polls it is gone before it.
@@ -149,6 +164,24 @@ private:
     BlockPacer pacer_;
     bool progress_ = false;
     std::string progressShown_;
+
+    // Wideband I/Q: one receiver and decoder per channel, each decoded on its worker thread.
+    // The decoders share the outputs (text, logs, feed, JSON lines), and a burst goes out whole
+    // under channelLock_; each keeps its own ground-station and aircraft tables, learnt from
+    // its own channel, and the first channel's system table is the one saved.
+    struct Channel;
+    class ChannelEvents;
+    class ChannelWindow;
+    std::unique_ptr<iq::IqSource> iqSource_;
+    iq::SoapySource* soapy_ = nullptr;  // iqSource_, when it is a device
+    std::unique_ptr<InputPump> iqPump_;
+    std::unique_ptr<channelizer::Channelizer> channelizer_;
+    std::vector<std::unique_ptr<Channel>> channels_;
+    std::unique_ptr<ChannelWorkers> workers_;
+    std::mutex channelLock_;
+    std::optional<protocol::SystemTable> shippedTable_;  // the ground-station table shipped
+    std::vector<protocol::PlacedName> shippedNames_;
+    const Channel* current_ = nullptr;  // the channel whose burst goes out, under channelLock_
 
     std::unique_ptr<outputs::RecordOutput> jsonOutput_;
     outputs::LevelMeter levels_;  // capture thread

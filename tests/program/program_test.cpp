@@ -48,6 +48,19 @@ TEST(ProgramOptions, ParsesWhatUsersTypeAndRefusesTheRest) {
         {{"--receiver", "exact"}, ""},
         {{"--receiver", "best"}, "--receiver: not exact or enhanced: best"},
         {{"--receiver"}, "--receiver needs exact or enhanced"},
+        {{"--iq-file", "b.cu8", "--sample-rate", "768000", "--threads", "3", "8927", "8936,8948.5"}, ""},
+        {{"--soapysdr", "driver=airspyhf", "--sample-rate", "768000", "--gain-elements", "LNA=10", "--freq-offset", "-125000",
+          "--antenna", "RX", "--device-settings", "biastee=true", "8977"},
+         ""},
+        {{"--iq-file", "b.cu8"}, "I/Q input needs the channel frequencies in kHz after the options, such as 8927 8936 8948"},
+        {{"8927"}, "channel frequencies need I/Q input: --iq-file FILE or --soapysdr DEVICE"},
+        {{"--input", "a.wav", "8927"}, "channel frequencies need I/Q input: --iq-file FILE or --soapysdr DEVICE"},
+        {{"--iq-file", "b.cu8", "--input", "a.wav", "8927"}, "--iq-file and --input exclude each other"},
+        {{"--iq-file", "b.cu8", "--soapysdr", "driver=x", "8927"}, "--iq-file and --soapysdr exclude each other"},
+        {{"--soapysdr", "driver=x", "8927"}, "--soapysdr needs --sample-rate N"},
+        {{"--iq-file", "b", "--sample-format", "S8", "8927"}, "--sample-format: not CU8, CS16, CF32 or WAV: S8"},
+        {{"--iq-file", "b", "--threads", "0", "8927"}, "--threads: not a count between 1 and 256: 0"},
+        {{"--iq-file", "b", "--gain", "loud", "8927"}, "--gain: not a number: \"loud\""},
     };
     for (const auto& c : cases) {
         const ParseResult r = ParseCommandLine(c.args);
@@ -62,6 +75,12 @@ TEST(ProgramOptions, ParsesWhatUsersTypeAndRefusesTheRest) {
     EXPECT_TRUE(o.pream && o.lpdu);
     EXPECT_FALSE(o.mpdu || o.hex || o.spdu);
     EXPECT_EQ(r.options->receiver.kind, modem::ReceiverKind::Enhanced);
+    const auto wide = ParseCommandLine(
+        std::vector<std::string>{"--iq-file", "-", "--sample-format", "CS16", "--centerfreq", "8940.5", "8927,8936", "8948"});
+    ASSERT_TRUE(wide.options);
+    EXPECT_EQ(wide.options->sampleFormat, "cs16");
+    EXPECT_EQ(wide.options->centerHz, 8940500.0);
+    EXPECT_EQ(wide.options->channelsHz, (std::vector<double>{8927000.0, 8936000.0, 8948000.0}));
     EXPECT_EQ(ParseCommandLine(std::vector<std::string>{"--receiver", "enhanced"}).options->receiver.kind,
               modem::ReceiverKind::Enhanced);
 }

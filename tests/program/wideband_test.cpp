@@ -122,14 +122,16 @@ struct Band {
     std::vector<widesynth::WideChannel> channels;
     std::vector<std::string> khz;
     std::string centerKhz;
+    std::ptrdiff_t bursts = 0;
 
     explicit Band(const fs::path& folder) {
         const auto traffic = synth::PlanTraffic({1, 32.0, true}, 3);
         const std::vector<double> assigned = {8927000.0, 8930000.0, 8948000.0};
         for (const double hz : assigned) channels.push_back({hz, {}});
-        const auto& bursts = traffic.front().bursts;
-        for (std::size_t i = 0; i < 6 && i < bursts.size(); ++i)
-            channels[i % 3].bursts.push_back({bursts[i].mode, bursts[i].bytes, bursts[i].offsetHz, 0.4});
+        const auto& planned = traffic.front().bursts;
+        for (std::size_t i = 0; i < 6 && i < planned.size(); ++i)
+            channels[i % 3].bursts.push_back({planned[i].mode, planned[i].bytes, planned[i].offsetHz, 0.4});
+        for (const auto& c : channels) bursts += static_cast<std::ptrdiff_t>(c.bursts.size());
         widesynth::WideOptions options;
         options.rate = kRate;
         options.centerHz = channelizer::MiddleOfChannels(assigned);
@@ -139,6 +141,7 @@ struct Band {
         const auto wide = widesynth::RenderWideband(options, channels);
         std::string error;
         EXPECT_TRUE(widesynth::WriteIq((folder / "band.cs16").string(), "cs16", kRate, wide.samples, error)) << error;
+        EXPECT_TRUE(widesynth::WriteIq((folder / "band.cf32").string(), "cf32", kRate, wide.samples, error)) << error;
         for (std::size_t c = 0; c < channels.size(); ++c) {
             synth::Session session({}, {}, 11);
             for (const auto& b : channels[c].bursts) session.AddBurst(b);
@@ -179,6 +182,10 @@ TEST(KavrikWideband, EachChannelDecodesAsItsOwnAudioAndIsTaggedWithItsFrequency)
             << err;
         const auto texts = ByChannel(out);
         EXPECT_EQ(texts.count(""), 0u) << "text before any channel heading:\n" << out;
+        // One heading per burst, however many pieces its text is written in.
+        const std::regex heading(R"(\[\d+\.0 kHz\])");
+        EXPECT_EQ(std::distance(std::sregex_iterator(out.begin(), out.end(), heading), std::sregex_iterator()), band.bursts)
+            << out;
         for (std::size_t c = 0; c < band.khz.size(); ++c) {
             std::string alone, aloneErr;
             ASSERT_EQ(RunKavrik(common() + " --input " + (dir.path / ("channel" + std::to_string(c) + ".wav")).string(), alone,
@@ -194,7 +201,8 @@ TEST(KavrikWideband, EachChannelDecodesAsItsOwnAudioAndIsTaggedWithItsFrequency)
     }
 
     // One channel: no heading, the same text as its audio.
-    ASSERT_EQ(RunKavrik(common() + " --iq-file " + (dir.path / "band.cs16").string() + " --sample-rate 250000 --centerfreq " + band.centerKhz + " " + band.khz[2],
+    ASSERT_EQ(RunKavrik(common() + " --iq-file " + (dir.path / "band.cs16").string() + " --sample-rate 250000 --centerfreq " +
+                            band.centerKhz + " " + band.khz[2],
                         out, err),
               0)
         << err;
@@ -230,6 +238,38 @@ TEST(KavrikWideband, EachChannelDecodesAsItsOwnAudioAndIsTaggedWithItsFrequency)
         EXPECT_EQ(perFreq[band.khz[c] + "000"], lines) << band.khz[c];
     }
     EXPECT_EQ(perFreq.size(), band.khz.size());
+}
+
+TEST(KavrikWideband, AnSdrGivesTheTextOfItsSamplesInAFile) {
+    TempDir dir;
+    const Band band(dir.path);
+    const std::string options = " --headless --fixed-clock '2024-05-01 12:00:00' --show all --sample-rate 250000 " + band.khz[0] +
+                                " " + band.khz[1] + " " + band.khz[2];
+    std::string fromFile, err;
+    ASSERT_EQ(RunKavrik(FreshWorkdir(dir.path) + options + " --iq-file " + (dir.path / "band.cf32").string(), fromFile, err), 0)
+        << err;
+    ASSERT_FALSE(fromFile.empty());
+
+    // The test device plays the file as fast as it is read and then falls silent, which the
+    // program waits out for ever: it is stopped once every burst is out.
+    const fs::path out = dir.path / "sdr.txt";
+    const fs::path errFile = dir.path / "sdr.err";
+    const std::string bytes = std::to_string(fromFile.size());
+    const std::string script = std::string("SOAPY_SDR_PLUGIN_PATH=") + KAVRIK_SOAPY_MODULES +
+                               " SOAPY_SDR_ROOT=" + KAVRIK_SOAPY_ROOT + " " + KAVRIK_PROGRAM + FreshWorkdir(dir.path) + options +
+                               " --soapysdr driver=kavriktest,rate=250000,pace=fast,file=" + (dir.path / "band.cf32").string() +
+                               " >" + out.string() + " 2>" + errFile.string() +
+                               " & pid=$!; for i in $(seq 100); do [ $(stat -c %s " + out.string() + ") -ge " + bytes +
+                               " ] && break; sleep 0.1; done; sleep 0.2; kill -TERM $pid; wait $pid";
+    const int status = std::system(script.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::ifstream o(out), e(errFile);
+    const std::string fromSdr(std::istreambuf_iterator<char>(o), {});
+    const std::string sdrErr(std::istreambuf_iterator<char>(e), {});
+    // The channels' bursts that end together may come out in either order.
+    EXPECT_EQ(fromSdr.size(), fromFile.size()) << sdrErr;
+    EXPECT_EQ(ByChannel(fromSdr), ByChannel(fromFile)) << sdrErr;
 }
 
 TEST(KavrikWideband, BadInputIsOneLineAndStatusTwo) {

@@ -16,13 +16,14 @@ int main(int argc, char** argv) {
     const auto start = kavrik::program::ReadCommandLine(argc, argv);
     if (!start.options) return start.status;
     const auto& options = *start.options;
-    if (!options.headless) kavrik::program::ExecWindowProgramWithDisplay(argv, stderr);
+    // The window takes audio only: I/Q input always runs headless.
+    if (!options.headless && !options.Wideband()) kavrik::program::ExecWindowProgramWithDisplay(argv, stderr);
 
     if (closed.output) {
         std::fprintf(stderr, "kavrik: standard output is closed: the decoded text would be lost\n");
         return 2;
     }
-    if (closed.input && options.input == "-") {
+    if (closed.input && (options.input == "-" || options.iqFile == "-")) {
         std::fprintf(stderr, "kavrik: standard input is closed: no audio to read\n");
         return 2;
     }

@@ -34,25 +34,29 @@ public:
     void PostSquitterUpdate(const protocol::SquitterRecord& record) override { window_.PostSquitterUpdate(record); }
     void WindowTextChanged() override { window_.WindowTextChanged(); }
     void FrameFlushed(std::string_view text) override {
-        if (label_.empty()) return window_.FrameFlushed(text);
+        if (label_.empty() || headed_) return window_.FrameFlushed(text);
+        headed_ = true;
         // One write, so that the heading stays with its text.
         text_.assign(label_);
         text_.append(text);
         window_.FrameFlushed(text_);
     }
+    // A burst's text may be flushed in pieces: only its first is headed.
+    void BurstBegins() { headed_ = false; }
 
 private:
     protocol::WindowPort& window_;
     std::string label_;  // "[8977.0 kHz]\n", or empty
     std::string text_;
+    bool headed_ = false;
 };
 
 // The modem's events of one channel, handed to its fan-out one at a time across the channels,
 // with the channel named for the JSON lines.
 class ReceiverProgram::ChannelEvents final : public modem::ModemEvents {
 public:
-    ChannelEvents(ReceiverProgram& program, const Channel& channel, FanOut& fanOut)
-        : program_(program), channel_(channel), fanOut_(fanOut) {}
+    ChannelEvents(ReceiverProgram& program, const Channel& channel, ChannelWindow& window, FanOut& fanOut)
+        : program_(program), channel_(channel), window_(window), fanOut_(fanOut) {}
     bool DispatchFrame(std::span<const std::uint8_t> bytes) override {
         std::lock_guard<std::mutex> hold(program_.channelLock_);
         program_.current_ = &channel_;
@@ -62,6 +66,7 @@ public:
     }
     void ReportPreamble(const modem::PreambleReport& report) override {
         std::lock_guard<std::mutex> hold(program_.channelLock_);
+        window_.BurstBegins();
         fanOut_.ReportPreamble(report);
     }
     void SetBurstSlot(int slot) override {
@@ -77,6 +82,7 @@ public:
 private:
     ReceiverProgram& program_;
     const Channel& channel_;
+    ChannelWindow& window_;
     FanOut& fanOut_;
 };
 
@@ -86,7 +92,7 @@ struct ReceiverProgram::Channel {
           window(shared, labelled ? Label(assignedHz) : std::string{}),
           decoder(window, program.log_, program.feed_, *program.clock_),
           fanOut(decoder, window, program.log_, program.feed_),
-          events(program, *this, fanOut) {}
+          events(program, *this, window, fanOut) {}
     static std::string Label(double hz) {
         char text[48];
         std::snprintf(text, sizeof text, "[%.1f kHz]\n", hz / 1000.0);

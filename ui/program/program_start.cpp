@@ -29,9 +29,10 @@ CommandLineStart ReadCommandLine(int argc, char** argv) {
         const int status = platform::PrintInputDevices("kavrik");
         std::string error;
         const auto devices = iq::ListSoapyDevices(error);
+        // The sound cards are listed whatever SoapySDR says.
         if (!error.empty()) {
             std::fprintf(stderr, "kavrik: %s\n", error.c_str());
-            return {std::nullopt, 1};
+            return {std::nullopt, status};
         }
         std::printf("SoapySDR devices (--soapysdr):\n");
         if (devices.empty()) std::printf("  none\n");

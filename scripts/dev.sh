@@ -59,6 +59,8 @@ case "$cmd" in
     build) deps; configure_and_build "${1:-release}" ;;
     test)
         deps; configure_and_build "${1:-release}"
+        # Leaks inside system libraries are not ours to mend; every program a test starts inherits this.
+        export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
         ctest --test-dir "build/${1:-release}" --output-on-failure -j "$(nproc)"
         ;;
     run)

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
-#include <vector>
 
 #include "protocol/printf_text.h"
 
@@ -25,16 +24,9 @@ void OutputSink::Print(std::string_view text) {
 void OutputSink::PrintFrame(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    const int needed = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (needed > 0) {
-        std::vector<char> text(static_cast<std::size_t>(needed) + 1);
-        std::vsnprintf(text.data(), text.size(), format, args);
-        Print(std::string_view(text.data(), static_cast<std::size_t>(needed)));
-    }
+    const std::string text = FormatV(format, args);
     va_end(args);
+    if (!text.empty()) Print(text);
 }
 
 void OutputSink::FlushFrame() {

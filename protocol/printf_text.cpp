@@ -8,9 +8,7 @@
 
 namespace kavrik::protocol {
 
-std::string Format(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
+std::string FormatV(const char* format, va_list args) {
     va_list copy;
     va_copy(copy, args);
     const int needed = std::vsnprintf(nullptr, 0, format, copy);
@@ -20,6 +18,13 @@ std::string Format(const char* format, ...) {
         text.resize(static_cast<std::size_t>(needed));
         std::vsnprintf(text.data(), text.size() + 1, format, args);
     }
+    return text;
+}
+
+std::string Format(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = FormatV(format, args);
     va_end(args);
     return text;
 }

@@ -2,6 +2,7 @@
 // with these, so the formats read exactly as they are printed.
 #pragma once
 
+#include <cstdarg>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,8 @@ namespace kavrik::protocol {
 
 // Formats like snprintf into a string of exactly the needed length.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The same from a va_list, for functions that take a format of their own.
+std::string FormatV(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
 
 // The text with its control characters made harmless for a terminal: line feed, carriage
 // return and tab stay, the other C0 controls and DEL read as the character line writes them

@@ -21,6 +21,7 @@
 #include "platform/audio/rate_converter.h"
 #include "program_options.h"
 #include "receiver_program.h"
+#include "run_kavrik.h"
 #include "wav_blocks.h"
 
 namespace kavrik::program {
@@ -191,22 +192,6 @@ TEST(ReceiverProgram, ASoundCardThatWillNotOpenIsReportedAndTheProgramRunsOn) {
     EXPECT_EQ(ReadAll(err), "Unable to Open Soundcard Input BADDEVICEID\n");
     EXPECT_TRUE(fs::exists(dir.path / "configs" / "kavrik.dat"));
     std::fclose(err);
-}
-
-// Runs the kavrik program; returns its exit status and fills its output.
-int RunKavrik(const std::string& arguments, std::string& out, std::string& err, const std::string& stdinFile = {}) {
-    const fs::path errFile = fs::temp_directory_path() / ("kavrik-err-" + std::to_string(::getpid()));
-    std::string command = std::string(KAVRIK_PROGRAM) + " " + arguments + " 2>" + errFile.string();
-    if (!stdinFile.empty()) command += " <" + stdinFile;
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    out.clear();
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    const int status = ::pclose(pipe);
-    std::ifstream e(errFile);
-    err.assign(std::istreambuf_iterator<char>(e), {});
-    fs::remove(errFile);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TEST(KavrikProcess, RecordingRawStreamAndResampledStreamGiveTheSameText) {

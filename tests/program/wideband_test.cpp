@@ -18,6 +18,7 @@
 
 #include "channel_workers.h"
 #include "channelizer/channelizer.h"
+#include "run_kavrik.h"
 #include "tools/synth/session.h"
 #include "tools/synth/traffic.h"
 #include "tools/synth/wav_writer.h"
@@ -92,20 +93,6 @@ std::string FreshWorkdir(const fs::path& parent) {
 // channelizer's audio and the synthesizer's.
 std::string WithoutFrequencyErrors(const std::string& text) {
     return std::regex_replace(text, std::regex(R"(FREQ ERR -?[0-9.]+ Hz)"), "FREQ ERR x Hz");
-}
-
-int RunKavrik(const std::string& arguments, std::string& out, std::string& err) {
-    const fs::path errFile = fs::temp_directory_path() / ("kavrik-wide-err-" + std::to_string(::getpid()));
-    const std::string command = std::string(KAVRIK_PROGRAM) + " " + arguments + " 2>" + errFile.string();
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    out.clear();
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    const int status = ::pclose(pipe);
-    std::ifstream e(errFile);
-    err.assign(std::istreambuf_iterator<char>(e), {});
-    fs::remove(errFile);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 struct TempDir {

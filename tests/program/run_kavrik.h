@@ -14,8 +14,7 @@
 namespace kavrik::program {
 
 inline int RunKavrik(const std::string& arguments, std::string& out, std::string& err, const std::string& stdinFile = {}) {
-    const std::filesystem::path errFile =
-        std::filesystem::temp_directory_path() / ("kavrik-err-" + std::to_string(::getpid()));
+    const std::filesystem::path errFile = std::filesystem::temp_directory_path() / ("kavrik-err-" + std::to_string(::getpid()));
     std::string command = std::string(KAVRIK_PROGRAM) + " " + arguments + " 2>" + errFile.string();
     if (!stdinFile.empty()) command += " <" + stdinFile;
     std::FILE* pipe = ::popen(command.c_str(), "r");

@@ -2,9 +2,13 @@
 //
 // One FFT of the band is shared by every channel (overlap-save). Each channel takes the bins
 // around its carrier, weighted by its low-pass filter's response, and one small inverse FFT of
-// those bins gives its samples at exactly 7200 complex samples/s: the forward FFT has
-// N = p * j points and each channel's inverse FFT M = q * j, where p / q is the input rate over
-// 7200 in lowest terms, so no resampler is needed after the FFTs. Each channel's output is then
+// those bins gives its samples. Where it can, that is exactly 7200 complex samples/s: the
+// forward FFT has N = p * j points and each channel's inverse FFT M = q * j, where p / q is the
+// input rate over 7200 in lowest terms. Where p is too large for that (a rate such as 1000001,
+// or one so high that its filter outgrows the largest exact FFT), the FFTs bring each channel
+// to a rate a little above 9000 (the input rate over a whole D) and a short polyphase
+// resampler with an exact rational step takes it to 7200: the count of samples out never
+// drifts from 7200 a second. Each channel's output is then
 // the real audio an SSB receiver tuned to the channel's assigned frequency in USB gives, 180
 // samples at a time: its 1440 Hz carrier sits 1440 Hz above the assigned frequency.
 //
@@ -45,17 +49,28 @@ struct ChannelizerConfig {
 
 // The sizes chosen for an input rate.
 struct ChannelizerPlan {
-    std::int64_t rate = 0;   // the input rate as an integer
-    int fftSize = 0;         // N, the shared forward FFT
-    int channelFftSize = 0;  // M, each channel's inverse FFT: rate * M / N == 7200
-    int step = 0;            // L, new input samples per forward FFT (N - L >= filter length - 1)
-    int filterLength = 0;    // taps of the low-pass filter the channels share
-    int outputsPerStep = 0;  // L * M / N channel samples per forward FFT
-    double binHz = 0.0;      // rate / N
+    std::int64_t rate = 0;     // the input rate as an integer
+    int fftSize = 0;           // N, the shared forward FFT
+    int channelFftSize = 0;    // M, each channel's inverse FFT: rate * M / N is the channel rate
+    int step = 0;              // L, new input samples per forward FFT (N - L >= filter length - 1)
+    int filterLength = 0;      // taps of the low-pass filter the channels share
+    int outputsPerStep = 0;    // L * M / N channel samples per forward FFT
+    double binHz = 0.0;        // rate / N
+    double channelRate = 0.0;  // rate * M / N: 7200, or the resampler's input rate
+    // With a resampler (resampleTaps > 0): each 7200-S/s sample lies resampleNum / resampleDen
+    // channel samples after the one before (in lowest terms), and is made from resampleTaps of them.
+    int resampleTaps = 0;
+    std::int64_t resampleNum = 0;
+    std::int64_t resampleDen = 0;
 };
 
+// Largest forward FFT: the exact ratio's, and the resampled path's (for rates whose filter
+// alone needs more than a million taps).
+inline constexpr int kMaxExactFftSize = 1 << 20;
+inline constexpr int kMaxFftSize = 1 << 22;
+
 // The sizes for `rate` and `channels` channels, or an empty plan with `error` set: a rate that is
-// not a whole number, too low for one channel, or whose ratio to 7200 needs an FFT too large.
+// not a whole number, too low for one channel, or whose filter needs an FFT over kMaxFftSize.
 ChannelizerPlan PlanChannelizer(double rate, int channels, std::string& error);
 
 // The middle between the lowest and the highest channel's band (the default tuning).
@@ -90,6 +105,8 @@ private:
     struct Channel;
     Channelizer() = default;
     void RunStep(ChannelSink& sink);
+    // The channel's new samples at the channel rate through its resampler to 7200/s.
+    void Resample(Channel& channel, int index, ChannelSink& sink);
 
     ChannelizerPlan plan_;
     void* forwardPlan_ = nullptr;  // fftwf_plan
@@ -100,6 +117,9 @@ private:
     std::uint64_t samplesIn_ = 0;
     std::vector<Channel> channels_;
     std::vector<Cf> zeros_;
+    // The resampler's filter, shared by the channels: rows of resampleTaps taps, one for each
+    // kResamplePhases-th of a channel sample of delay and one more to interpolate the last.
+    std::vector<float> bank_;
 };
 
 }  // namespace kavrik::channelizer

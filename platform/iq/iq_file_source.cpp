@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sndfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,7 +39,12 @@ std::unique_ptr<RawIqSource> RawIqSource::Open(const std::string& path, SampleFo
         error = "cannot open " + path + ": " + std::strerror(errno);
         return nullptr;
     }
-    return std::make_unique<RawIqSource>(fd, path, format, rate);
+    auto source = std::make_unique<RawIqSource>(fd, path, format, rate);
+    // A regular file's length is its size; a FIFO or a device has none.
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        source->duration_ = static_cast<double>(st.st_size / static_cast<off_t>(BytesPerSample(format))) / rate;
+    return source;
 }
 
 RawIqSource::RawIqSource(int fd, std::string name, SampleFormat format, double rate)
@@ -100,7 +106,11 @@ std::unique_ptr<WavIqSource> WavIqSource::Open(const std::string& path, std::str
         error = "cannot read " + path + ": " + sf_strerror(nullptr);
         return nullptr;
     }
-    return Setup(file, path, error);
+    auto source = Setup(file, path, error);
+    // A stream's header may promise any length: the progress line judges it.
+    if (source && info.frames > 0 && info.frames < SF_COUNT_MAX)
+        source->duration_ = static_cast<double>(info.frames) / source->rate_;
+    return source;
 }
 
 std::unique_ptr<WavIqSource> WavIqSource::OpenStream(int fd, const std::string& name, std::string& error) {

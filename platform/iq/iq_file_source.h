@@ -27,6 +27,7 @@ public:
     double SampleRate() const override { return rate_; }
     IqRead Read(std::span<Cf> out) override;
     const std::string& Error() const override { return error_; }
+    double DurationSeconds() const override { return duration_; }
 
 private:
     void Finish();
@@ -39,6 +40,7 @@ private:
     std::vector<Cf> decoded_;
     std::size_t decodedAt_ = 0;
     std::uint64_t samplesRead_ = 0;
+    double duration_ = 0.0;  // from a regular file's size
     bool ended_ = false;
     std::string error_;
 };
@@ -56,6 +58,7 @@ public:
     double SampleRate() const override { return rate_; }
     IqRead Read(std::span<Cf> out) override;
     const std::string& Error() const override { return error_; }
+    double DurationSeconds() const override { return duration_; }
 
 private:
     WavIqSource() = default;
@@ -64,6 +67,7 @@ private:
     sf_private_tag* file_ = nullptr;
     std::string name_;
     double rate_ = 0.0;
+    double duration_ = 0.0;  // a file's, from its header
     std::vector<float> frames_;
     std::uint64_t nonFinite_ = 0;
     bool ended_ = false;

@@ -29,6 +29,8 @@ public:
     virtual IqRead Read(std::span<Cf> out) = 0;
     // Why the samples ended early (a damaged file, a device given up); empty otherwise.
     virtual const std::string& Error() const = 0;
+    // Seconds of samples in all, where known (a file); 0 for a stream or a device.
+    virtual double DurationSeconds() const { return 0.0; }
 };
 
 }  // namespace kavrik::iq

@@ -1,10 +1,12 @@
 // kavrik on wideband I/Q: the worker pool's order, and the program end to end against each
 // channel's audio alone.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +16,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "channel_workers.h"
@@ -291,6 +294,56 @@ TEST(KavrikWideband, BadInputIsOneLineAndStatusTwo) {
         EXPECT_EQ(err.rfind("kavrik: ", 0), 0u) << err;
         EXPECT_TRUE(out.empty()) << c.arguments;
     }
+}
+
+// Runs `command` through the shell with its standard error on a terminal of its own (standard
+// output to /dev/null); returns its exit status and what the terminal showed.
+int RunOnTerminal(const std::string& command, std::string& shown) {
+    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0) return -1;
+    const int screen = ::open(::ptsname(terminal), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (screen < 0) return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(screen, STDERR_FILENO);
+        ::execl("/bin/sh", "sh", "-c", (command + " >/dev/null").c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(screen);
+    // Read while it runs, so that the terminal never fills.
+    shown.clear();
+    ::fcntl(terminal, F_SETFL, O_NONBLOCK);
+    int status = 0;
+    for (bool running = true; running;) {
+        running = ::waitpid(pid, &status, WNOHANG) == 0;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(terminal, buffer, sizeof buffer)) > 0;) shown.append(buffer, static_cast<std::size_t>(n));
+        if (running) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::close(terminal);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// An I/Q file over a minute long shows the same progress line as an audio file on a terminal;
+// standard input, whose length is not known, and standard error to a file show none.
+TEST(KavrikWideband, AnIqFileShowsItsProgressOnATerminal) {
+    TempDir dir;
+    const std::vector<modem::Cf> samples(12000 * 70);
+    std::string error;
+    const std::string band = (dir.path / "band.cf32").string();
+    ASSERT_TRUE(widesynth::WriteIq(band, "cf32", 12000.0, samples, error)) << error;
+    const std::string options = FreshWorkdir(dir.path) + " --headless --sample-rate 12000 8912";
+    std::string shown;
+    ASSERT_EQ(RunOnTerminal(std::string(KAVRIK_PROGRAM) + options + " --iq-file " + band, shown), 0) << shown;
+    EXPECT_NE(shown.find("\rkavrik:  14%  0:10 of 1:10"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\rkavrik:  85%  1:00 of 1:10"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\rkavrik: 100%  1:10 of 1:10\r\n"), std::string::npos) << shown;  // the terminal adds the CR
+
+    ASSERT_EQ(RunOnTerminal(std::string(KAVRIK_PROGRAM) + options + " --sample-format CF32 --iq-file - <" + band, shown), 0);
+    EXPECT_EQ(shown, "");
+    std::string out, err;
+    ASSERT_EQ(RunKavrik(options + " --iq-file " + band, out, err), 0);
+    EXPECT_EQ(err, "");
 }
 
 }  // namespace

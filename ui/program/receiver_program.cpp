@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -366,7 +367,9 @@ protocol::JsonBurstContext ReceiverProgram::JsonContext() const {
 }
 
 void ReceiverProgram::ShowProgress(bool done) {
-    const std::string line = ProgressLine(source_->PositionSeconds(), source_->DurationSeconds(), done);
+    const std::string line = iqSource_ ? ProgressLine(static_cast<double>(channelizer_->SamplesIn()) / iqSource_->SampleRate(),
+                                                      iqSource_->DurationSeconds(), done)
+                                       : ProgressLine(source_->PositionSeconds(), source_->DurationSeconds(), done);
     if (line == progressShown_ && !done) return;
     progressShown_ = line;
     window_.ErrorText(line);
@@ -439,6 +442,8 @@ std::string ReceiverProgram::OpenIq() {
         iqSource_.reset();
         return error;
     }
+    // As for audio: a file of known length over a minute, with a terminal to show it on.
+    progress_ = iqSource_->DurationSeconds() > 60.0 && isatty(fileno(err_)) != 0;
     return {};
 }
 
@@ -492,14 +497,22 @@ void ReceiverProgram::DecodeChannelBlock(int channel, const modem::SampleBlock& 
 
 void ReceiverProgram::RunIqSource() {
     std::vector<modem::Cf> buffer(16384);
+    // The progress line moves every 10 s of band, as an audio file's does.
+    const auto progressEvery = static_cast<std::uint64_t>(std::max(1.0, 10.0 * iqSource_->SampleRate()));
+    std::uint64_t progressAt = progressEvery;
     while (!stopSource_.load(std::memory_order_relaxed)) {
         const iq::IqRead read = iqSource_->Read(buffer);
         if (read.lost > 0) channelizer_->ProcessGap(read.lost, *workers_);
         channelizer_->Process(std::span<const modem::Cf>(buffer.data(), read.count), *workers_);
+        if (progress_ && channelizer_->SamplesIn() >= progressAt) {
+            ShowProgress(false);
+            progressAt = (channelizer_->SamplesIn() / progressEvery + 1) * progressEvery;
+        }
         if (read.ended) break;
     }
     if (cancel_.Fired()) return;  // stopped from outside
     workers_->Finish();
+    if (progress_) ShowProgress(true);
     const std::string error = iqSource_->Error();
     if (!error.empty()) Notice("kavrik: " + error);
     EndRun(error.empty() ? 0 : 2);

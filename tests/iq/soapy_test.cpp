@@ -182,11 +182,11 @@ TEST(SoapySource, RefusesWhatTheDeviceCannotDo) {
     EXPECT_EQ(error.rfind("cannot open SDR device \"driver=nosuchradio\": ", 0), 0u) << error;
 
     // A device that comes back at a rate the channelizer cannot use: the rate read back counts.
-    auto source = SoapySource::Open(band.Options("readback=2048001"), {}, error);
+    auto source = SoapySource::Open(band.Options("readback=8000"), {}, error);
     ASSERT_TRUE(source) << error;
-    EXPECT_EQ(source->SampleRate(), 2048001.0);
+    EXPECT_EQ(source->SampleRate(), 8000.0);
     EXPECT_FALSE(channelizer::Channelizer::Create({source->SampleRate(), 8.9e6, {8.9e6}, false}, error));
-    EXPECT_EQ(error.rfind("input rate 2048001 samples/s does not fit", 0), 0u) << error;
+    EXPECT_EQ(error.rfind("input rate 8000 samples/s does not fit", 0), 0u) << error;
 }
 
 }  // namespace

@@ -414,6 +414,8 @@ void Channelizer::RunStep(ChannelSink& sink) {
         if (plan_.resampleTaps > 0) {
             const std::complex<double> turn = std::polar(1.0, 2.0 * kPi * binTurns);
             const Cf rotation{static_cast<float>(turn.real()), static_cast<float>(turn.imag())};
+            // An indexed copy: GCC 12 at -O3 wrote the last sample wrong when the loop advanced
+            // `have` itself (a glitch at every step, 35 dB below the tone, caught by the tests).
             Cf* to = channel.history + channel.have;
             const Cf* from = channel.out + (m - outputs);
             for (int k = 0; k < outputs; ++k) to[k] = from[k] * rotation;

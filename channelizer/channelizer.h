@@ -4,11 +4,11 @@
 // around its carrier, weighted by its low-pass filter's response, and one small inverse FFT of
 // those bins gives its samples. Where it can, that is exactly 7200 complex samples/s: the
 // forward FFT has N = p * j points and each channel's inverse FFT M = q * j, where p / q is the
-// input rate over 7200 in lowest terms. Where p is too large for that (a rate such as 1000001,
-// or one so high that its filter outgrows the largest exact FFT), the FFTs bring each channel
-// to a rate a little above 9000 (the input rate over a whole D) and a short polyphase
-// resampler with an exact rational step takes it to 7200: the count of samples out never
-// drifts from 7200 a second. Each channel's output is then
+// input rate over 7200 in lowest terms. Where that cannot be (p too large, as for 1000001; p
+// with a large prime; or a rate so high that its filter outgrows the largest exact FFT), the
+// FFTs bring each channel to at least 9000 samples/s (the input rate over a whole D) and a
+// short polyphase resampler with an exact rational step takes it to 7200: the count of samples
+// out never drifts from 7200 a second. Each channel's output is then
 // the real audio an SSB receiver tuned to the channel's assigned frequency in USB gives, 180
 // samples at a time: its 1440 Hz carrier sits 1440 Hz above the assigned frequency.
 //

@@ -87,10 +87,10 @@ private:
 };
 
 struct ReceiverProgram::Channel {
-    Channel(ReceiverProgram& program, double assignedHz, bool labelled, protocol::WindowPort& shared)
+    Channel(ReceiverProgram& program, int number, double assignedHz, bool labelled, protocol::WindowPort& shared)
         : hz(assignedHz),
           window(shared, labelled ? Label(assignedHz) : std::string{}),
-          decoder(window, program.log_, program.feed_, *program.clock_),
+          decoder(window, program.log_, *program.clock_, program.tables_, number),
           fanOut(decoder, window, program.log_, program.feed_),
           events(program, *this, window, fanOut) {}
     static std::string Label(double hz) {
@@ -120,7 +120,8 @@ ReceiverProgram::ReceiverProgram(ProgramOptions options, std::FILE* out, std::FI
                                        std::make_unique<protocol::FixedWallClock>(*options_.fixedClock, *options_.fixedClock))
                                  : std::make_unique<protocol::SystemWallClock>()),
       display_(display),
-      decoder_(display_ ? *display_ : window_, log_, feed_, *clock_),
+      tables_(display_ ? *display_ : window_, feed_),
+      decoder_(display_ ? *display_ : window_, log_, *clock_, tables_, 0),
       fanOut_(decoder_, display_ ? *display_ : window_, log_, feed_),
       device_(std::move(device)) {
     fanOut_.SetHandlers({[this] { RestartClockTimer(); },
@@ -179,13 +180,11 @@ void ReceiverProgram::ReceiverStart(std::function<void()> finished) {
     if (const auto shipped = protocol::LoadGroundStationTable(protocol::GroundStationTablePlaces(), tableError)) {
         std::vector<protocol::PlacedName> names;
         for (const protocol::GroundStationInfo& s : shipped->stations) names.push_back({s.id, s.name, s.latitude, s.longitude});
-        shippedTable_ = protocol::SystemTableOf(*shipped);
-        shippedNames_ = names;
-        decoder_.Stations().SetShippedTable(*shippedTable_, std::move(names));
+        tables_.Stations().SetShippedTable(protocol::SystemTableOf(*shipped), std::move(names));
     } else if (!tableError.empty()) {
         Notice("kavrik: ground-station table not used: " + tableError);
     }
-    for (const std::string& notice : decoder_.LoadStationData(ConfigFolderOf(options_))) Notice(notice);
+    for (const std::string& notice : tables_.Stations().Load(ConfigFolderOf(options_))) Notice(notice);
     log_.files = std::make_unique<outputs::LogFiles>(
         LogFolderOf(options_), *clock_, decoder_.Stations().CurrentSettings().airmasterLogPath,
         [this](outputs::LogFiles::Log log, const std::filesystem::path& file, int error, const std::string& problem) {
@@ -340,7 +339,7 @@ protocol::JsonBurstContext ReceiverProgram::JsonContext() const {
         char host[256] = {};
         c.stationId = ::gethostname(host, sizeof host - 1) == 0 && host[0] != '\0' ? host : "kavrik";
     }
-    c.stationNames = (current_ ? current_->decoder : decoder_).Stations().GroundStationNames();
+    c.stationNames = tables_.Stations().GroundStationNames();
     std::int64_t micros = 0;
     if (options_.fixedClock) {
         // The pinned clock plus the audio's own time up to the end of the block being decoded,
@@ -375,7 +374,7 @@ void ReceiverProgram::ShowProgress(bool done) {
 void ReceiverProgram::ReceiverStop() {
     if (!running_) return;
     running_ = false;
-    if (std::string failure; !MainDecoder().SaveStationData(ConfigFolderOf(options_), &failure)) Notice(failure);
+    if (std::string failure; !tables_.Stations().Save(ConfigFolderOf(options_), &failure)) Notice(failure);
     // From here on no read or write waits any more.
     cancel_.Fire();
     if (hooks_.releaseMap) hooks_.releaseMap();
@@ -396,8 +395,6 @@ void ReceiverProgram::ReceiverStop() {
     lostTimer_.stop();
     dbusFeed_.DdeStop();
 }
-
-protocol::Decoder& ReceiverProgram::MainDecoder() { return channels_.empty() ? decoder_ : channels_.front()->decoder; }
 
 std::string ReceiverProgram::OpenIq() {
     const double centerHz = options_.centerHz ? *options_.centerHz : channelizer::MiddleOfChannels(options_.channelsHz);
@@ -445,14 +442,13 @@ std::string ReceiverProgram::OpenIq() {
 void ReceiverProgram::StartChannels() {
     const bool labelled = options_.channelsHz.size() > 1;
     for (const double hz : options_.channelsHz) {
-        auto channel = std::make_unique<Channel>(*this, hz, labelled, display_ ? *display_ : window_);
+        // Channel 0 of the tables is the program's own decoder's.
+        const int number = static_cast<int>(channels_.size()) + 1;
+        auto channel = std::make_unique<Channel>(*this, number, hz, labelled, display_ ? *display_ : window_);
         Channel& c = *channel;
         ApplyShow(options_.show, c.decoder.Options());
         c.decoder.Options().logToDisk = options_.logToDisk;
         c.decoder.Options().airmasterLogs = options_.airmasterLogs;
-        if (shippedTable_) c.decoder.Stations().SetShippedTable(*shippedTable_, shippedNames_);
-        // The files were read (and their notices shown) once, for the program's decoder.
-        (void)c.decoder.LoadStationData(ConfigFolderOf(options_));
         c.receiver = modem::MakeReceiver(c.events, c.judge, options_.receiver);
         c.timers = std::make_unique<AudioTimers>(AudioTimers::Handlers{
             [this, &c] {

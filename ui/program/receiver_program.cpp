@@ -21,13 +21,34 @@
 
 namespace kavrik::program {
 
+namespace {
+
+void FollowOptions(const protocol::DisplayOptions& from, protocol::DisplayOptions& to) {
+    using O = protocol::DisplayOptions;
+    for (std::atomic<bool> O::*flag :
+         {&O::spdu, &O::hex, &O::pream, &O::mpdu, &O::lpdu, &O::hfnpdu, &O::bdu, &O::verb, &O::logToDisk, &O::airmasterLogs})
+        (to.*flag).store((from.*flag).load(std::memory_order_relaxed), std::memory_order_relaxed);
+}
+
+}  // namespace
+
 // A channel's window port: the shared one, with each burst's text headed by the channel's
 // frequency when there are several channels.
+// With a display (`shown` given) only the channel the user picked speaks on the status and
+// squitter lines; every channel's latest lines are kept for when the user picks it.
 class ReceiverProgram::ChannelWindow final : public protocol::WindowPort {
 public:
-    ChannelWindow(protocol::WindowPort& window, std::string label) : window_(window), label_(std::move(label)) {}
-    void SetStatusLine(std::string_view text) override { window_.SetStatusLine(text); }
-    void SetSquitterLine(std::string_view text) override { window_.SetSquitterLine(text); }
+    ChannelWindow(protocol::WindowPort& window, std::string label, ChannelCounters& counters, const std::atomic<int>* shown,
+                  int index)
+        : window_(window), label_(std::move(label)), counters_(counters), shown_(shown), index_(index) {}
+    void SetStatusLine(std::string_view text) override {
+        counters_.SetStatusLine(text);
+        if (Shown()) window_.SetStatusLine(text);
+    }
+    void SetSquitterLine(std::string_view text) override {
+        counters_.SetSquitterLine(text);
+        if (Shown()) window_.SetSquitterLine(text);
+    }
     void SetAircraftDetails(std::string_view text) override { window_.SetAircraftDetails(text); }
     void AircraftListInsert(int position, std::string_view flightId) override { window_.AircraftListInsert(position, flightId); }
     void AircraftListReset() override { window_.AircraftListReset(); }
@@ -45,8 +66,13 @@ public:
     void BurstBegins() { headed_ = false; }
 
 private:
+    bool Shown() const { return shown_ == nullptr || shown_->load() == index_; }
+
     protocol::WindowPort& window_;
     std::string label_;  // "[8977.0 kHz]\n", or empty
+    ChannelCounters& counters_;
+    const std::atomic<int>* shown_;
+    int index_;
     std::string text_;
     bool headed_ = false;
 };
@@ -57,13 +83,7 @@ class ReceiverProgram::ChannelEvents final : public modem::ModemEvents {
 public:
     ChannelEvents(ReceiverProgram& program, const Channel& channel, ChannelWindow& window, FanOut& fanOut)
         : program_(program), channel_(channel), window_(window), fanOut_(fanOut) {}
-    bool DispatchFrame(std::span<const std::uint8_t> bytes) override {
-        std::lock_guard<std::mutex> hold(program_.channelLock_);
-        program_.current_ = &channel_;
-        const bool valid = fanOut_.DispatchFrame(bytes);
-        program_.current_ = nullptr;
-        return valid;
-    }
+    bool DispatchFrame(std::span<const std::uint8_t> bytes) override;
     void ReportPreamble(const modem::PreambleReport& report) override {
         std::lock_guard<std::mutex> hold(program_.channelLock_);
         window_.BurstBegins();
@@ -87,9 +107,11 @@ private:
 };
 
 struct ReceiverProgram::Channel {
-    Channel(ReceiverProgram& program, double assignedHz, bool labelled, protocol::WindowPort& shared)
+    Channel(ReceiverProgram& program, int index, double assignedHz, bool labelled, protocol::WindowPort& shared)
         : hz(assignedHz),
-          window(shared, labelled ? Label(assignedHz) : std::string{}),
+          counters(*program.counters_[static_cast<std::size_t>(index)]),
+          window(shared, labelled ? Label(assignedHz) : std::string{}, counters, program.display_ ? &program.shown_ : nullptr,
+                 index),
           decoder(window, program.log_, program.feed_, *program.clock_),
           fanOut(decoder, window, program.log_, program.feed_),
           events(program, *this, window, fanOut) {}
@@ -100,6 +122,7 @@ struct ReceiverProgram::Channel {
     }
 
     double hz;
+    ChannelCounters& counters;
     ChannelWindow window;
     protocol::Decoder decoder;
     FanOut fanOut;
@@ -110,6 +133,19 @@ struct ReceiverProgram::Channel {
     outputs::LevelMeter levels;
     std::int64_t blocks = 0;  // its worker's
 };
+
+bool ReceiverProgram::ChannelEvents::DispatchFrame(std::span<const std::uint8_t> bytes) {
+    std::lock_guard<std::mutex> hold(program_.channelLock_);
+    program_.current_ = &channel_;
+    const bool valid = fanOut_.DispatchFrame(bytes);
+    program_.current_ = nullptr;
+    channel_.counters.BurstDecoded();
+    if (valid) {
+        const int station = channel_.decoder.Squitter().groundStationId;
+        channel_.counters.SquitterHeard(station, channel_.decoder.Lookups().StationName(station));
+    }
+    return valid;
+}
 
 ReceiverProgram::ReceiverProgram(ProgramOptions options, std::FILE* out, std::FILE* err,
                                  std::unique_ptr<modem::AudioDevice> device, protocol::WindowPort* display)
@@ -132,6 +168,13 @@ ReceiverProgram::ReceiverProgram(ProgramOptions options, std::FILE* out, std::FI
     ApplyShow(options_.show, decoder_.Options());
     decoder_.Options().logToDisk = options_.logToDisk;
     decoder_.Options().airmasterLogs = options_.airmasterLogs;
+    if (options_.Wideband())
+        for (std::size_t i = 0; i < options_.channelsHz.size(); ++i) counters_.push_back(std::make_unique<ChannelCounters>());
+}
+
+int ReceiverProgram::PublishedSlot() const {
+    if (!channels_.empty()) return channels_[static_cast<std::size_t>(shown_.load())]->receiver->PublishedSlot();
+    return receiver_ ? receiver_->PublishedSlot() : 0;
 }
 
 ReceiverProgram::~ReceiverProgram() { ReceiverStop(); }
@@ -445,7 +488,8 @@ std::string ReceiverProgram::OpenIq() {
 void ReceiverProgram::StartChannels() {
     const bool labelled = options_.channelsHz.size() > 1;
     for (const double hz : options_.channelsHz) {
-        auto channel = std::make_unique<Channel>(*this, hz, labelled, display_ ? *display_ : window_);
+        auto channel =
+            std::make_unique<Channel>(*this, static_cast<int>(channels_.size()), hz, labelled, display_ ? *display_ : window_);
         Channel& c = *channel;
         ApplyShow(options_.show, c.decoder.Options());
         c.decoder.Options().logToDisk = options_.logToDisk;
@@ -484,7 +528,11 @@ void ReceiverProgram::StartChannels() {
 void ReceiverProgram::DecodeChannelBlock(int channel, const modem::SampleBlock& block) {
     Channel& c = *channels_[static_cast<std::size_t>(channel)];
     if (jsonOutput_) c.levels.Observe(block);
+    // The window's option boxes set the program decoder's options: every channel prints as
+    // they say from its next block on.
+    if (display_) FollowOptions(decoder_.Options(), c.decoder.Options());
     c.receiver->ProcessBlock(block);
+    if (display_ && hooks_.spectrum && shown_.load() == channel) hooks_.spectrum(block);
     ++c.blocks;
     c.timers->OnBlock();
     if (channel == 0) blocks_.fetch_add(1, std::memory_order_relaxed);
@@ -492,8 +540,13 @@ void ReceiverProgram::DecodeChannelBlock(int channel, const modem::SampleBlock& 
 
 void ReceiverProgram::RunIqSource() {
     std::vector<modem::Cf> buffer(16384);
+    // A file in the window plays at its own speed, as a recording does.
+    const bool paced = options_.paced && soapy_ == nullptr && options_.iqFile != "-";
+    double samples = 0.0;
     while (!stopSource_.load(std::memory_order_relaxed)) {
+        if (paced) pacer_.WaitUntil(samples / iqSource_->SampleRate(), stopSource_);
         const iq::IqRead read = iqSource_->Read(buffer);
+        samples += static_cast<double>(read.count + read.lost);
         if (read.lost > 0) channelizer_->ProcessGap(read.lost, *workers_);
         channelizer_->Process(std::span<const modem::Cf>(buffer.data(), read.count), *workers_);
         if (read.ended) break;

@@ -289,8 +289,15 @@ TEST(ChannelsWindow, TheTableCountsEachChannelAndTheLinesFollowTheChosenChannel)
 
     const std::string shown = window.Control<QPlainTextEdit>(id::kText)->toPlainText().toStdString();
     EXPECT_EQ(shown, WithoutCr(recorder.newestFirst));
+    // Each burst's preamble under its channel's heading; a burst flushed in pieces (a system
+    // table's packet, then the table) has every piece headed, so none stands under another heading.
     for (std::size_t c = 0; c < kChannelsHz.size(); ++c)
-        EXPECT_EQ(Count(shown, "[" + ChannelName(kChannelsHz[c]) + "]\n"), traffic.bursts[c]) << c;
+        EXPECT_EQ(Count(shown, "[" + ChannelName(kChannelsHz[c]) + "]\nPreamble"), traffic.bursts[c]) << c;
+    const std::string wholeTable =
+        "[SYSTEM TABLE]\nNumber of Packets in Table 2\nVersion";  // the whole table, a piece of its own
+    EXPECT_GT(Count(shown, wholeTable), 0);
+    EXPECT_EQ(Count(shown, " kHz]\n" + wholeTable), Count(shown, wholeTable));
+    EXPECT_EQ(shown.rfind('[', 0), 0u);
 
     EXPECT_EQ(window.Control<QLabel>(id::kSquitterLine)->text(), "");
     const program::ChannelCounters& first = program.Program().Counters(0);

@@ -55,14 +55,16 @@ public:
     void PostSquitterUpdate(const protocol::SquitterRecord& record) override { window_.PostSquitterUpdate(record); }
     void WindowTextChanged() override { window_.WindowTextChanged(); }
     void FrameFlushed(std::string_view text) override {
-        if (label_.empty() || headed_) return window_.FrameFlushed(text);
+        // The window puts each piece in front of all the text before it, so there every piece is
+        // headed: none may stand under another channel's heading.
+        if (label_.empty() || (headed_ && shown_ == nullptr)) return window_.FrameFlushed(text);
         headed_ = true;
         // One write, so that the heading stays with its text.
         text_.assign(label_);
         text_.append(text);
         window_.FrameFlushed(text_);
     }
-    // A burst's text may be flushed in pieces: only its first is headed.
+    // A burst's text may be flushed in pieces: only its first is headed (but see FrameFlushed).
     void BurstBegins() { headed_ = false; }
 
 private:

@@ -21,32 +21,60 @@
 
 namespace kavrik::program {
 
+namespace {
+
+void FollowOptions(const protocol::DisplayOptions& from, protocol::DisplayOptions& to) {
+    using O = protocol::DisplayOptions;
+    for (std::atomic<bool> O::*flag :
+         {&O::spdu, &O::hex, &O::pream, &O::mpdu, &O::lpdu, &O::hfnpdu, &O::bdu, &O::verb, &O::logToDisk, &O::airmasterLogs})
+        (to.*flag).store((from.*flag).load(std::memory_order_relaxed), std::memory_order_relaxed);
+}
+
+}  // namespace
+
 // A channel's window port: the shared one, with each burst's text headed by the channel's
 // frequency when there are several channels.
+// With a display (`shown` given) only the channel the user picked speaks on the status and
+// squitter lines; every channel's latest lines are kept for when the user picks it.
 class ReceiverProgram::ChannelWindow final : public protocol::WindowPort {
 public:
-    ChannelWindow(protocol::WindowPort& window, std::string label) : window_(window), label_(std::move(label)) {}
-    void SetStatusLine(std::string_view text) override { window_.SetStatusLine(text); }
-    void SetSquitterLine(std::string_view text) override { window_.SetSquitterLine(text); }
+    ChannelWindow(protocol::WindowPort& window, std::string label, ChannelCounters& counters, const std::atomic<int>* shown,
+                  int index)
+        : window_(window), label_(std::move(label)), counters_(counters), shown_(shown), index_(index) {}
+    void SetStatusLine(std::string_view text) override {
+        counters_.SetStatusLine(text);
+        if (Shown()) window_.SetStatusLine(text);
+    }
+    void SetSquitterLine(std::string_view text) override {
+        counters_.SetSquitterLine(text);
+        if (Shown()) window_.SetSquitterLine(text);
+    }
     void SetAircraftDetails(std::string_view text) override { window_.SetAircraftDetails(text); }
     void AircraftListInsert(int position, std::string_view flightId) override { window_.AircraftListInsert(position, flightId); }
     void AircraftListReset() override { window_.AircraftListReset(); }
     void PostSquitterUpdate(const protocol::SquitterRecord& record) override { window_.PostSquitterUpdate(record); }
     void WindowTextChanged() override { window_.WindowTextChanged(); }
     void FrameFlushed(std::string_view text) override {
-        if (label_.empty() || headed_) return window_.FrameFlushed(text);
+        // The window puts each piece in front of all the text before it, so there every piece is
+        // headed: none may stand under another channel's heading.
+        if (label_.empty() || (headed_ && shown_ == nullptr)) return window_.FrameFlushed(text);
         headed_ = true;
         // One write, so that the heading stays with its text.
         text_.assign(label_);
         text_.append(text);
         window_.FrameFlushed(text_);
     }
-    // A burst's text may be flushed in pieces: only its first is headed.
+    // A burst's text may be flushed in pieces: only its first is headed (but see FrameFlushed).
     void BurstBegins() { headed_ = false; }
 
 private:
+    bool Shown() const { return shown_ == nullptr || shown_->load() == index_; }
+
     protocol::WindowPort& window_;
     std::string label_;  // "[8977.0 kHz]\n", or empty
+    ChannelCounters& counters_;
+    const std::atomic<int>* shown_;
+    int index_;
     std::string text_;
     bool headed_ = false;
 };
@@ -57,13 +85,7 @@ class ReceiverProgram::ChannelEvents final : public modem::ModemEvents {
 public:
     ChannelEvents(ReceiverProgram& program, const Channel& channel, ChannelWindow& window, FanOut& fanOut)
         : program_(program), channel_(channel), window_(window), fanOut_(fanOut) {}
-    bool DispatchFrame(std::span<const std::uint8_t> bytes) override {
-        std::lock_guard<std::mutex> hold(program_.channelLock_);
-        program_.current_ = &channel_;
-        const bool valid = fanOut_.DispatchFrame(bytes);
-        program_.current_ = nullptr;
-        return valid;
-    }
+    bool DispatchFrame(std::span<const std::uint8_t> bytes) override;
     void ReportPreamble(const modem::PreambleReport& report) override {
         std::lock_guard<std::mutex> hold(program_.channelLock_);
         window_.BurstBegins();
@@ -87,10 +109,13 @@ private:
 };
 
 struct ReceiverProgram::Channel {
-    Channel(ReceiverProgram& program, int number, double assignedHz, bool labelled, protocol::WindowPort& shared)
+    Channel(ReceiverProgram& program, int index, double assignedHz, bool labelled, protocol::WindowPort& shared)
         : hz(assignedHz),
-          window(shared, labelled ? Label(assignedHz) : std::string{}),
-          decoder(window, program.log_, *program.clock_, program.tables_, number),
+          counters(*program.counters_[static_cast<std::size_t>(index)]),
+          window(shared, labelled ? Label(assignedHz) : std::string{}, counters, program.display_ ? &program.shown_ : nullptr,
+                 index),
+          // Channel 0 of the tables is the program's own decoder's.
+          decoder(window, program.log_, *program.clock_, program.tables_, index + 1),
           fanOut(decoder, window, program.log_, program.feed_),
           events(program, *this, window, fanOut) {}
     static std::string Label(double hz) {
@@ -100,6 +125,7 @@ struct ReceiverProgram::Channel {
     }
 
     double hz;
+    ChannelCounters& counters;
     ChannelWindow window;
     protocol::Decoder decoder;
     FanOut fanOut;
@@ -110,6 +136,19 @@ struct ReceiverProgram::Channel {
     outputs::LevelMeter levels;
     std::int64_t blocks = 0;  // its worker's
 };
+
+bool ReceiverProgram::ChannelEvents::DispatchFrame(std::span<const std::uint8_t> bytes) {
+    std::lock_guard<std::mutex> hold(program_.channelLock_);
+    program_.current_ = &channel_;
+    const bool valid = fanOut_.DispatchFrame(bytes);
+    program_.current_ = nullptr;
+    channel_.counters.BurstDecoded();
+    if (valid) {
+        const int station = channel_.decoder.Squitter().groundStationId;
+        channel_.counters.SquitterHeard(station, channel_.decoder.Lookups().StationName(station));
+    }
+    return valid;
+}
 
 ReceiverProgram::ReceiverProgram(ProgramOptions options, std::FILE* out, std::FILE* err,
                                  std::unique_ptr<modem::AudioDevice> device, protocol::WindowPort* display)
@@ -133,6 +172,13 @@ ReceiverProgram::ReceiverProgram(ProgramOptions options, std::FILE* out, std::FI
     ApplyShow(options_.show, decoder_.Options());
     decoder_.Options().logToDisk = options_.logToDisk;
     decoder_.Options().airmasterLogs = options_.airmasterLogs;
+    if (options_.Wideband())
+        for (std::size_t i = 0; i < options_.channelsHz.size(); ++i) counters_.push_back(std::make_unique<ChannelCounters>());
+}
+
+int ReceiverProgram::PublishedSlot() const {
+    if (!channels_.empty()) return channels_[static_cast<std::size_t>(shown_.load())]->receiver->PublishedSlot();
+    return receiver_ ? receiver_->PublishedSlot() : 0;
 }
 
 ReceiverProgram::~ReceiverProgram() { ReceiverStop(); }
@@ -442,9 +488,8 @@ std::string ReceiverProgram::OpenIq() {
 void ReceiverProgram::StartChannels() {
     const bool labelled = options_.channelsHz.size() > 1;
     for (const double hz : options_.channelsHz) {
-        // Channel 0 of the tables is the program's own decoder's.
-        const int number = static_cast<int>(channels_.size()) + 1;
-        auto channel = std::make_unique<Channel>(*this, number, hz, labelled, display_ ? *display_ : window_);
+        auto channel =
+            std::make_unique<Channel>(*this, static_cast<int>(channels_.size()), hz, labelled, display_ ? *display_ : window_);
         Channel& c = *channel;
         ApplyShow(options_.show, c.decoder.Options());
         c.decoder.Options().logToDisk = options_.logToDisk;
@@ -480,7 +525,11 @@ void ReceiverProgram::StartChannels() {
 void ReceiverProgram::DecodeChannelBlock(int channel, const modem::SampleBlock& block) {
     Channel& c = *channels_[static_cast<std::size_t>(channel)];
     if (jsonOutput_) c.levels.Observe(block);
+    // The window's option boxes set the program decoder's options: every channel prints as
+    // they say from its next block on.
+    if (display_) FollowOptions(decoder_.Options(), c.decoder.Options());
     c.receiver->ProcessBlock(block);
+    if (display_ && hooks_.spectrum && shown_.load() == channel) hooks_.spectrum(block);
     ++c.blocks;
     c.timers->OnBlock();
     if (channel == 0) blocks_.fetch_add(1, std::memory_order_relaxed);
@@ -488,8 +537,13 @@ void ReceiverProgram::DecodeChannelBlock(int channel, const modem::SampleBlock& 
 
 void ReceiverProgram::RunIqSource() {
     std::vector<modem::Cf> buffer(16384);
+    // A file in the window plays at its own speed, as a recording does.
+    const bool paced = options_.paced && soapy_ == nullptr && options_.iqFile != "-";
+    double samples = 0.0;
     while (!stopSource_.load(std::memory_order_relaxed)) {
+        if (paced) pacer_.WaitUntil(samples / iqSource_->SampleRate(), stopSource_);
         const iq::IqRead read = iqSource_->Read(buffer);
+        samples += static_cast<double>(read.count + read.lost);
         if (read.lost > 0) channelizer_->ProcessGap(read.lost, *workers_);
         channelizer_->Process(std::span<const modem::Cf>(buffer.data(), read.count), *workers_);
         if (read.ended) break;

@@ -34,6 +34,7 @@
 #include "audio_timers.h"
 #include "block_pacer.h"
 #include "block_source.h"
+#include "channel_counters.h"
 #include "channel_workers.h"
 #include "channelizer/channelizer.h"
 #include "dbus_feed.h"
@@ -91,8 +92,18 @@ public:
         std::function<void(const modem::SampleBlock&)> spectrum;
     };
     void SetWindowHooks(WindowHooks hooks) { hooks_ = std::move(hooks); }
-    // The slot number the modem published last; any thread once started.
-    int PublishedSlot() const { return receiver_ ? receiver_->PublishedSlot() : 0; }
+    // The slot number the modem published last (with I/Q input, the shown channel's); any
+    // thread once started.
+    int PublishedSlot() const;
+    // Wideband I/Q: the channels (Hz, as given; empty for audio input) and what each has decoded.
+    // With a display only the shown channel (0 at first) reaches the status and squitter lines
+    // and the spectrum hook; ShowChannel switches from its next block on. Any thread.
+    const std::vector<double>& ChannelsHz() const { return options_.channelsHz; }
+    const ChannelCounters& Counters(int channel) const { return *counters_[static_cast<std::size_t>(channel)]; }
+    void ShowChannel(int channel) {
+        if (channel >= 0 && static_cast<std::size_t>(channel) < counters_.size()) shown_.store(channel);
+    }
+    int ShownChannel() const { return shown_.load(); }
     // 0, or why the run ended by itself: 1 standard output failed, 141 its reader went away,
     // 2 the input could not be read.
     int ExitStatus() const { return exitStatus_.load(); }
@@ -183,7 +194,9 @@ private:
     std::vector<std::unique_ptr<Channel>> channels_;
     std::unique_ptr<ChannelWorkers> workers_;
     std::mutex channelLock_;
-    const Channel* current_ = nullptr;  // the channel whose burst goes out, under channelLock_
+    const Channel* current_ = nullptr;                        // the channel whose burst goes out, under channelLock_
+    std::vector<std::unique_ptr<ChannelCounters>> counters_;  // one per channel, from the start
+    std::atomic<int> shown_{0};
 
     std::unique_ptr<outputs::RecordOutput> jsonOutput_;
     outputs::LevelMeter levels_;  // capture thread

@@ -105,6 +105,7 @@ void Decoder::DecodeSquitter() {
         lastFrameOffset_ = squitter_.frameOffset;
         stations_.MatchTableVersion(squitter_.tableVersion);
         window_.SetSquitterLine(SquitterSummary(squitter_, *this));
+        squitter_.channel = channel_;
         window_.PostSquitterUpdate(squitter_);
     }
     records_.clockText = ClockText();

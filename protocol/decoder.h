@@ -84,6 +84,10 @@ public:
     // What the Squitters window's panes are built with (a record posted by
     // PostSquitterUpdate): station names, frequencies, aircraft labels, the clock.
     const TextLookups& Lookups() const { return *this; }
+    // The same with the aircraft ids of `channel` of the tables this decoder shares: a record
+    // another decoder posted (its `channel`) is labelled with them.
+    class ChannelLookups;
+    ChannelLookups LookupsOf(int channel) const;
 
     // --- Any thread.
     DisplayOptions& Options() { return options_; }
@@ -148,5 +152,27 @@ private:
     std::size_t lpduRecord_ = 0;    // index of the LPDU being decoded in records_.units
     std::size_t printedUnits_ = 0;  // units of the burst whose text is printed
 };
+
+class Decoder::ChannelLookups final : public TextLookups {
+public:
+    ChannelLookups(const Decoder& decoder, int channel) : decoder_(decoder), channel_(channel) {}
+    std::string StationName(int id) const override { return decoder_.Lookups().StationName(id); }
+    std::string FrequencyList(int id, std::uint32_t bitmap) const override {
+        return decoder_.Lookups().FrequencyList(id, bitmap);
+    }
+    std::string AircraftLabel(int aircraftId) const override { return decoder_.aircraft_.AircraftLabel(aircraftId, channel_); }
+    std::string AircraftShortLabel(int aircraftId) const override {
+        return decoder_.aircraft_.AircraftShortLabel(aircraftId, channel_);
+    }
+    std::string ClockText() const override { return decoder_.Lookups().ClockText(); }
+    bool TableMatches() const override { return decoder_.Lookups().TableMatches(); }
+    std::int64_t StationFrequency(int id, int n) const override { return decoder_.Lookups().StationFrequency(id, n); }
+
+private:
+    const Decoder& decoder_;
+    int channel_;
+};
+
+inline Decoder::ChannelLookups Decoder::LookupsOf(int channel) const { return ChannelLookups(*this, channel); }
 
 }  // namespace kavrik::protocol

@@ -134,6 +134,13 @@ TEST(SharedTables, TheSameStationAndAircraftIdOnTwoChannelsAreTwoAircraft) {
     EXPECT_EQ(f.tables.Aircraft().IcaoOf(kStation, 0x2A, 2), 0x4CA2B1u);
     // The key of a channel-0 decoder is the one a decoder of its own uses.
     EXPECT_EQ(LogonKey(kStation, 0x2A, 0), LogonKey(kStation, 0x2A));
+    // The Squitters window has one decoder's lookups (the program's, channel 0): a squitter
+    // says which channel heard it, and is labelled with that channel's aircraft.
+    ASSERT_EQ(f.window.posted.size(), 2u);
+    EXPECT_EQ(f.window.posted[1].channel, 2);
+    Decoder own{f.window, f.log, f.clock, f.tables, 0};
+    EXPECT_EQ(own.LookupsOf(f.window.posted[0].channel).AircraftShortLabel(0x2A), f.a.Lookups().AircraftShortLabel(0x2A));
+    EXPECT_EQ(own.LookupsOf(f.window.posted[1].channel).AircraftLabel(0x2A), "KLM7");
 
     // A station change on one channel empties that channel's aircraft only; the list keeps
     // its positions in step with the table.

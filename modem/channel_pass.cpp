@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "modem/hermitian_solve.h"
 
@@ -242,24 +243,36 @@ float RunChannelPass(ChannelPassWork& w, const Cf* samples, int sampleCount, con
     if (symbolCount == 0) return 0.0f;
     const int segments = (symbolCount + kSegmentSymbols - 1) / kSegmentSymbols;
     const int rowsEnd = RowsEnd(sampleCount, symbolCount);
-    std::copy(samples, samples + sampleCount, w.samples.begin());
-    std::fill(w.samples.begin() + sampleCount, w.samples.end(), Cf{});
+    const bool prepared = w.preparedSymbolCount == symbolCount && w.preparedSampleCount == sampleCount &&
+                          w.preparedKnownOnly == knownOnly &&
+                          std::memcmp(symbols, w.preparedSymbols.data(), sizeof(Cf) * static_cast<std::size_t>(symbolCount)) == 0;
+    float frequency = w.preparedFrequency;
+    if (!prepared) {
+        w.preparedSymbolCount = -1;
+        std::copy(samples, samples + sampleCount, w.samples.begin());
+        std::fill(w.samples.begin() + sampleCount, w.samples.end(), Cf{});
 
-    // The residual frequency from narrow windows, then the channel with it taken out.
-    AccumulateNormal(w, symbols, symbolCount, rowsEnd, segments, knownOnly);
-    AccumulateRight(w, symbols, symbolCount, rowsEnd, segments, knownOnly);
-    // Twice: coarse from narrow windows, then finer from wider ones; the windows compared do
-    // not overlap, so that their noise does not pull the estimate towards zero.
-    float frequency = 0.0f;
-    for (const int width : {knownOnly ? kNoiseHalfWidth : 1, 8}) {
-        Solve(w, segments, width, knownOnly);
-        frequency += ResidualFrequency(w, segments, 2 * width + 1);
-        for (int n = 0; n < sampleCount; ++n) {
-            const double phase = -static_cast<double>(frequency) * n;
-            const Cf turn{static_cast<float>(std::cos(phase)), static_cast<float>(std::sin(phase))};
-            w.samples[static_cast<std::size_t>(n)] = samples[n] * turn;
-        }
+        // The residual frequency from narrow windows, then the channel with it taken out.
+        AccumulateNormal(w, symbols, symbolCount, rowsEnd, segments, knownOnly);
         AccumulateRight(w, symbols, symbolCount, rowsEnd, segments, knownOnly);
+        // Twice: coarse from narrow windows, then finer from wider ones; the windows compared
+        // do not overlap, so that their noise does not pull the estimate towards zero.
+        frequency = 0.0f;
+        for (const int width : {knownOnly ? kNoiseHalfWidth : 1, 8}) {
+            Solve(w, segments, width, knownOnly);
+            frequency += ResidualFrequency(w, segments, 2 * width + 1);
+            for (int n = 0; n < sampleCount; ++n) {
+                const double phase = -static_cast<double>(frequency) * n;
+                const Cf turn{static_cast<float>(std::cos(phase)), static_cast<float>(std::sin(phase))};
+                w.samples[static_cast<std::size_t>(n)] = samples[n] * turn;
+            }
+            AccumulateRight(w, symbols, symbolCount, rowsEnd, segments, knownOnly);
+        }
+        std::copy(symbols, symbols + symbolCount, w.preparedSymbols.begin());
+        w.preparedSymbolCount = symbolCount;
+        w.preparedSampleCount = sampleCount;
+        w.preparedKnownOnly = knownOnly;
+        w.preparedFrequency = frequency;
     }
     Solve(w, segments, halfWidth, knownOnly);
 

@@ -49,14 +49,27 @@ struct ChannelPassWork {
     std::array<Taps, kMaxSegments> combiner{};  // the channel through the noise's inverse covariance
     std::array<float, kMaxSegments + 1> noiseSums{};
     std::array<int, kMaxSegments + 1> noiseCounts{};
+    // The normal equations, the residual frequency and the samples with it taken out depend on
+    // the burst and its symbols, not on the window: a pass over the symbols of the pass before
+    // it starts from what that one prepared (the further passes over a burst often re-encode
+    // the same bits). ChannelPassNewBurst says the samples have changed.
+    std::array<Cf, kMaxBurstSymbols> preparedSymbols{};
+    int preparedSymbolCount = -1;  // -1: nothing prepared
+    int preparedSampleCount = 0;
+    bool preparedKnownOnly = false;
+    float preparedFrequency = 0.0f;
 };
+
+// The next pass is over other samples (a new burst): nothing prepared is reused.
+inline void ChannelPassNewBurst(ChannelPassWork& work) { work.preparedSymbolCount = -1; }
 
 // Estimates the channel over `halfWidth` segments either side of each segment and detects
 // every symbol. symbols[0..symbolCount) from the first copy of A; samples from its first
 // sample, two per symbol. Writes output[j], the detected symbol, and noise[j], its complex
 // noise variance, for j below kMaxBurstSymbols (symbols past it, and samples past
 // kMaxBurstSampleCount, are ignored). Returns the residual frequency taken out, in radians per
-// sample.
+// sample. Between bursts, call ChannelPassNewBurst: the samples are taken to be those of the
+// pass before as long as it is not called.
 float RunChannelPass(ChannelPassWork& work, const Cf* samples, int sampleCount, const Cf* symbols, int symbolCount, int halfWidth,
                      bool knownOnly, Cf* output, float* noise);
 

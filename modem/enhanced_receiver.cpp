@@ -350,6 +350,7 @@ bool EnhancedReceiver::FinishBurst() {
         // first pass can look as sure of itself as a good one, so a fresh start always counts.
         float bestCost = DecodeCost(llr_.data());
         bestBits_ = bits_;
+        ChannelPassNewBurst(channelWork_);
         // Data-aided with a longer memory (a steady channel); then the channel tracked from
         // the known and re-encoded symbols over the whole burst and over ever narrower windows,
         // for a channel that fades; then from the known symbols alone and data-aided after it,

@@ -204,19 +204,38 @@ struct ColumnStep {
     __m256 lRe, lIm, kRe, kIm;
 };
 
-// Rows j..j+7 of the column and their gains (held in registers by the caller).
+// Rows j..j+7 of the column and their gains (held in registers by the caller). Only the rows
+// above k change: a block that reaches k keeps its other lanes, one wholly above it (`Whole`)
+// needs no mask, which keeps the blends off the gains' chain from column to column.
+template <bool Whole>
 [[gnu::target("avx2"), gnu::always_inline]] inline void UpdateRows(const ColumnStep& c, int j, __m256& gjRe, __m256& gjIm) {
-    const __m256 keep = _mm256_castsi256_ps(TailMask(c.k - j));
     const __m256 uRe = _mm256_loadu_ps(c.colRe + j);
     const __m256 uIm = _mm256_loadu_ps(c.colIm + j);
     const __m256 nRe = _mm256_add_ps(uRe, _mm256_add_ps(_mm256_mul_ps(c.lRe, gjRe), _mm256_mul_ps(c.lIm, gjIm)));
     const __m256 nIm = _mm256_add_ps(uIm, _mm256_sub_ps(_mm256_mul_ps(c.lIm, gjRe), _mm256_mul_ps(c.lRe, gjIm)));
     const __m256 hRe = _mm256_add_ps(gjRe, _mm256_add_ps(_mm256_mul_ps(uRe, c.kRe), _mm256_mul_ps(uIm, c.kIm)));
     const __m256 hIm = _mm256_add_ps(gjIm, _mm256_sub_ps(_mm256_mul_ps(uRe, c.kIm), _mm256_mul_ps(uIm, c.kRe)));
-    _mm256_storeu_ps(c.colRe + j, _mm256_blendv_ps(uRe, nRe, keep));
-    _mm256_storeu_ps(c.colIm + j, _mm256_blendv_ps(uIm, nIm, keep));
-    gjRe = _mm256_blendv_ps(gjRe, hRe, keep);
-    gjIm = _mm256_blendv_ps(gjIm, hIm, keep);
+    if constexpr (Whole) {
+        _mm256_storeu_ps(c.colRe + j, nRe);
+        _mm256_storeu_ps(c.colIm + j, nIm);
+        gjRe = hRe;
+        gjIm = hIm;
+    } else {
+        const __m256 keep = _mm256_castsi256_ps(TailMask(c.k - j));
+        _mm256_storeu_ps(c.colRe + j, _mm256_blendv_ps(uRe, nRe, keep));
+        _mm256_storeu_ps(c.colIm + j, _mm256_blendv_ps(uIm, nIm, keep));
+        gjRe = _mm256_blendv_ps(gjRe, hRe, keep);
+        gjIm = _mm256_blendv_ps(gjIm, hIm, keep);
+    }
+}
+
+// Rows j..j+7 of column k, if any lie above k.
+[[gnu::target("avx2"), gnu::always_inline]] inline void UpdateBlock(const ColumnStep& c, int j, __m256& gjRe, __m256& gjIm) {
+    if (c.k >= j + 8) {
+        UpdateRows<true>(c, j, gjRe, gjIm);
+    } else if (c.k > j) {
+        UpdateRows<false>(c, j, gjRe, gjIm);
+    }
 }
 
 // The whole update with the gains held in registers: each column's update of the gains feeds
@@ -255,10 +274,10 @@ struct ColumnStep {
         float* colRe = eq.upperRe[static_cast<std::size_t>(k)].data();
         float* colIm = eq.upperIm[static_cast<std::size_t>(k)].data();
         const ColumnStep step{colRe, colIm, k, lRe, lIm, kRe, kIm};
-        UpdateRows(step, 0, g0Re, g0Im);
-        if (k > 8) UpdateRows(step, 8, g1Re, g1Im);
-        if (k > 16) UpdateRows(step, 16, g2Re, g2Im);
-        if (k > 24) UpdateRows(step, 24, g3Re, g3Im);
+        UpdateBlock(step, 0, g0Re, g0Im);
+        UpdateBlock(step, 8, g1Re, g1Im);
+        UpdateBlock(step, 16, g2Re, g2Im);
+        UpdateBlock(step, 24, g3Re, g3Im);
     }
     _mm256_storeu_ps(gRe, g0Re);
     _mm256_storeu_ps(gRe + 8, g1Re);

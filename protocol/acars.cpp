@@ -70,7 +70,8 @@ AcarsMessage DecodeAcarsMessage(std::span<std::uint8_t> p, const LinkContext& co
             text.Append("Flight id: ");
             const std::string flightId = field(kFlightId, kFlightIdLength);
             text.Append(flightId);
-            message.identity = AcarsIdentity{context.groundStationId, context.aircraftId, flightId, registration};
+            message.identity =
+                AcarsIdentity{context.groundStationId, context.aircraftId, flightId, registration, context.channel};
             text.Append("\n");
             text.Append("Message content:-\n");
             scanFrom = kDownlinkText;

@@ -8,12 +8,30 @@ namespace {
 
 std::string Identity(std::string_view text) { return std::string(text.substr(0, kIdentityCharacters)); }
 
+constexpr std::int32_t kChannelKeyStep = 65536;
+
+// Pending log-ons are only ever made with a key.
+int ChannelOf(const PendingLogon& p) { return p.logonKey / kChannelKeyStep; }
+
+// An aircraft heard on another channel now: the ids of its old link are no longer its own.
+void MoveTo(AircraftEntry& entry, int channel) {
+    if (entry.channel == channel) return;
+    entry.channel = channel;
+    entry.logonKey = -1;
+    entry.aircraftId = 0;
+}
+
 }  // namespace
 
 std::int32_t LogonKey(int groundStationId, int aircraftId) {
     const int aid = aircraftId & 255;
     if (aid == 0 || aid == 255) return -1;
     return (groundStationId & 255) * 256 + aid;
+}
+
+std::int32_t LogonKey(int groundStationId, int aircraftId, int channel) {
+    const std::int32_t key = LogonKey(groundStationId, aircraftId);
+    return key == -1 ? -1 : channel * kChannelKeyStep + key;
 }
 
 AircraftTable::AircraftTable(WindowPort& window, FeedPort& feed) : window_(window), feed_(feed) {}
@@ -42,10 +60,10 @@ AircraftEntry* AircraftTable::FindByKey(std::int32_t key) {
     return nullptr;
 }
 
-const AircraftEntry* AircraftTable::FindByAircraftId(int aircraftId) const {
+const AircraftEntry* AircraftTable::FindByAircraftId(int aircraftId, int channel) const {
     if (aircraftId == 0 || aircraftId == 255) return nullptr;
     for (const AircraftEntry& e : entries_) {
-        if (e.inUse && e.aircraftId == aircraftId) return &e;
+        if (e.inUse && e.aircraftId == aircraftId && e.channel == channel) return &e;
     }
     return nullptr;
 }
@@ -93,7 +111,7 @@ void AircraftTable::ListFlightId(AircraftEntry& entry, std::string_view flightId
 
 void AircraftTable::RecordLogonConfirm(const LinkContext& context) {
     std::lock_guard lock(lock_);
-    const std::int32_t key = LogonKey(context.groundStationId, context.aircraftId);
+    const std::int32_t key = LogonKey(context.groundStationId, context.aircraftId, context.channel);
     if (key == -1) return;
     if (PendingLogon* p = FindPending(key)) {
         p->icaoAddress = context.icaoAddress;
@@ -107,9 +125,9 @@ void AircraftTable::RecordLogonConfirm(const LinkContext& context) {
     }
 }
 
-std::uint32_t AircraftTable::IcaoOf(int groundStationId, int aircraftId) const {
+std::uint32_t AircraftTable::IcaoOf(int groundStationId, int aircraftId, int channel) const {
     std::lock_guard lock(lock_);
-    const std::int32_t key = LogonKey(groundStationId, aircraftId);
+    const std::int32_t key = LogonKey(groundStationId, aircraftId, channel);
     if (key == -1) return 0;
     for (const AircraftEntry& e : entries_) {
         if (e.inUse && e.logonKey == key && e.icaoAddress != 0) return e.icaoAddress;
@@ -126,9 +144,10 @@ void AircraftTable::RecordPerformance(const LinkContext& context, const Performa
 
 void AircraftTable::RecordFrequencyData(const LinkContext& context, const FrequencyReport& report) {
     std::lock_guard lock(lock_);
-    const std::int32_t key = LogonKey(context.groundStationId, context.aircraftId);
+    const std::int32_t key = LogonKey(context.groundStationId, context.aircraftId, context.channel);
     AircraftEntry* entry = FindOrTake(Identity(report.flightId), key);
     if (entry == nullptr) return;
+    MoveTo(*entry, context.channel);
     if (report.hasPosition) {
         entry->longitude = report.longitude;
         entry->latitude = report.latitude;
@@ -152,12 +171,13 @@ void AircraftTable::RecordFrequencyData(const LinkContext& context, const Freque
 
 void AircraftTable::RecordAcarsIdentity(const AcarsIdentity& identity) {
     std::lock_guard lock(lock_);
-    const std::int32_t key = LogonKey(identity.groundStationId, identity.aircraftId);
+    const std::int32_t key = LogonKey(identity.groundStationId, identity.aircraftId, identity.channel);
     AircraftEntry* entry = FindByFlightId(Identity(identity.flightId));
     if (entry == nullptr) entry = FindByRegistration(Identity(identity.registration));
     if (entry == nullptr) entry = FindByKey(key);
     if (entry == nullptr) entry = TakeEntry();
     if (entry == nullptr) return;
+    MoveTo(*entry, identity.channel);
     entry->age = 0;
     if (key != -1) {
         entry->logonKey = key;
@@ -181,38 +201,56 @@ void AircraftTable::Remove(AircraftEntry& entry) {
 
 void AircraftTable::Clear() {
     std::lock_guard lock(lock_);
+    ClearLocked(true, 0);
+}
+
+void AircraftTable::Clear(int channel) {
+    std::lock_guard lock(lock_);
+    ClearLocked(false, channel);
+}
+
+void AircraftTable::ClearLocked(bool all, int channel) {
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-        if (entries_[i].inUse) Remove(entries_[i]);
-        if (pending_[i].inUse) pending_[i] = PendingLogon{};
+        if (entries_[i].inUse && (all || entries_[i].channel == channel)) Remove(entries_[i]);
+        if (pending_[i].inUse && (all || ChannelOf(pending_[i]) == channel)) pending_[i] = PendingLogon{};
     }
 }
 
-std::string AircraftTable::AircraftLabel(int aircraftId) const {
+std::string AircraftTable::AircraftLabel(int aircraftId, int channel) const {
     if (aircraftId == 0) return "BRD";
     if (aircraftId == 255) return "LOGON";
     std::lock_guard lock(lock_);
-    const AircraftEntry* e = FindByAircraftId(aircraftId);
+    const AircraftEntry* e = FindByAircraftId(aircraftId, channel);
     if (e != nullptr && !e->flightId.empty()) return e->flightId;
     return Format("%.2X", aircraftId & 255);
 }
 
-std::string AircraftTable::AircraftShortLabel(int aircraftId) const {
+std::string AircraftTable::AircraftShortLabel(int aircraftId, int channel) const {
     if (aircraftId == 0) return "";
     if (aircraftId == 255) return "LOGON";
     std::lock_guard lock(lock_);
-    const AircraftEntry* e = FindByAircraftId(aircraftId);
+    const AircraftEntry* e = FindByAircraftId(aircraftId, channel);
     if (e != nullptr) return e->flightId;
     return "";
 }
 
 void AircraftTable::Age() {
     std::lock_guard lock(lock_);
+    AgeLocked(true, 0);
+}
+
+void AircraftTable::Age(int channel) {
+    std::lock_guard lock(lock_);
+    AgeLocked(false, channel);
+}
+
+void AircraftTable::AgeLocked(bool all, int channel) {
     for (AircraftEntry& e : entries_) {
-        if (!e.inUse) continue;
+        if (!e.inUse || !(all || e.channel == channel)) continue;
         if (++e.age > kAgeLimit) Remove(e);
     }
     for (PendingLogon& p : pending_) {
-        if (!p.inUse) continue;
+        if (!p.inUse || !(all || ChannelOf(p) == channel)) continue;
         if (++p.age > kAgeLimit) p = PendingLogon{};
     }
 }

@@ -3,9 +3,16 @@
 // Log-on confirms leave ICAO addresses in a pending table until the aircraft shows up in a
 // report. Entries age out after 31 one-minute ticks without news.
 //
-// Threads: reports, log-ons and clearing come from the capture thread; ageing, "Delete" and
-// details from the window thread. Every public operation takes the table's lock; the window and
-// feed ports are called with it held (see ports.h).
+// The decoders of several channels may share one table (shared_tables.h), so that the window's
+// list is one list. A station numbers its aircraft per frequency, so each entry belongs to a
+// channel (LinkContext::channel, 0 for a table of one decoder): log-on keys, labels, ageing and
+// the clearing on a station change look at one channel only. A flight id or registration is one
+// aircraft's wherever it is heard: a report of it on another channel moves its entry there.
+//
+// Threads: reports, log-ons and clearing come from the capture thread (or threads, one at a
+// time); ageing, "Delete" and details from the window thread. Every public operation takes the
+// table's lock, one for every decoder sharing it; the window and feed ports are called with it
+// held (see ports.h).
 #pragma once
 
 #include <array>
@@ -25,6 +32,9 @@ inline constexpr std::size_t kIdentityCharacters = 7;  // flight id, registratio
 
 // (ground-station id & 255) * 256 + (aircraft id & 255), or -1 for aircraft ids 0 and 255.
 std::int32_t LogonKey(int groundStationId, int aircraftId);
+// The same with the channel above it (channel * 65536 + ...): the key of the one-argument form
+// on channel 0, and never the same for two channels.
+std::int32_t LogonKey(int groundStationId, int aircraftId, int channel);
 
 struct AircraftEntry {
     std::int32_t logonKey = -1;
@@ -39,6 +49,7 @@ struct AircraftEntry {
     bool inUse = false;
     std::int32_t age = 0;          // ageing ticks since the last report
     bool positionChanged = false;  // cleared by the map refresh
+    std::int32_t channel = 0;      // where it was last heard
 };
 
 struct PendingLogon {
@@ -71,6 +82,7 @@ struct AcarsIdentity {
     int aircraftId = 0;
     std::string flightId;
     std::string registration;
+    int channel = 0;
 };
 
 // The details line of an entry (" UTC ... FLT ... ICAO ... LAT ... LON ...").
@@ -86,16 +98,19 @@ public:
     void RecordPerformance(const LinkContext& context, const PerformanceReport& report);
     void RecordFrequencyData(const LinkContext& context, const FrequencyReport& report);
     void RecordAcarsIdentity(const AcarsIdentity& identity);
+    // Every entry, or the channel's (its station changed).
     void Clear();
-    // "BRD", "LOGON", the flight id or the id in hex.
-    std::string AircraftLabel(int aircraftId) const;
+    void Clear(int channel);
+    // "BRD", "LOGON", the flight id or the id in hex (the channel's aircraft with that id).
+    std::string AircraftLabel(int aircraftId, int channel = 0) const;
     // "", "LOGON" or the flight id.
-    std::string AircraftShortLabel(int aircraftId) const;
+    std::string AircraftShortLabel(int aircraftId, int channel = 0) const;
     // The ICAO address the station's log-on confirm gave the aircraft id; 0 when none did.
-    std::uint32_t IcaoOf(int groundStationId, int aircraftId) const;
+    std::uint32_t IcaoOf(int groundStationId, int aircraftId, int channel = 0) const;
 
-    // Window thread.
+    // Window thread (or a channel's timer): one tick for every entry, or for the channel's.
     void Age();
+    void Age(int channel);
     // position -1 (nothing selected) does nothing.
     void DeleteAt(int listPosition);
     // Sets and returns the details line; empty when no aircraft is at the position.
@@ -111,13 +126,16 @@ private:
     AircraftEntry* FindByFlightId(std::string_view flightId);
     AircraftEntry* FindByRegistration(std::string_view registration);
     AircraftEntry* FindByKey(std::int32_t key);
-    const AircraftEntry* FindByAircraftId(int aircraftId) const;
+    const AircraftEntry* FindByAircraftId(int aircraftId, int channel) const;
     AircraftEntry* FindByListPosition(int position);
     PendingLogon* FindPending(std::int32_t key);
     AircraftEntry* TakeEntry();
     AircraftEntry* FindOrTake(std::string_view flightId, std::int32_t key);
     void ListFlightId(AircraftEntry& entry, std::string_view flightId);
     void Remove(AircraftEntry& entry);
+    // `all`, or only what belongs to `channel`.
+    void ClearLocked(bool all, int channel);
+    void AgeLocked(bool all, int channel);
     void DeleteAtLocked(int listPosition);
 
     WindowPort& window_;

@@ -15,12 +15,32 @@ namespace kavrik::protocol {
 // Not delegating: the system clock member may only be named once the object's construction has
 // begun.
 Decoder::Decoder(WindowPort& window, LogPort& log, FeedPort& feed)
-    : wallClock_(systemClock_), window_(window), sink_(window, log, options_), aircraft_(window, feed) {
+    : wallClock_(systemClock_),
+      window_(window),
+      sink_(window, log, options_),
+      ownTables_(std::make_unique<SharedTables>(window, feed)),
+      aircraft_(ownTables_->Aircraft()),
+      stations_(ownTables_->Stations()) {
     ReserveRecords();
 }
 
 Decoder::Decoder(WindowPort& window, LogPort& log, FeedPort& feed, const WallClock& clock)
-    : wallClock_(clock), window_(window), sink_(window, log, options_), aircraft_(window, feed) {
+    : wallClock_(clock),
+      window_(window),
+      sink_(window, log, options_),
+      ownTables_(std::make_unique<SharedTables>(window, feed)),
+      aircraft_(ownTables_->Aircraft()),
+      stations_(ownTables_->Stations()) {
+    ReserveRecords();
+}
+
+Decoder::Decoder(WindowPort& window, LogPort& log, const WallClock& clock, SharedTables& tables, int channel)
+    : wallClock_(clock),
+      window_(window),
+      sink_(window, log, options_),
+      aircraft_(tables.Aircraft()),
+      stations_(tables.Stations()),
+      channel_(channel) {
     ReserveRecords();
 }
 
@@ -79,12 +99,13 @@ void Decoder::DecodeSquitter() {
         clock_.Set(squitter_.frameIndex, squitter_.frameOffset);
         squitterReceived_ = true;
         if (squitter_.groundStationId != lastStationId_ || squitter_.frameOffset != lastFrameOffset_) {
-            aircraft_.Clear();
+            aircraft_.Clear(channel_);
         }
         lastStationId_ = squitter_.groundStationId;
         lastFrameOffset_ = squitter_.frameOffset;
         stations_.MatchTableVersion(squitter_.tableVersion);
         window_.SetSquitterLine(SquitterSummary(squitter_, *this));
+        squitter_.channel = channel_;
         window_.PostSquitterUpdate(squitter_);
     }
     records_.clockText = ClockText();
@@ -127,6 +148,7 @@ void Decoder::DecodeDownlinkMpdu() {
     unit.stationName = StationName(mpdu.groundStationId);
     unit.aircraftLabel = AircraftLabel(mpdu.aircraftId);
     LinkContext context;
+    context.channel = channel_;
     context.direction = 1;
     context.groundStationId = static_cast<std::uint8_t>(mpdu.groundStationId);
     context.aircraftId = static_cast<std::uint8_t>(mpdu.aircraftId);
@@ -148,6 +170,7 @@ void Decoder::DecodeUplinkMpdu() {
     unit.utcSync = mpdu.utcSync;
     unit.stationName = StationName(mpdu.groundStationId);
     LinkContext context;
+    context.channel = channel_;
     context.direction = 0;
     context.groundStationId = static_cast<std::uint8_t>(mpdu.groundStationId);
     for (const UplinkAircraftCall& call : mpdu.calls) {
@@ -294,7 +317,7 @@ std::span<std::uint8_t> Decoder::Writable(const ByteRange& range) {
 }
 
 void Decoder::DecodeSystemTable(std::span<const std::uint8_t> content, HfnpduUnit& unit) {
-    auto packet = stations_.AcceptSystemTablePacket(content);
+    auto packet = stations_.AcceptSystemTablePacket(content, assembly_);
     if (!packet) return;
     unit.ok = true;
     unit.systemTable = SystemTablePart{packet->version, packet->sequence, packet->packets};
@@ -317,7 +340,7 @@ bool Decoder::SaveStationData(const std::filesystem::path& configs, std::string*
     return stations_.Save(configs, failure);
 }
 
-void Decoder::AgeAircraft() { aircraft_.Age(); }
+void Decoder::AgeAircraft() { aircraft_.Age(channel_); }
 
 void Decoder::DeleteAircraftAt(int listPosition) { aircraft_.DeleteAt(listPosition); }
 
@@ -337,7 +360,7 @@ HfnpduUnit& Decoder::CurrentHfnpdu() {
 }
 
 Party Decoder::AircraftParty(int groundStationId, int aircraftId) const {
-    return Party{true, aircraftId, aircraft_.IcaoOf(groundStationId, aircraftId)};
+    return Party{true, aircraftId, aircraft_.IcaoOf(groundStationId, aircraftId, channel_)};
 }
 
 FrequencyRef Decoder::FrequencyRefOf(int stationId, int id) const {
@@ -358,9 +381,9 @@ std::string Decoder::StationName(int id) const { return stations_.StationName(id
 
 std::string Decoder::FrequencyList(int id, std::uint32_t bitmap) const { return stations_.FrequencyList(id, bitmap); }
 
-std::string Decoder::AircraftLabel(int aircraftId) const { return aircraft_.AircraftLabel(aircraftId); }
+std::string Decoder::AircraftLabel(int aircraftId) const { return aircraft_.AircraftLabel(aircraftId, channel_); }
 
-std::string Decoder::AircraftShortLabel(int aircraftId) const { return aircraft_.AircraftShortLabel(aircraftId); }
+std::string Decoder::AircraftShortLabel(int aircraftId) const { return aircraft_.AircraftShortLabel(aircraftId, channel_); }
 
 std::string Decoder::ClockText() const { return FormatClock(clock_.Seconds()); }
 

@@ -33,6 +33,9 @@ struct SquitterRecord {
     std::int32_t lowestPriority = 0;                            // the whole byte; its low 4 bits are meaningful
     std::int32_t tableVersion = 0;                              // 12 bits
     std::array<SquitterStation, kSquitterStations> stations{};  // [0] is the sender
+    // The channel of the tables its decoder shares with others that heard it (0 for a decoder
+    // alone): its aircraft ids are that channel's.
+    std::int32_t channel = 0;
 };
 
 }  // namespace kavrik::protocol

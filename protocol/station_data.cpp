@@ -239,7 +239,7 @@ std::string FormatSystemTable(const ReceivedSystemTable& received, const Station
     return text;
 }
 
-StationData::StationData() : names_(DefaultStationNames()) { accumulation_.reserve(kSystemTableAccumulation); }
+StationData::StationData() : names_(DefaultStationNames()) {}
 
 std::vector<std::string> StationData::Load(const std::filesystem::path& configs) {
     std::vector<std::string> notices;
@@ -341,25 +341,31 @@ SystemTable StationData::StoredTable() const {
     return table_;
 }
 
-std::optional<SystemTablePacket> StationData::AcceptSystemTablePacket(std::span<const std::uint8_t> c) {
+std::optional<SystemTablePacket> StationData::AcceptSystemTablePacket(std::span<const std::uint8_t> content) {
+    return AcceptSystemTablePacket(content, assembly_);
+}
+
+std::optional<SystemTablePacket> StationData::AcceptSystemTablePacket(std::span<const std::uint8_t> c,
+                                                                      SystemTableAssembly& assembly) {
     if (c.size() < 3) return std::nullopt;
+    std::vector<std::uint8_t>& gathered = assembly.bytes;
+    int& expected = assembly.expectedSequence;
     SystemTablePacket packet;
     packet.sequence = c[0] & 15;
     packet.packets = (c[0] >> 4) + 1;
     packet.version = (c[1] >> 4) + c[2] * 16;
 
     if (packet.sequence == 0) {
-        expectedSequence_ = 0;
-        accumulation_.clear();
+        expected = 0;
+        gathered.clear();
     }
-    if (packet.sequence == expectedSequence_) {
+    if (packet.sequence == expected) {
         const std::span<const std::uint8_t> data = c.subspan(3);
-        const std::size_t room = kSystemTableAccumulation - accumulation_.size();
-        accumulation_.insert(accumulation_.end(), data.begin(),
-                             data.begin() + static_cast<std::ptrdiff_t>(std::min(room, data.size())));
-        ++expectedSequence_;
+        const std::size_t room = kSystemTableAccumulation - gathered.size();
+        gathered.insert(gathered.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(std::min(room, data.size())));
+        ++expected;
     }
-    if (expectedSequence_ < packet.packets) return packet;
+    if (expected < packet.packets) return packet;
 
     ReceivedSystemTable received;
     SystemTable& t = received.table;
@@ -368,7 +374,7 @@ std::optional<SystemTablePacket> StationData::AcceptSystemTablePacket(std::span<
     t.version = packet.version;
     // A unit that starts inside the filled part is decoded even when it runs past its end; the
     // bytes beyond the fill read as zero, as in an emptied buffer.
-    const std::span<const std::uint8_t> data(accumulation_);
+    const std::span<const std::uint8_t> data(gathered);
     const auto unit = [&](std::size_t at, std::size_t size) {
         std::array<std::uint8_t, kStationHeaderBytes> bytes{};
         std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(at), std::min(size, data.size() - at), bytes.begin());
@@ -406,7 +412,7 @@ std::optional<SystemTablePacket> StationData::AcceptSystemTablePacket(std::span<
             placedNames_ = NamesKeptBy(placedNames_, table_);
         }
     }
-    expectedSequence_ = -1;
+    expected = -1;
     packet.completed = received;
     return packet;
 }

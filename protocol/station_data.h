@@ -5,9 +5,14 @@
 // Parsers take the file contents as bytes and survive any input; loading and saving take the
 // folder that holds "configs" (the working folder in the program, a temporary folder in tests).
 //
+// One StationData may serve the decoders of several channels (shared_tables.h): a table heard
+// on any channel is the one every channel's text uses, and the one saved. Each channel gathers
+// its own packets (SystemTableAssembly), since two stations' packets may interleave.
+//
 // Threads: names and settings are set at start-up and only read afterwards. The system table
-// is replaced on the capture thread and read (frequency texts) on both threads: its reads and
-// writes take the object's lock. Packet accumulation is capture-thread state.
+// is replaced on the capture thread (or threads) and read (frequency texts) on all of them and
+// the window thread: its reads and writes take the object's lock. A SystemTableAssembly is its
+// capture thread's.
 #pragma once
 
 #include <array>
@@ -100,6 +105,13 @@ std::string FormatSystemTable(const ReceivedSystemTable& received, const Station
 
 std::string StationNameOf(const StationNameTable& names, int id);
 
+// The packets of a system table gathered so far on one channel.
+struct SystemTableAssembly {
+    SystemTableAssembly() { bytes.reserve(kSystemTableAccumulation); }
+    std::vector<std::uint8_t> bytes;
+    int expectedSequence = 0;
+};
+
 // A ground station's name where it stands: a name stays with a station while the tables place
 // it within a degree of where the name was given.
 struct PlacedName {
@@ -147,13 +159,18 @@ public:
 
     bool TableMatches() const { return tableMatches_.load(std::memory_order_relaxed); }
     // Set by each valid squitter: the stored table is usable when its version is the announced.
+    // Shared by the channels: every station announces the one table, and while a new version
+    // spreads the last squitter heard decides.
     void MatchTableVersion(int announcedVersion);
     int StoredTableVersion() const;
     SystemTable StoredTable() const;
 
-    // Accumulates one packet (the content of a system-table HFNPDU). Returns nothing for a
-    // packet of fewer than 3 bytes. A completed table of a higher version is stored.
+    // Accumulates one packet (the content of a system-table HFNPDU) in `assembly`, or in the
+    // object's own. Returns nothing for a packet of fewer than 3 bytes. A completed table of a
+    // higher version is stored.
     std::optional<SystemTablePacket> AcceptSystemTablePacket(std::span<const std::uint8_t> content);
+    std::optional<SystemTablePacket> AcceptSystemTablePacket(std::span<const std::uint8_t> content,
+                                                             SystemTableAssembly& assembly);
 
 private:
     StationNameTable names_;
@@ -165,8 +182,7 @@ private:
     std::vector<PlacedName> shippedNames_;
     std::vector<PlacedName> placedNames_;
     std::atomic<bool> tableMatches_{false};
-    std::vector<std::uint8_t> accumulation_;
-    int expectedSequence_ = 0;
+    SystemTableAssembly assembly_;
 };
 
 }  // namespace kavrik::protocol

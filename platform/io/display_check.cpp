@@ -29,7 +29,7 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 }
 
 // The folders the toolkit looks for platform plugins in, the variables first.
-std::vector<fs::path> PluginFolders(const VariableSource& variable) {
+[[maybe_unused]] std::vector<fs::path> PluginFolders(const VariableSource& variable) {
     std::vector<fs::path> folders;
     for (const std::string& folder : Split(variable("QT_QPA_PLATFORM_PLUGIN_PATH"), ':')) folders.emplace_back(folder);
     for (const std::string& folder : Split(variable("QT_PLUGIN_PATH"), ':')) folders.push_back(fs::path(folder) / "platforms");

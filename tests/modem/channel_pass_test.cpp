@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
@@ -157,6 +158,34 @@ TEST(ChannelPass, StaysFiniteOnTruncatedAndSilentInput) {
     std::vector<Cf> many(static_cast<std::size_t>(kMaxBurstSymbols + 100), Cf{0.1f, 0.0f});
     const Detected d = Pass(burst, many, 1, false);
     EXPECT_TRUE(std::isfinite(d.frequency));
+}
+
+// Passes over one burst share one work: a pass whose symbols equal the pass before's starts
+// from what that one prepared and must detect exactly as a fresh one; other symbols, or a new
+// burst's samples, must not reuse it.
+TEST(ChannelPass, APassStartedFromThePreparedBurstDetectsAsAFreshOne) {
+    const Burst burst = MakeBurst(8, {{0, {1.0f, 0.2f}}, {6, {-0.4f, 0.5f}}}, 0.002, 0.02f, 7);
+    const Burst other = MakeBurst(8, {{0, {0.5f, -0.6f}}}, -0.001, 0.02f, 8);
+    std::vector<Cf> changed = burst.symbols;
+    changed[static_cast<std::size_t>(kPreambleSymbols + 3)] = Cf{} - changed[static_cast<std::size_t>(kPreambleSymbols + 3)];
+    auto shared = std::make_unique<ChannelPassWork>();
+    const auto run = [&](const Burst& b, const std::vector<Cf>& symbols, int halfWidth) {
+        Detected d;
+        d.output.resize(symbols.size());
+        d.noise.resize(symbols.size());
+        d.frequency = RunChannelPass(*shared, b.samples.data(), static_cast<int>(b.samples.size()), symbols.data(),
+                                     static_cast<int>(symbols.size()), halfWidth, false, d.output.data(), d.noise.data());
+        return d;
+    };
+    const auto same = [](const Detected& a, const Detected& b) {
+        return a.frequency == b.frequency && std::memcmp(a.output.data(), b.output.data(), a.output.size() * sizeof(Cf)) == 0 &&
+               std::memcmp(a.noise.data(), b.noise.data(), a.noise.size() * sizeof(float)) == 0;
+    };
+    EXPECT_TRUE(same(run(burst, burst.symbols, kMaxSegments), Pass(burst, burst.symbols, kMaxSegments, false)));
+    EXPECT_TRUE(same(run(burst, burst.symbols, 4), Pass(burst, burst.symbols, 4, false)));
+    EXPECT_TRUE(same(run(burst, changed, 1), Pass(burst, changed, 1, false)));
+    ChannelPassNewBurst(*shared);
+    EXPECT_TRUE(same(run(other, changed, 1), Pass(other, changed, 1, false)));
 }
 
 }  // namespace

@@ -21,6 +21,8 @@
 
 #include "channel_workers.h"
 #include "channelizer/channelizer.h"
+#include "pdu_builders.h"
+#include "protocol/station_data.h"
 #include "run_kavrik.h"
 #include "tools/synth/session.h"
 #include "tools/synth/traffic.h"
@@ -260,6 +262,54 @@ TEST(KavrikWideband, AnSdrGivesTheTextOfItsSamplesInAFile) {
     // The channels' bursts that end together may come out in either order.
     EXPECT_EQ(fromSdr.size(), fromFile.size()) << sdrErr;
     EXPECT_EQ(ByChannel(fromSdr), ByChannel(fromFile)) << sdrErr;
+}
+
+// What one channel learns of the ground stations serves every channel: a system table heard on
+// the second channel gives the first channel's squitter its frequencies, and is the one saved.
+TEST(KavrikWideband, ATableHeardOnOneChannelServesEveryChannelAndIsSaved) {
+    TempDir dir;
+    constexpr int kVersion = 0x0A5;
+    pdu::TableStation station;
+    station.id = 5;
+    station.frequencies = {{8927000, 1}, {8948000, 2}};
+    const auto packet = pdu::BuildSystemTablePacket(0, 1, kVersion, pdu::BuildSystemTableData({station}));
+    const auto table = pdu::BuildUplinkMpdu(5, 1, {{0, 3, {pdu::BuildLpdu(0x0D, pdu::BuildSystemTableHfnpdu(packet))}}});
+    pdu::SquitterFields fields;
+    fields.groundStationId = 5;
+    fields.tableVersion = kVersion;
+    fields.frequencies = 0x3;
+    const std::vector<widesynth::WideChannel> channels = {
+        {8927000.0, {{6, pdu::BuildSquitter(fields), 0.0, 5.0}}},
+        {8948000.0, {{0, table, 0.0, 0.4}}},
+    };
+    widesynth::WideOptions options;
+    options.rate = 250000.0;
+    options.centerHz = channelizer::MiddleOfChannels({8927000.0, 8948000.0});
+    std::string error;
+    ASSERT_TRUE(widesynth::WriteIq((dir.path / "band.cf32").string(), "cf32", options.rate,
+                                   widesynth::RenderWideband(options, channels).samples, error))
+        << error;
+
+    const fs::path work = dir.path / "shared";
+    fs::create_directories(work / "configs");
+    std::string out, err;
+    // One worker: the channels' blocks are decoded in the band's time order.
+    ASSERT_EQ(RunKavrik(" --workdir " + work.string() + " --headless --show all --threads 1 --iq-file " +
+                            (dir.path / "band.cf32").string() + " --sample-rate 250000 8927 8948",
+                        out, err),
+              0)
+        << err;
+    const auto texts = ByChannel(out);
+    ASSERT_EQ(texts.count("8948"), 1u) << out;
+    ASSERT_EQ(texts.count("8927"), 1u) << out;
+    EXPECT_NE(texts.at("8948").find("Ground Station ID 5 "), std::string::npos) << out;
+    EXPECT_NE(texts.at("8927").find("Active freqs (Hz)     8927 KHz     8948 KHz "), std::string::npos) << out;
+
+    std::ifstream saved(work / "configs" / "kavrik.dat", std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(saved), {}};
+    const protocol::SystemTable stored = protocol::ParseSystemTable(bytes);
+    EXPECT_EQ(stored.version, kVersion);
+    EXPECT_EQ(stored.records[0].frequencies[1].hz, 8948000);
 }
 
 TEST(KavrikWideband, BadInputIsOneLineAndStatusTwo) {

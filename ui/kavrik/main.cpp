@@ -16,8 +16,7 @@ int main(int argc, char** argv) {
     const auto start = kavrik::program::ReadCommandLine(argc, argv);
     if (!start.options) return start.status;
     const auto& options = *start.options;
-    // The window takes audio only: I/Q input always runs headless.
-    if (!options.headless && !options.Wideband()) kavrik::program::ExecWindowProgramWithDisplay(argv, stderr);
+    if (!options.headless) kavrik::program::ExecWindowProgramWithDisplay(argv, stderr);
 
     if (closed.output) {
         std::fprintf(stderr, "kavrik: standard output is closed: the decoded text would be lost\n");

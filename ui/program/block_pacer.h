@@ -23,6 +23,17 @@ public:
             std::this_thread::sleep_for(std::min<Clock::duration>(due - now, std::chrono::milliseconds(50)));
     }
 
+    // The same for input counted in seconds (wideband I/Q, read in pieces of any length): waits
+    // until `seconds` of it have been due since the first call.
+    template <class StopFlag>
+    void WaitUntil(double seconds, const StopFlag& stop) {
+        if (blocks_++ == 0) start_ = Clock::now();
+        const Clock::time_point due =
+            start_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+        for (Clock::time_point now = Clock::now(); now < due && !stop; now = Clock::now())
+            std::this_thread::sleep_for(std::min<Clock::duration>(due - now, std::chrono::milliseconds(50)));
+    }
+
 private:
     Clock::time_point start_{};
     std::int64_t blocks_ = 0;

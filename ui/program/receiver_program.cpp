@@ -22,32 +22,60 @@
 
 namespace kavrik::program {
 
+namespace {
+
+void FollowOptions(const protocol::DisplayOptions& from, protocol::DisplayOptions& to) {
+    using O = protocol::DisplayOptions;
+    for (std::atomic<bool> O::*flag :
+         {&O::spdu, &O::hex, &O::pream, &O::mpdu, &O::lpdu, &O::hfnpdu, &O::bdu, &O::verb, &O::logToDisk, &O::airmasterLogs})
+        (to.*flag).store((from.*flag).load(std::memory_order_relaxed), std::memory_order_relaxed);
+}
+
+}  // namespace
+
 // A channel's window port: the shared one, with each burst's text headed by the channel's
 // frequency when there are several channels.
+// With a display (`shown` given) only the channel the user picked speaks on the status and
+// squitter lines; every channel's latest lines are kept for when the user picks it.
 class ReceiverProgram::ChannelWindow final : public protocol::WindowPort {
 public:
-    ChannelWindow(protocol::WindowPort& window, std::string label) : window_(window), label_(std::move(label)) {}
-    void SetStatusLine(std::string_view text) override { window_.SetStatusLine(text); }
-    void SetSquitterLine(std::string_view text) override { window_.SetSquitterLine(text); }
+    ChannelWindow(protocol::WindowPort& window, std::string label, ChannelCounters& counters, const std::atomic<int>* shown,
+                  int index)
+        : window_(window), label_(std::move(label)), counters_(counters), shown_(shown), index_(index) {}
+    void SetStatusLine(std::string_view text) override {
+        counters_.SetStatusLine(text);
+        if (Shown()) window_.SetStatusLine(text);
+    }
+    void SetSquitterLine(std::string_view text) override {
+        counters_.SetSquitterLine(text);
+        if (Shown()) window_.SetSquitterLine(text);
+    }
     void SetAircraftDetails(std::string_view text) override { window_.SetAircraftDetails(text); }
     void AircraftListInsert(int position, std::string_view flightId) override { window_.AircraftListInsert(position, flightId); }
     void AircraftListReset() override { window_.AircraftListReset(); }
     void PostSquitterUpdate(const protocol::SquitterRecord& record) override { window_.PostSquitterUpdate(record); }
     void WindowTextChanged() override { window_.WindowTextChanged(); }
     void FrameFlushed(std::string_view text) override {
-        if (label_.empty() || headed_) return window_.FrameFlushed(text);
+        // The window puts each piece in front of all the text before it, so there every piece is
+        // headed: none may stand under another channel's heading.
+        if (label_.empty() || (headed_ && shown_ == nullptr)) return window_.FrameFlushed(text);
         headed_ = true;
         // One write, so that the heading stays with its text.
         text_.assign(label_);
         text_.append(text);
         window_.FrameFlushed(text_);
     }
-    // A burst's text may be flushed in pieces: only its first is headed.
+    // A burst's text may be flushed in pieces: only its first is headed (but see FrameFlushed).
     void BurstBegins() { headed_ = false; }
 
 private:
+    bool Shown() const { return shown_ == nullptr || shown_->load() == index_; }
+
     protocol::WindowPort& window_;
     std::string label_;  // "[8977.0 kHz]\n", or empty
+    ChannelCounters& counters_;
+    const std::atomic<int>* shown_;
+    int index_;
     std::string text_;
     bool headed_ = false;
 };
@@ -58,13 +86,7 @@ class ReceiverProgram::ChannelEvents final : public modem::ModemEvents {
 public:
     ChannelEvents(ReceiverProgram& program, const Channel& channel, ChannelWindow& window, FanOut& fanOut)
         : program_(program), channel_(channel), window_(window), fanOut_(fanOut) {}
-    bool DispatchFrame(std::span<const std::uint8_t> bytes) override {
-        std::lock_guard<std::mutex> hold(program_.channelLock_);
-        program_.current_ = &channel_;
-        const bool valid = fanOut_.DispatchFrame(bytes);
-        program_.current_ = nullptr;
-        return valid;
-    }
+    bool DispatchFrame(std::span<const std::uint8_t> bytes) override;
     void ReportPreamble(const modem::PreambleReport& report) override {
         std::lock_guard<std::mutex> hold(program_.channelLock_);
         window_.BurstBegins();
@@ -88,10 +110,13 @@ private:
 };
 
 struct ReceiverProgram::Channel {
-    Channel(ReceiverProgram& program, double assignedHz, bool labelled, protocol::WindowPort& shared)
+    Channel(ReceiverProgram& program, int index, double assignedHz, bool labelled, protocol::WindowPort& shared)
         : hz(assignedHz),
-          window(shared, labelled ? Label(assignedHz) : std::string{}),
-          decoder(window, program.log_, program.feed_, *program.clock_),
+          counters(*program.counters_[static_cast<std::size_t>(index)]),
+          window(shared, labelled ? Label(assignedHz) : std::string{}, counters, program.display_ ? &program.shown_ : nullptr,
+                 index),
+          // Channel 0 of the tables is the program's own decoder's.
+          decoder(window, program.log_, *program.clock_, program.tables_, index + 1),
           fanOut(decoder, window, program.log_, program.feed_),
           events(program, *this, window, fanOut) {}
     static std::string Label(double hz) {
@@ -101,6 +126,7 @@ struct ReceiverProgram::Channel {
     }
 
     double hz;
+    ChannelCounters& counters;
     ChannelWindow window;
     protocol::Decoder decoder;
     FanOut fanOut;
@@ -112,6 +138,19 @@ struct ReceiverProgram::Channel {
     std::int64_t blocks = 0;  // its worker's
 };
 
+bool ReceiverProgram::ChannelEvents::DispatchFrame(std::span<const std::uint8_t> bytes) {
+    std::lock_guard<std::mutex> hold(program_.channelLock_);
+    program_.current_ = &channel_;
+    const bool valid = fanOut_.DispatchFrame(bytes);
+    program_.current_ = nullptr;
+    channel_.counters.BurstDecoded();
+    if (valid) {
+        const int station = channel_.decoder.Squitter().groundStationId;
+        channel_.counters.SquitterHeard(station, channel_.decoder.Lookups().StationName(station));
+    }
+    return valid;
+}
+
 ReceiverProgram::ReceiverProgram(ProgramOptions options, std::FILE* out, std::FILE* err,
                                  std::unique_ptr<modem::AudioDevice> device, protocol::WindowPort* display)
     : options_(std::move(options)),
@@ -121,7 +160,8 @@ ReceiverProgram::ReceiverProgram(ProgramOptions options, std::FILE* out, std::FI
                                        std::make_unique<protocol::FixedWallClock>(*options_.fixedClock, *options_.fixedClock))
                                  : std::make_unique<protocol::SystemWallClock>()),
       display_(display),
-      decoder_(display_ ? *display_ : window_, log_, feed_, *clock_),
+      tables_(display_ ? *display_ : window_, feed_),
+      decoder_(display_ ? *display_ : window_, log_, *clock_, tables_, 0),
       fanOut_(decoder_, display_ ? *display_ : window_, log_, feed_),
       device_(std::move(device)) {
     fanOut_.SetHandlers({[this] { RestartClockTimer(); },
@@ -133,6 +173,13 @@ ReceiverProgram::ReceiverProgram(ProgramOptions options, std::FILE* out, std::FI
     ApplyShow(options_.show, decoder_.Options());
     decoder_.Options().logToDisk = options_.logToDisk;
     decoder_.Options().airmasterLogs = options_.airmasterLogs;
+    if (options_.Wideband())
+        for (std::size_t i = 0; i < options_.channelsHz.size(); ++i) counters_.push_back(std::make_unique<ChannelCounters>());
+}
+
+int ReceiverProgram::PublishedSlot() const {
+    if (!channels_.empty()) return channels_[static_cast<std::size_t>(shown_.load())]->receiver->PublishedSlot();
+    return receiver_ ? receiver_->PublishedSlot() : 0;
 }
 
 ReceiverProgram::~ReceiverProgram() { ReceiverStop(); }
@@ -180,13 +227,11 @@ void ReceiverProgram::ReceiverStart(std::function<void()> finished) {
     if (const auto shipped = protocol::LoadGroundStationTable(protocol::GroundStationTablePlaces(), tableError)) {
         std::vector<protocol::PlacedName> names;
         for (const protocol::GroundStationInfo& s : shipped->stations) names.push_back({s.id, s.name, s.latitude, s.longitude});
-        shippedTable_ = protocol::SystemTableOf(*shipped);
-        shippedNames_ = names;
-        decoder_.Stations().SetShippedTable(*shippedTable_, std::move(names));
+        tables_.Stations().SetShippedTable(protocol::SystemTableOf(*shipped), std::move(names));
     } else if (!tableError.empty()) {
         Notice("kavrik: ground-station table not used: " + tableError);
     }
-    for (const std::string& notice : decoder_.LoadStationData(ConfigFolderOf(options_))) Notice(notice);
+    for (const std::string& notice : tables_.Stations().Load(ConfigFolderOf(options_))) Notice(notice);
     log_.files = std::make_unique<outputs::LogFiles>(
         LogFolderOf(options_), *clock_, decoder_.Stations().CurrentSettings().airmasterLogPath,
         [this](outputs::LogFiles::Log log, const std::filesystem::path& file, int error, const std::string& problem) {
@@ -341,7 +386,7 @@ protocol::JsonBurstContext ReceiverProgram::JsonContext() const {
         char host[256] = {};
         c.stationId = ::gethostname(host, sizeof host - 1) == 0 && host[0] != '\0' ? host : "kavrik";
     }
-    c.stationNames = (current_ ? current_->decoder : decoder_).Stations().GroundStationNames();
+    c.stationNames = tables_.Stations().GroundStationNames();
     std::int64_t micros = 0;
     if (options_.fixedClock) {
         // The pinned clock plus the audio's own time up to the end of the block being decoded,
@@ -378,7 +423,7 @@ void ReceiverProgram::ShowProgress(bool done) {
 void ReceiverProgram::ReceiverStop() {
     if (!running_) return;
     running_ = false;
-    if (std::string failure; !MainDecoder().SaveStationData(ConfigFolderOf(options_), &failure)) Notice(failure);
+    if (std::string failure; !tables_.Stations().Save(ConfigFolderOf(options_), &failure)) Notice(failure);
     // From here on no read or write waits any more.
     cancel_.Fire();
     if (hooks_.releaseMap) hooks_.releaseMap();
@@ -399,8 +444,6 @@ void ReceiverProgram::ReceiverStop() {
     lostTimer_.stop();
     dbusFeed_.DdeStop();
 }
-
-protocol::Decoder& ReceiverProgram::MainDecoder() { return channels_.empty() ? decoder_ : channels_.front()->decoder; }
 
 std::string ReceiverProgram::OpenIq() {
     const double centerHz = options_.centerHz ? *options_.centerHz : channelizer::MiddleOfChannels(options_.channelsHz);
@@ -450,14 +493,12 @@ std::string ReceiverProgram::OpenIq() {
 void ReceiverProgram::StartChannels() {
     const bool labelled = options_.channelsHz.size() > 1;
     for (const double hz : options_.channelsHz) {
-        auto channel = std::make_unique<Channel>(*this, hz, labelled, display_ ? *display_ : window_);
+        auto channel =
+            std::make_unique<Channel>(*this, static_cast<int>(channels_.size()), hz, labelled, display_ ? *display_ : window_);
         Channel& c = *channel;
         ApplyShow(options_.show, c.decoder.Options());
         c.decoder.Options().logToDisk = options_.logToDisk;
         c.decoder.Options().airmasterLogs = options_.airmasterLogs;
-        if (shippedTable_) c.decoder.Stations().SetShippedTable(*shippedTable_, shippedNames_);
-        // The files were read (and their notices shown) once, for the program's decoder.
-        (void)c.decoder.LoadStationData(ConfigFolderOf(options_));
         c.receiver = modem::MakeReceiver(c.events, c.judge, options_.receiver);
         c.timers = std::make_unique<AudioTimers>(AudioTimers::Handlers{
             [this, &c] {
@@ -489,7 +530,11 @@ void ReceiverProgram::StartChannels() {
 void ReceiverProgram::DecodeChannelBlock(int channel, const modem::SampleBlock& block) {
     Channel& c = *channels_[static_cast<std::size_t>(channel)];
     if (jsonOutput_) c.levels.Observe(block);
+    // The window's option boxes set the program decoder's options: every channel prints as
+    // they say from its next block on.
+    if (display_) FollowOptions(decoder_.Options(), c.decoder.Options());
     c.receiver->ProcessBlock(block);
+    if (display_ && hooks_.spectrum && shown_.load() == channel) hooks_.spectrum(block);
     ++c.blocks;
     c.timers->OnBlock();
     if (channel == 0) blocks_.fetch_add(1, std::memory_order_relaxed);
@@ -500,8 +545,13 @@ void ReceiverProgram::RunIqSource() {
     // The progress line moves every 10 s of band, as an audio file's does.
     const auto progressEvery = static_cast<std::uint64_t>(std::max(1.0, 10.0 * iqSource_->SampleRate()));
     std::uint64_t progressAt = progressEvery;
+    // A file in the window plays at its own speed, as a recording does.
+    const bool paced = options_.paced && soapy_ == nullptr && options_.iqFile != "-";
+    double samples = 0.0;
     while (!stopSource_.load(std::memory_order_relaxed)) {
+        if (paced) pacer_.WaitUntil(samples / iqSource_->SampleRate(), stopSource_);
         const iq::IqRead read = iqSource_->Read(buffer);
+        samples += static_cast<double>(read.count + read.lost);
         if (read.lost > 0) channelizer_->ProcessGap(read.lost, *workers_);
         channelizer_->Process(std::span<const modem::Cf>(buffer.data(), read.count), *workers_);
         if (progress_ && channelizer_->SamplesIn() >= progressAt) {

@@ -27,7 +27,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +34,7 @@
 #include "audio_timers.h"
 #include "block_pacer.h"
 #include "block_source.h"
+#include "channel_counters.h"
 #include "channel_workers.h"
 #include "channelizer/channelizer.h"
 #include "dbus_feed.h"
@@ -53,6 +53,7 @@
 #include "protocol/decoder.h"
 #include "protocol/frame_judge.h"
 #include "protocol/ports.h"
+#include "protocol/shared_tables.h"
 #include "protocol/wall_clock.h"
 #include "record_output.h"
 #include "ui/outputs/log_files.h"
@@ -91,14 +92,27 @@ public:
         std::function<void(const modem::SampleBlock&)> spectrum;
     };
     void SetWindowHooks(WindowHooks hooks) { hooks_ = std::move(hooks); }
-    // The slot number the modem published last; any thread once started.
-    int PublishedSlot() const { return receiver_ ? receiver_->PublishedSlot() : 0; }
+    // The slot number the modem published last (with I/Q input, the shown channel's); any
+    // thread once started.
+    int PublishedSlot() const;
+    // Wideband I/Q: the channels (Hz, as given; empty for audio input) and what each has decoded.
+    // With a display only the shown channel (0 at first) reaches the status and squitter lines
+    // and the spectrum hook; ShowChannel switches from its next block on. Any thread.
+    const std::vector<double>& ChannelsHz() const { return options_.channelsHz; }
+    const ChannelCounters& Counters(int channel) const { return *counters_[static_cast<std::size_t>(channel)]; }
+    void ShowChannel(int channel) {
+        if (channel >= 0 && static_cast<std::size_t>(channel) < counters_.size()) shown_.store(channel);
+    }
+    int ShownChannel() const { return shown_.load(); }
     // 0, or why the run ended by itself: 1 standard output failed, 141 its reader went away,
     // 2 the input could not be read.
     int ExitStatus() const { return exitStatus_.load(); }
     // Fired by ReceiverStop; fire it from elsewhere (a signal handler) to cut blocked I/O short.
     const platform::WakePipe& CancelPipe() const { return cancel_; }
 
+    // The decoder of the sound card or recording; in a wideband run the one that holds no
+    // channel's state but has every channel's tables (the window's aircraft list, the
+    // Squitters window's station names and frequencies, the saved system table).
     protocol::Decoder& Decoder() { return decoder_; }
     feed::DdeServer& Feed() { return feed_; }
     std::int64_t BlocksProcessed() const { return blocks_.load(); }
@@ -121,8 +135,6 @@ private:
     void StartChannels();
     void RunIqSource();                                                     // the source thread
     void DecodeChannelBlock(int channel, const modem::SampleBlock& block);  // a worker thread
-    // The decoder whose system table is saved: the only one, or the first channel's.
-    protocol::Decoder& MainDecoder();
 
     ProgramOptions options_;
     // First in, last out: every thread and source that polls it is gone before it.
@@ -144,6 +156,8 @@ private:
         std::unique_ptr<outputs::LogFiles> files;
     } log_;
     feed::DdeServer feed_;
+    // The ground-station and aircraft tables of every decoder: loaded once, saved once.
+    protocol::SharedTables tables_;
     protocol::Decoder decoder_;
     FanOut fanOut_;
     feed::DbusFeed dbusFeed_{feed_};
@@ -166,9 +180,10 @@ private:
     std::string progressShown_;
 
     // Wideband I/Q: one receiver and decoder per channel, each decoded on its worker thread.
-    // The decoders share the outputs (text, logs, feed, JSON lines), and a burst goes out whole
-    // under channelLock_; each keeps its own ground-station and aircraft tables, learnt from
-    // its own channel, and the first channel's system table is the one saved.
+    // The decoders share the outputs (text, logs, feed, JSON lines) and tables_ (what any
+    // channel learns of the ground stations serves every channel; each aircraft is kept under
+    // its channel, numbered from 1), and a burst goes out whole under channelLock_, which also
+    // keeps the channels' timers (ageing, clock) apart from the decoding.
     struct Channel;
     class ChannelEvents;
     class ChannelWindow;
@@ -179,9 +194,9 @@ private:
     std::vector<std::unique_ptr<Channel>> channels_;
     std::unique_ptr<ChannelWorkers> workers_;
     std::mutex channelLock_;
-    std::optional<protocol::SystemTable> shippedTable_;  // the ground-station table shipped
-    std::vector<protocol::PlacedName> shippedNames_;
-    const Channel* current_ = nullptr;  // the channel whose burst goes out, under channelLock_
+    const Channel* current_ = nullptr;                        // the channel whose burst goes out, under channelLock_
+    std::vector<std::unique_ptr<ChannelCounters>> counters_;  // one per channel, from the start
+    std::atomic<int> shown_{0};
 
     std::unique_ptr<outputs::RecordOutput> jsonOutput_;
     outputs::LevelMeter levels_;  // capture thread

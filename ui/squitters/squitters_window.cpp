@@ -64,7 +64,7 @@ SquittersWindow::SquittersWindow(const protocol::Decoder& decoder, QWidget* pare
 
 void SquittersWindow::UpdateSquittersWindow(const protocol::SquitterRecord& record) {
     const SquittersWindowTexts texts =
-        squitters::UpdateSquittersWindow(record, smartDisplay_->isChecked(), state_, decoder_.Lookups());
+        squitters::UpdateSquittersWindow(record, smartDisplay_->isChecked(), state_, decoder_.LookupsOf(record.channel));
     SetPane(kAcknowledgements, texts.acknowledgements);
     SetPane(kAssignments, texts.assignments);
     SetPane(kGroundStationStatus, texts.groundStationStatus);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -21,6 +22,8 @@
 #include <QUrl>
 
 #include "about_box.h"
+#include "channel_rows.h"
+#include "channel_strip.h"
 #include "decoded_text_box.h"
 #include "decoder_window_logic.h"
 #include "platform/dialog/dialog_text.h"
@@ -220,6 +223,35 @@ void DecoderWindow::Build() {
     spectrum_->SetSpectrumOn(false);
 }
 
+void DecoderWindow::ShowChannels(Channels channels) {
+    channels_ = std::move(channels);
+    allText_ = std::make_unique<NewestFirstText>();
+    // Below the template's controls, the width of its text box and waterfall together.
+    constexpr int kLeft = 7, kTop = kDecoderWindowHeight, kWidth = kDecoderWindowWidth - 2 * kLeft;
+    const platform::DialogUnits base =
+        platform::FixDialog(*this, font(), kDecoderWindowWidth, kTop + ChannelStrip::kHeight + kLeft, platform::kWholePixelUnits);
+    std::vector<std::string> names;
+    for (const double hz : channels_.hz) names.push_back(ChannelName(hz));
+    strip_ = new ChannelStrip(
+        base, kWidth, names,
+        [this](int c) { return ChannelRowTexts(channels_.hz[static_cast<std::size_t>(c)], channels_.counters(c)); }, this);
+    strip_->move(base.X(kLeft), base.Y(kTop));
+    connect(strip_, &ChannelStrip::ChannelChosen, this, &DecoderWindow::ChannelChosen);
+    // After the template's controls in the tab order, before nothing.
+    setTabOrder(Control<QPushButton>(id::kExit), strip_->Choice());
+}
+
+void DecoderWindow::ChannelChosen(int channel) {
+    if (channels_.show) channels_.show(channel);
+    if (!channels_.counters) return;
+    // Queued behind any line the channel shown until now has already sent.
+    const program::ChannelCounters& counters = channels_.counters(channel);
+    OnWindowThread([this, &counters] {
+        status_->setText(Text(counters.StatusLine()));
+        squitterLine_->setText(Text(counters.SquitterLine()));
+    });
+}
+
 void DecoderWindow::ShowGain() {
     spectrum_->SetGain(static_cast<int>(spectrumGain_));
     gainValue_->setText(QStringLiteral("Gain %1").arg(static_cast<double>(spectrumGain_)));
@@ -302,6 +334,10 @@ void DecoderWindow::PostSpectrumUpdate(const modem::SampleBlock& block) {
     spectrum_->PostSpectrumUpdate(block, receiver_.publishedSlot ? receiver_.publishedSlot() : 0);
 }
 
+void DecoderWindow::FrameFlushed(std::string_view text) {
+    if (allText_) allText_->Add(text);
+}
+
 void DecoderWindow::WindowTextChanged() {
     OnWindowThread([this] {
         reload_ = true;
@@ -320,7 +356,7 @@ void DecoderWindow::paintEvent(QPaintEvent* event) {
 void DecoderWindow::ReloadText() {
     reload_ = false;
     if (!receiver_.decoder) return;
-    text_->ShowText(BoxText(receiver_.decoder->WindowText()));
+    text_->ShowText(BoxText(allText_ ? allText_->Text() : receiver_.decoder->WindowText()));
 }
 
 void DecoderWindow::moveEvent(QMoveEvent* event) {
@@ -349,6 +385,7 @@ void DecoderWindow::DeleteClicked() {
 
 void DecoderWindow::ClearClicked() {
     if (receiver_.decoder) receiver_.decoder->ClearWindowText();
+    if (allText_) allText_->Clear();
     reload_ = true;
     update();
 }

@@ -17,7 +17,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "channel_counters.h"
 #include "decoder_window_layout.h"
 #include "modem/sample_block.h"
 #include "platform/dialog/message_boxes.h"
@@ -40,7 +42,9 @@ class SquittersWindow;
 
 namespace kavrik::window {
 
+class ChannelStrip;
 class DecodedTextBox;
+class NewestFirstText;
 class SpinArrows;
 class WindowSettings;
 
@@ -61,6 +65,18 @@ public:
 
     explicit DecoderWindow(platform::MessageBoxes& boxes, QWidget* parent = nullptr);
     ~DecoderWindow() override;
+
+    // Wideband I/Q input: the channels' strip below the controls, the window taller by its
+    // height (nothing above it moves); the text box then shows every channel's bursts, each
+    // headed by its channel as the decoders flush it. Before Attach.
+    struct Channels {
+        std::vector<double> hz;                                        // each channel, as given
+        std::function<void(int)> show;                                 // the drop-down's choice
+        std::function<const program::ChannelCounters&(int)> counters;  // each channel's
+    };
+    void ShowChannels(Channels channels);
+    // The strip; null with audio input.
+    ChannelStrip* ChannelsStrip() const { return strip_; }
 
     // Remembers the boxes, the gain and the window places there (it must outlive the window);
     // before Attach, which restores them. Without it nothing is remembered.
@@ -99,6 +115,7 @@ public:
     void AircraftListReset() override;
     void PostSquitterUpdate(const protocol::SquitterRecord& record) override;
     void WindowTextChanged() override;
+    void FrameFlushed(std::string_view text) override;
     // The block the modem just processed, for the waterfall; any thread.
     void PostSpectrumUpdate(const modem::SampleBlock& block);
 
@@ -124,6 +141,7 @@ private:
     void SquittersClicked(bool checked);
     void SpectrumClicked(bool checked);
     void SquittersClosed();
+    void ChannelChosen(int channel);
     void ShowHelpMenu();
     void ShowGain();
     bool ConfirmExit();
@@ -144,6 +162,9 @@ private:
     DecodedTextBox* text_ = nullptr;
     QListWidget* aircraft_ = nullptr;
     std::unique_ptr<squitters::SquittersWindow> squitters_;
+    Channels channels_;
+    ChannelStrip* strip_ = nullptr;
+    std::unique_ptr<NewestFirstText> allText_;  // with the strip: every channel's bursts
     float spectrumGain_ = 4.0f;
     bool reload_ = false;  // text box 1002 is reloaded from the window text at the next paint
     bool exiting_ = false;

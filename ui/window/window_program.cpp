@@ -71,6 +71,13 @@ WindowProgram::WindowProgram(program::ProgramOptions options, platform::MessageB
         window_.PlaceCompanion(map, QStringLiteral("map"), map::WorldShapedSize(asked.width()));
     });
     window_.UseSettings(&settings_);
+    if (!program_.ChannelsHz().empty()) {
+        DecoderWindow::Channels channels;
+        channels.hz = program_.ChannelsHz();
+        channels.show = [this](int channel) { program_.ShowChannel(channel); };
+        channels.counters = [this](int channel) -> const program::ChannelCounters& { return program_.Counters(channel); };
+        window_.ShowChannels(std::move(channels));
+    }
 
     DecoderWindow::Receiver receiver;
     receiver.decoder = &program_.Decoder();

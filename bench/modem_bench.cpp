@@ -127,8 +127,11 @@ BENCHMARK(BM_FinishBurstViterbi)->Arg(540)->Arg(7560)->Unit(benchmark::kMicrosec
 
 // One channel pass over the longest burst (4.3 s, 168 frames) of random 4-PSK symbols through
 // a two-path channel: what each such pass adds to a burst whose checks failed.
+// A pass over a new burst (range 1 = 0), or one over the symbols of the pass before, which
+// starts from what that one prepared (range 1 = 1).
 void BM_ChannelPass(benchmark::State& state) {
     const int halfWidth = static_cast<int>(state.range(0));
+    const bool prepared = state.range(1) != 0;
     std::mt19937 rng(7);
     std::normal_distribution<float> noise(0.0f, 0.02f);
     std::vector<Cf> symbols(static_cast<std::size_t>(kMaxBurstSymbols));
@@ -147,13 +150,14 @@ void BM_ChannelPass(benchmark::State& state) {
     std::vector<Cf> output(symbols.size());
     std::vector<float> variance(symbols.size());
     for (auto _ : state) {
+        if (!prepared) ChannelPassNewBurst(*work);
         benchmark::DoNotOptimize(RunChannelPass(*work, samples.data(), static_cast<int>(samples.size()), symbols.data(),
                                                 static_cast<int>(symbols.size()), halfWidth, false, output.data(),
                                                 variance.data()));
         benchmark::DoNotOptimize(output.data());
     }
 }
-BENCHMARK(BM_ChannelPass)->Arg(1)->Arg(kMaxSegments)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChannelPass)->Args({1, 0})->Args({kMaxSegments, 0})->Args({1, 1})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -10,7 +10,7 @@
 //
 //   modem_sensitivity [--bursts N] [--channel awgn|good|moderate|poor|flutter]
 //                     [--snr FROM:TO:STEP] [--threads N] [--seed N] [--receiver exact|enhanced|both]
-//                     [--rates 1800,1200,600,300] [--without soft|gate|loop|memory|passes|channel]...
+//                     [--rates 1800,1200,600,300] [--without soft|gate|loop|memory|passes|channel|outer]...
 //
 // --without switches one of the enhanced receiver's levers off (repeatable), to measure it.
 //
@@ -189,7 +189,7 @@ int Usage() {
                  "usage: modem_sensitivity [--bursts N] [--channel awgn|good|moderate|poor|flutter]\n"
                  "                         [--snr FROM:TO:STEP] [--threads N] [--seed N]\n"
                  "                         [--receiver exact|enhanced|both] [--rates 1800,1200,600,300]\n"
-                 "                         [--without soft|gate|loop|memory|passes|channel]...\n"
+                 "                         [--without soft|gate|loop|memory|passes|channel|outer]...\n"
                  "       modem_sensitivity --noise-hours H --corrupted N [--threads N] [--seed N]\n");
     return 2;
 }
@@ -238,6 +238,8 @@ int main(int argc, char** argv) {
                 levers.furtherPasses = false;
             else if (lever == "channel")
                 levers.channelPass = false;
+            else if (lever == "outer")
+                levers.outerChannels = false;
             else
                 return Usage();
         } else if (arg == "--snr") {

@@ -33,7 +33,13 @@ EnhancedReceiver::EnhancedReceiver(ModemEvents& events, const FrameJudge& judge,
       firstPassForget_(levers.longMemory ? kFirstPassForget : kTrackingForget),
       longForget_(levers.longMemory ? kLongForget : kTrackingForget) {
     FrontEndReset(channels_);
+    for (int i = 0; i < kOuterChannels; ++i) ShiftedFrontEndReset(shifts_[static_cast<std::size_t>(i)], i == 0 ? -1 : 1);
     EqualiserReset(equaliser_);
+}
+
+FrontEndChannel& EnhancedReceiver::Channel(int index) {
+    return index < kChannelCount ? channels_[static_cast<std::size_t>(index)]
+                                 : outer_[static_cast<std::size_t>(index - kChannelCount)];
 }
 
 Cf EnhancedReceiver::Output(int q) {
@@ -83,20 +89,40 @@ float EnhancedReceiver::TrainModeAndProbes(int mode) {
 
 void EnhancedReceiver::ProcessBlock(const SampleBlock& block) {
     ProcessFrontEnds(channels_, block);
+    if (levers_.outerChannels)
+        for (int i = 0; i < kOuterChannels; ++i)
+            FrontEndProcessShifted(outer_[static_cast<std::size_t>(i)], shifts_[static_cast<std::size_t>(i)], channels_[1]);
 
     bool restartClock = false;
     if (state_.receiverState == Searching) {
         const ChannelScan scan = ScanChannels(channels_, state_.activeChannel);
+        std::array<PreambleCandidate, kAllChannels> found{};
+        std::copy(scan.found.begin(), scan.found.end(), found.begin());
         // The exact receiver's choice first, then the other channels by quality: noise in one
         // channel can win the quality contest in the very block a burst's preamble passes.
         const int chosen = scan.chosen;
-        std::array<int, kChannelCount> order{chosen, (chosen + 1) % kChannelCount, (chosen + 2) % kChannelCount};
+        std::array<int, kAllChannels> order{chosen, (chosen + 1) % kChannelCount, (chosen + 2) % kChannelCount};
         if (scan.quality[static_cast<std::size_t>(order[2])] > scan.quality[static_cast<std::size_t>(order[1])])
             std::swap(order[1], order[2]);
-        const int tries = levers_.lowGate ? kChannelCount : 1;
+        int tries = levers_.lowGate ? kChannelCount : 1;
+        const int middleTries = tries;
+        if (levers_.outerChannels) {
+            // An outer channel only where it hears the burst better than every middle one: a
+            // burst that far off frequency scans poorly on them, and noise gets fewer tries.
+            const float best = *std::max_element(scan.quality.begin(), scan.quality.end());
+            for (int i = 0; i < kOuterChannels; ++i) {
+                const int c = kChannelCount + i;
+                found[static_cast<std::size_t>(c)] = ScanPreamble(Channel(c));
+                if (found[static_cast<std::size_t>(c)].quality > best) order[static_cast<std::size_t>(tries++)] = c;
+            }
+            const auto first = static_cast<std::size_t>(middleTries);
+            if (tries == middleTries + 2 &&
+                found[static_cast<std::size_t>(order[first + 1])].quality > found[static_cast<std::size_t>(order[first])].quality)
+                std::swap(order[first], order[first + 1]);
+        }
         for (int t = 0; t < tries; ++t) {
             const int c = order[static_cast<std::size_t>(t)];
-            const PreambleCandidate& candidate = scan.found[static_cast<std::size_t>(c)];
+            const PreambleCandidate& candidate = found[static_cast<std::size_t>(c)];
             if (TryAcquire(c, candidate.position, candidate.quality)) {
                 state_.activeChannel = c;
                 state_.receiverState = Decoding;
@@ -105,7 +131,7 @@ void EnhancedReceiver::ProcessBlock(const SampleBlock& block) {
         }
         if (state_.receiverState == Searching) state_.activeChannel = chosen;
     } else if (state_.receiverState == Decoding) {
-        const Cf* newest = CorrectNewest(channels_[static_cast<std::size_t>(state_.activeChannel)]);
+        const Cf* newest = CorrectNewest(Channel(state_.activeChannel));
         if (sampleCount_ + kSamplesPerBlockDecimated <= kBurstSamples) {
             std::copy(newest, newest + kSamplesPerBlockDecimated, samples_.begin() + sampleCount_);
             sampleCount_ += kSamplesPerBlockDecimated;
@@ -122,22 +148,23 @@ void EnhancedReceiver::ProcessBlock(const SampleBlock& block) {
 
 bool EnhancedReceiver::TryAcquire(int channelIndex, int position, float quality) {
     if (!(quality > kMinQuality)) return false;
-    if (channelIndex < 0 || channelIndex >= kChannelCount || position < 0 || position >= kSamplesPerBlockDecimated) return false;
-    FrontEndChannel& channel = channels_[static_cast<std::size_t>(channelIndex)];
+    if (channelIndex < 0 || channelIndex >= kAllChannels || position < 0 || position >= kSamplesPerBlockDecimated) return false;
+    FrontEndChannel& channel = Channel(channelIndex);
     const float offset = FrequencyEstimate(channel.history.data(), position + kProbeRunOffset);
     SetDerotIncrement(channel, -offset);
     Derotate(channel, channel.history.data(), channel.derotatedCopy.data(), kHistoryLength);
     sampleCount_ = kHistoryLength - position;
     std::copy(channel.derotatedCopy.begin() + position, channel.derotatedCopy.end(), samples_.begin());
 
+    // The mode sequence must confirm the burst: a scan that fires a block early (the first A
+    // where the second is expected) can train well enough but reads the mode from the wrong
+    // symbols, and the burst would be lost. Asked first, as it costs little: noise that passed
+    // the scan rarely passes it, and is spared the training.
     const ModeReading reading = ReadMode(samples_.data(), kModeSequenceOffset);
+    if (reading.ratio < kModeConfirmRatio) return false;
     const int agreement = TrainOnKnown(kTrackingForget);
     if (agreement < (levers_.lowGate ? kEnhancedAgreement : kAcquireAgreement)) return false;
     lowGate_ = agreement < kAcquireAgreement;
-    // The mode sequence must confirm the burst: a scan that fires a block early (the first A
-    // where the second is expected) can train well enough but reads the mode from the wrong
-    // symbols, and the burst would be lost.
-    if (reading.ratio < kModeConfirmRatio) return false;
     equaliser_.forget = firstPassForget_;
     probeNoise_ = TrainModeAndProbes(reading.mode);
 

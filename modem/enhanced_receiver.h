@@ -15,6 +15,10 @@
 //   without error gets no further pass: its check failed in what was sent.
 // - A carrier loop ahead of the equaliser removes the residual frequency and phase drift, so
 //   the equaliser can average over a longer memory.
+// - Two more channels 100 Hz below and above the middle one take bursts up to about 140 Hz
+//   off frequency (an SDR's tuning error), where the three channels' scan loses them beyond
+//   about 95 Hz. They are scanned every block, and tried when one of them scans better than
+//   all three.
 //
 // The frame checks are the link layer's (FrameJudge), handed in. No block allocates; a burst that fails everything is handed over as the first pass decoded
 // it, so that the text of a burst the exact receiver would print is printed here too.
@@ -41,7 +45,9 @@
 
 namespace kavrik::modem {
 
-inline constexpr int kEnhancedAgreement = 80;     // lowest agreement on the second A taken
+inline constexpr int kEnhancedAgreement = 80;  // lowest agreement on the second A taken
+inline constexpr int kOuterChannels = 2;
+inline constexpr int kAllChannels = kChannelCount + kOuterChannels;
 inline constexpr float kModeConfirmRatio = 4.0f;  // best mode metric over the runner-up
 // Equaliser memory (D grows by 1 + forget per update): the first pass's data, the long-memory
 // second pass for a steady channel, the exact receiver's (also for training on A, A), and the
@@ -133,6 +139,8 @@ private:
     bool FinishBurst();
     // Hands the held-back preamble report and slot over.
     void ReportAcquired();
+    // Front-end channel 0..4: the three channels, then the outer ones.
+    FrontEndChannel& Channel(int index);
 
     ModemEvents& events_;
     const FrameJudge& judge_;
@@ -142,6 +150,9 @@ private:
     ReceiverState state_;
     SlotClock clock_;
     FrontEnds channels_{};
+    // Channels 3 and 4: the outer ones, 100 Hz below and above the middle channel.
+    std::array<FrontEndChannel, kOuterChannels> outer_{};
+    std::array<ShiftedFrontEnd, kOuterChannels> shifts_{};
     Equaliser equaliser_;
     Deinterleaver order_;  // only its geometry: the write-to-read order of the burst's mode
     ViterbiDecoder viterbi_;

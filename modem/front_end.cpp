@@ -88,6 +88,28 @@ void FrontEndProcessOn(SimdPath path, FrontEndChannel& channel, const SampleBloc
     DecimateFor(path)(channel);
 }
 
+void ShiftedFrontEndReset(ShiftedFrontEnd& shift, int sign) {
+    for (int n = 0; n < kShiftPeriod; ++n) {
+        const double angle = -sign * 2.0 * 3.141592653589793 * kShiftHz * n / kSampleRate;
+        shift.turn[static_cast<std::size_t>(n)] = {static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle))};
+    }
+    shift.next = 0;
+}
+
+void FrontEndProcessShifted(FrontEndChannel& channel, ShiftedFrontEnd& shift, const FrontEndChannel& middle) {
+    static const DecimateKernel decimate = DecimateFor(ChosenSimdPath());
+    auto& work = channel.workBuffer;
+    std::copy(work.begin() + kBlockSamples, work.end(), work.begin());
+    int t = shift.next;
+    for (int i = kBlockSamples; i < 2 * kBlockSamples; ++i) {
+        work[static_cast<std::size_t>(i)] =
+            middle.workBuffer[static_cast<std::size_t>(i)] * shift.turn[static_cast<std::size_t>(t)];
+        if (++t == kShiftPeriod) t = 0;
+    }
+    shift.next = t;
+    decimate(channel);
+}
+
 void Derotate(FrontEndChannel& channel, const Cf* source, Cf* destination, int count) {
     float phi = channel.derotPhase;
     const float step = channel.derotIncrement;

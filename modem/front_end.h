@@ -58,6 +58,20 @@ struct FrontEndChannel {
 // Sets each channel's mixer increment and resets its level control.
 void FrontEndReset(std::array<FrontEndChannel, kChannelCount>& channels);
 
+// A channel `kShiftHz` times `sign` beside the middle one, without a mixer and level control of
+// its own: the middle channel's block as it left its level control, turned by a further
+// kShiftHz (a whole period of kShiftPeriod samples, so the turn is a table) and decimated. The
+// level control sees only the magnitude, which the turn keeps. For the enhanced receiver, whose
+// bursts may lie farther off frequency than the three channels reach.
+inline constexpr double kShiftHz = 100.0;
+inline constexpr int kShiftPeriod = 72;  // 7200 / 100
+struct ShiftedFrontEnd {
+    std::array<Cf, kShiftPeriod> turn{};  // e^(-+ j 2 pi kShiftHz n / 7200)
+    int next = 0;                         // the turn of the block's first sample
+};
+void ShiftedFrontEndReset(ShiftedFrontEnd& shift, int sign);
+void FrontEndProcessShifted(FrontEndChannel& channel, ShiftedFrontEnd& shift, const FrontEndChannel& middle);
+
 // Mixes, levels and decimates one block into the channel's history (shifting it by 90).
 void FrontEndProcess(FrontEndChannel& channel, const SampleBlock& block);
 // The same with the filter on the given instruction-set path, for tests and benchmarks.

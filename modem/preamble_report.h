@@ -7,13 +7,14 @@
 
 namespace kavrik::modem {
 
-// Front-end channel centres against 1440 Hz: the mixers run at 1390, 1440 and 1490 Hz.
-inline constexpr std::array<double, 3> kChannelCentreOffsetHz{-50.0, 0.0, 50.0};
+// Front-end channel centres against 1440 Hz: the mixers run at 1390, 1440 and 1490 Hz; the
+// enhanced receiver's outer channels 3 and 4 lie at 1340 and 1540 Hz.
+inline constexpr std::array<double, 5> kChannelCentreOffsetHz{-50.0, 0.0, 50.0, -100.0, 100.0};
 inline constexpr int kPreambleSymbolsCompared = 127;  // the second copy of A
 
 struct PreambleReport {
     int mode = 0;                   // 0..7
-    int channel = 0;                // front-end channel 0..2
+    int channel = 0;                // front-end channel 0..2 (0..4 in the enhanced receiver)
     double frequencyErrorHz = 0.0;  // burst carrier against 1440 Hz
     int errors = 0;                 // symbols of the second A the equaliser got wrong (0..127)
 };

@@ -28,6 +28,7 @@ struct EnhancedLevers {
     bool longMemory = true;           // longer equaliser memory (else the exact receiver's)
     bool furtherPasses = true;        // the passes after failed frame checks
     bool channelPass = true;          // among them, the channel tracked from known symbols
+    bool outerChannels = true;        // bursts up to 140 Hz off frequency, on two more channels
 };
 
 struct ReceiverSettings {

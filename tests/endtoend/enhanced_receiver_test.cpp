@@ -72,12 +72,13 @@ Tally DecodeBursts(int mode, double snrDb, std::optional<synth::WattersonProfile
     return tally;
 }
 
-// Every mode, both interleavers, at offsets across the three channels: clean bursts decode
+// Every mode, both interleavers, at offsets across the three channels and the outer ones (an
+// SDR tuned 100 Hz or more off, where the exact receiver loses the burst): clean bursts decode
 // exactly, reported with the mode and the offset sent.
 TEST(EnhancedReceiver, EveryModeDecodesAt15dB) {
     std::mt19937_64 rng(21);
     for (int mode = 0; mode < kModeCount; ++mode) {
-        for (double offset : {-45.0, 0.0, 38.0}) {
+        for (double offset : {-140.0, -100.0, -45.0, 0.0, 38.0, 100.0, 130.0}) {
             SCOPED_TRACE(::testing::Message() << "mode " << mode << " offset " << offset);
             const auto bytes = testing::CheckedPayload(mode, rng);
             synth::ChannelOptions channel;

@@ -258,9 +258,9 @@ TEST(Channelizer, DecodesEveryChannelAtAwkwardRates) {
         SCOPED_TRACE(rate);
         std::mt19937 rng(static_cast<unsigned>(rate));
         std::vector<widesynth::WideChannel> channels;
-        channels.push_back({8912000.0, {iq::testing::RandomBurst(2, 95.0, 0.3, rng)}});
+        channels.push_back({8912000.0, {iq::testing::RandomBurst(2, 100.0, 0.3, rng)}});
         channels.push_back(
-            {8915000.0, {iq::testing::RandomBurst(4, -95.0, 0.5, rng), iq::testing::RandomBurst(0, 0.0, 0.2, rng)}});
+            {8915000.0, {iq::testing::RandomBurst(4, -100.0, 0.5, rng), iq::testing::RandomBurst(0, 0.0, 0.2, rng)}});
         const iq::testing::Fixture band = iq::testing::Render(rate, std::move(channels), static_cast<std::uint64_t>(rate));
         iq::testing::ChannelReceivers receivers(band.channels.size());
         std::string error;

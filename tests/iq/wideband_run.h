@@ -1,25 +1,33 @@
-// Drives any I/Q source through the channelizer into one exact receiver per channel, and
-// makes the wideband fixtures the tests share.
+// Drives any I/Q source through the channelizer into one receiver per channel (the program's
+// default, the enhanced one), and makes the wideband fixtures the tests share.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "channelizer/channelizer.h"
-#include "modem/exact_receiver.h"
+#include "modem/enhanced_receiver.h"
 #include "platform/iq/iq_source.h"
 #include "recording_events.h"
 #include "tools/widesynth/wideband.h"
 
 namespace kavrik::iq::testing {
 
+// The fixtures' payloads are random bytes: no frame check passes, and every burst the exact
+// gate takes is handed over as its first pass decoded it.
+struct RandomPayloads final : modem::FrameJudge {
+    bool BurstChecks(std::span<const std::uint8_t>) const override { return false; }
+};
+
 struct ChannelReceivers : channelizer::ChannelSink {
     explicit ChannelReceivers(std::size_t count) {
         for (std::size_t c = 0; c < count; ++c) {
             events.push_back(std::make_unique<modem::testing::RecordingEvents>());
-            receivers.push_back(std::make_unique<modem::ExactReceiver>(*events.back()));
+            receivers.push_back(std::make_unique<modem::EnhancedReceiver>(*events.back(), judge));
         }
     }
     void OnBlock(int channel, const modem::SampleBlock& block) override {
@@ -29,7 +37,8 @@ struct ChannelReceivers : channelizer::ChannelSink {
     const std::vector<std::vector<std::uint8_t>>& Frames(std::size_t channel) const { return events[channel]->frames; }
 
     std::vector<std::unique_ptr<modem::testing::RecordingEvents>> events;
-    std::vector<std::unique_ptr<modem::ExactReceiver>> receivers;
+    RandomPayloads judge;
+    std::vector<std::unique_ptr<modem::EnhancedReceiver>> receivers;
 };
 
 // Reads `source` to its end (or until `limit` samples, lost ones included, went in) through a
@@ -86,14 +95,14 @@ inline Fixture Render(double rate, std::vector<widesynth::WideChannel> channels,
     return f;
 }
 
-// Three channels: two neighbours 3 kHz apart with bursts near the channel's edge offsets, and
-// one further up with two bursts, the second after every other burst has ended. (The edge
-// bursts are 95 Hz off: at 100 Hz the receivers do not acquire even from a receiver's audio.)
+// Three channels: two neighbours 3 kHz apart with bursts at the channel's edge offsets (100 Hz
+// off frequency), and one further up with two bursts, the second after every other burst has
+// ended.
 inline Fixture ThreeChannels(double rate, std::uint64_t seed = 11) {
     std::mt19937 rng(static_cast<unsigned>(seed));
     std::vector<widesynth::WideChannel> channels;
-    channels.push_back({8912000.0, {RandomBurst(2, 95.0, 0.3, rng)}});
-    channels.push_back({8915000.0, {RandomBurst(4, -95.0, 0.5, rng)}});
+    channels.push_back({8912000.0, {RandomBurst(2, 100.0, 0.3, rng)}});
+    channels.push_back({8915000.0, {RandomBurst(4, -100.0, 0.5, rng)}});
     channels.push_back({8936000.0, {RandomBurst(0, 0.0, 0.2, rng), RandomBurst(6, 40.0, 1.0, rng)}});
     return Render(rate, std::move(channels), seed);
 }

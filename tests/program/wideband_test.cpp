@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -230,6 +231,29 @@ TEST(KavrikWideband, EachChannelDecodesAsItsOwnAudioAndIsTaggedWithItsFrequency)
         EXPECT_EQ(perFreq[band.khz[c] + "000"], lines) << band.khz[c];
     }
     EXPECT_EQ(perFreq.size(), band.khz.size());
+
+    // The daily log: what each channel writes is headed by its frequency, in the log's line ends.
+    const std::string workdir = FreshWorkdir(dir.path);
+    const fs::path workFolder = workdir.substr(std::string(" --workdir ").size());
+    fs::create_directories(workFolder / "logfiles");
+    ASSERT_EQ(RunKavrik(workdir + " --headless --fixed-clock '2024-05-01 12:00:00' --show all --log-to-disk --iq-file " +
+                            (dir.path / "band.cs16").string() + " --sample-rate 250000" + channels,
+                        out, err),
+              0)
+        << err;
+    std::string log;
+    for (const auto& entry : fs::directory_iterator(workFolder / "logfiles"))
+        if (entry.path().extension() == ".txt") {
+            std::ifstream in(entry.path(), std::ios::binary);
+            log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+    ASSERT_FALSE(log.empty()) << "no daily log";
+    EXPECT_EQ(log.rfind("[", 0), 0u) << log.substr(0, 200);
+    std::set<std::string> logged;
+    const std::regex logHeading(R"(\[(\d+)\.0 kHz\]\r\n)");
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), logHeading); it != std::sregex_iterator(); ++it)
+        logged.insert((*it)[1]);
+    EXPECT_EQ(logged, std::set<std::string>(band.khz.begin(), band.khz.end()));
 }
 
 TEST(KavrikWideband, AnSdrGivesTheTextOfItsSamplesInAFile) {

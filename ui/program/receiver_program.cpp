@@ -109,25 +109,53 @@ private:
     FanOut& fanOut_;
 };
 
+// A channel's logs and live feed: the program's, each text headed by the channel's frequency
+// when there are several channels (the line its decoded text gets, in the logs' and the feed's
+// line ends). The aircraft records go out as they are. Called under channelLock_.
+class ReceiverProgram::ChannelOutputs final : public protocol::LogPort, public protocol::FeedPort {
+public:
+    ChannelOutputs(protocol::LogPort& log, protocol::FeedPort& feed, std::string label)
+        : log_(log), feed_(feed), label_(std::move(label)) {}
+    void WriteDailyLog(std::string_view text) override { log_.WriteDailyLog(Headed(text)); }
+    void WriteAirmasterLog(std::string_view text) override { log_.WriteAirmasterLog(Headed(text)); }
+    void PublishLiveData(std::string_view text) override { feed_.PublishLiveData(Headed(text)); }
+    void PublishAircraft(const protocol::AircraftEntry& entry) override { feed_.PublishAircraft(entry); }
+
+private:
+    std::string_view Headed(std::string_view text) {
+        if (label_.empty()) return text;
+        text_.assign(label_);
+        text_.append(text);
+        return text_;
+    }
+
+    protocol::LogPort& log_;
+    protocol::FeedPort& feed_;
+    std::string label_;  // "[8977.0 kHz]\r\n", or empty
+    std::string text_;
+};
+
 struct ReceiverProgram::Channel {
     Channel(ReceiverProgram& program, int index, double assignedHz, bool labelled, protocol::WindowPort& shared)
         : hz(assignedHz),
           counters(*program.counters_[static_cast<std::size_t>(index)]),
-          window(shared, labelled ? Label(assignedHz) : std::string{}, counters, program.display_ ? &program.shown_ : nullptr,
-                 index),
+          window(shared, labelled ? Label(assignedHz, "\n") : std::string{}, counters,
+                 program.display_ ? &program.shown_ : nullptr, index),
+          outputs(program.log_, program.feed_, labelled ? Label(assignedHz, "\r\n") : std::string{}),
           // Channel 0 of the tables is the program's own decoder's.
-          decoder(window, program.log_, *program.clock_, program.tables_, index + 1),
-          fanOut(decoder, window, program.log_, program.feed_),
+          decoder(window, outputs, *program.clock_, program.tables_, index + 1),
+          fanOut(decoder, window, outputs, outputs),
           events(program, *this, window, fanOut) {}
-    static std::string Label(double hz) {
+    static std::string Label(double hz, const char* lineEnd) {
         char text[48];
-        std::snprintf(text, sizeof text, "[%.1f kHz]\n", hz / 1000.0);
+        std::snprintf(text, sizeof text, "[%.1f kHz]%s", hz / 1000.0, lineEnd);
         return text;
     }
 
     double hz;
     ChannelCounters& counters;
     ChannelWindow window;
+    ChannelOutputs outputs;
     protocol::Decoder decoder;
     FanOut fanOut;
     ChannelEvents events;

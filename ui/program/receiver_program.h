@@ -187,6 +187,7 @@ private:
     struct Channel;
     class ChannelEvents;
     class ChannelWindow;
+    class ChannelOutputs;
     std::unique_ptr<iq::IqSource> iqSource_;
     iq::SoapySource* soapy_ = nullptr;  // iqSource_, when it is a device
     std::unique_ptr<InputPump> iqPump_;

@@ -1,6 +1,8 @@
 // The channel pass on arbitrary samples and symbols: the first bytes choose the burst's length,
 // the window and whether only the known symbols count; the rest, as 16-bit values, fill the
-// samples and the symbols. Every output must be finite.
+// samples and the symbols. Every output must be finite, and a second pass over the same burst
+// with another window (which starts from what the first prepared) must detect exactly as a
+// pass on a fresh work.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -19,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int sampleCount = (data[2] | (data[3] << 8)) % (kMaxBurstSampleCount + 1);
     const int halfWidth = data[4] % 64;
     const bool knownOnly = (data[5] & 1) != 0;
+    const int otherWidth = data[6] % 64;
     data += 8;
     size -= 8;
     const auto value = [&](std::size_t i) {
@@ -38,8 +41,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                            output.data(), noise.data());
     if (!std::isfinite(frequency)) std::abort();
     // Symbols past the longest burst are left alone.
-    for (std::size_t j = 0; j < std::min<std::size_t>(output.size(), kMaxBurstSymbols); ++j)
+    const std::size_t checked = std::min<std::size_t>(output.size(), kMaxBurstSymbols);
+    for (std::size_t j = 0; j < checked; ++j)
         if (!std::isfinite(output[j].re) || !std::isfinite(output[j].im) || !std::isfinite(noise[j]) || !(noise[j] > 0.0f))
             std::abort();
+
+    std::vector<Cf> again(symbols.size()), fresh(symbols.size());
+    std::vector<float> againNoise(symbols.size()), freshNoise(symbols.size());
+    const float f1 = RunChannelPass(*work, samples.data(), sampleCount, symbols.data(), symbolCount, otherWidth, knownOnly,
+                                    again.data(), againNoise.data());
+    auto freshWork = std::make_unique<ChannelPassWork>();
+    const float f2 = RunChannelPass(*freshWork, samples.data(), sampleCount, symbols.data(), symbolCount, otherWidth, knownOnly,
+                                    fresh.data(), freshNoise.data());
+    if (std::memcmp(&f1, &f2, sizeof f1) != 0 || std::memcmp(again.data(), fresh.data(), checked * sizeof(Cf)) != 0 ||
+        std::memcmp(againNoise.data(), freshNoise.data(), checked * sizeof(float)) != 0)
+        std::abort();
     return 0;
 }

@@ -53,8 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto freshWork = std::make_unique<ChannelPassWork>();
     const float f2 = RunChannelPass(*freshWork, samples.data(), sampleCount, symbols.data(), symbolCount, otherWidth, knownOnly,
                                     fresh.data(), freshNoise.data());
-    if (std::memcmp(&f1, &f2, sizeof f1) != 0 || std::memcmp(again.data(), fresh.data(), checked * sizeof(Cf)) != 0 ||
-        std::memcmp(againNoise.data(), freshNoise.data(), checked * sizeof(float)) != 0)
+    if (std::memcmp(&f1, &f2, sizeof f1) != 0) std::abort();
+    if (checked > 0 && (std::memcmp(again.data(), fresh.data(), checked * sizeof(Cf)) != 0 ||
+                        std::memcmp(againNoise.data(), freshNoise.data(), checked * sizeof(float)) != 0))
         std::abort();
     return 0;
 }

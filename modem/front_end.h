@@ -65,6 +65,7 @@ void FrontEndReset(std::array<FrontEndChannel, kChannelCount>& channels);
 // bursts may lie farther off frequency than the three channels reach.
 inline constexpr double kShiftHz = 100.0;
 inline constexpr int kShiftPeriod = 72;  // 7200 / 100
+static_assert(kShiftPeriod * kShiftHz == kSampleRate, "the turn must repeat after a whole table");
 struct ShiftedFrontEnd {
     std::array<Cf, kShiftPeriod> turn{};  // e^(-+ j 2 pi kShiftHz n / 7200)
     int next = 0;                         // the turn of the block's first sample

@@ -12,6 +12,9 @@
 # KAVRIK_DENSE_WAV=PATH keeps (or reuses) the synthesized recording. KAVRIK_DENSE_TRAFFIC=1
 # decodes instead a traffic session of about the same length (kavrik-synth --traffic: valid
 # messages, modes 0 to 6, 24/20/5 dB), where the enhanced receiver's frame checks mostly pass.
+# KAVRIK_DENSE_CHECKED=1 makes the same dense bursts with payloads whose frame checks pass
+# (kavrik-synth --checked-bytes): every mode and SNR of the dense recording, and the enhanced
+# receiver's further passes only for bursts that came through damaged.
 set -euo pipefail
 build="${1:-build/release}"
 rounds="${2:-5}"
@@ -25,8 +28,10 @@ if [ ! -s "$wav" ] && [ -n "${KAVRIK_DENSE_TRAFFIC:-}" ]; then
 elif [ ! -s "$wav" ]; then
     parts=()
     seed=21
+    payload=(--random-bytes=60)
+    [ -n "${KAVRIK_DENSE_CHECKED:-}" ] && payload=(--checked-bytes)
     for snr in 5 10 15 20 25 30; do
-        "$build/tools/synth/kavrik-synth" --out "$work/part$snr.wav" --mode 6,4,2,0,7,5,3,1 --random-bytes=60 \
+        "$build/tools/synth/kavrik-synth" --out "$work/part$snr.wav" --mode 6,4,2,0,7,5,3,1 "${payload[@]}" \
             --bursts 29 --gap 0.3 --snr "$snr" --channel good --seed "$seed" >/dev/null
         parts+=("$work/part$snr.wav")
         seed=$((seed + 1))

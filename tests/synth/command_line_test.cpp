@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <string>
 
+#include "modem/burst_mode.h"
+#include "protocol/frame_judge.h"
+
 namespace kavrik::synth {
 namespace {
 
@@ -58,6 +61,7 @@ TEST(CommandLine, RejectsBadArgumentsWithTheOptionNamed) {
         {{"--out", "x.wav", "--bytes", "abc"}, "--bytes: odd number"},
         {{"--out", "x.wav", "--bytes", "zz"}, "--bytes: not a hex byte"},
         {{"--out", "x.wav", "--bytes", "00", "--random-bytes"}, "exclude each other"},
+        {{"--out", "x.wav", "--checked-bytes", "--random-bytes"}, "--checked-bytes excludes"},
         {{"--out", "x.wav", "--offset", "0,982"}, "--offset: 982 Hz takes the burst outside 0..3600 Hz (allowed -261..981 Hz"},
         {{"--out", "x.wav", "--offset", "-262"}, "--offset: -262 Hz takes the burst outside"},
         {{"--out", "x.wav", "--offset", "-200", "--rolloff", "0.5"}, "(allowed -90..810 Hz at roll-off 0.5)"},
@@ -95,6 +99,17 @@ TEST(CommandLine, PlanCyclesModesAndOffsetsAndDrawsRandomPayloadsFromTheSeed) {
 
     cl.bytes = std::vector<std::uint8_t>(100, 0x55);
     EXPECT_THROW(PlanBursts(cl), UsageError);  // 100 bytes do not fit mode 6
+}
+
+// --checked-bytes: every mode's payload fills it and passes the link layer's frame checks.
+TEST(CommandLine, CheckedPayloadsPassTheFrameChecksInEveryMode) {
+    CommandLine cl = Parse({"--out", "x.wav", "--mode", "0,1,2,3,4,5,6,7", "--checked-bytes"});
+    const protocol::LinkFrameJudge judge;
+    for (const BurstRequest& burst : PlanBursts(cl)) {
+        SCOPED_TRACE(burst.mode);
+        EXPECT_EQ(burst.bytes.size(), static_cast<std::size_t>(modem::kBurstModes[static_cast<std::size_t>(burst.mode)].bytes));
+        EXPECT_TRUE(judge.BurstChecks(burst.bytes));
+    }
 }
 
 TEST(CommandLine, SummaryNamesModeOffsetStartAndBytes) {

@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "tools/synth/burst_mode_lookup.h"
+#include "tools/synth/checked_payload.h"
 #include "tools/synth/modulator.h"
 #include "tools/synth/random_streams.h"
 #include "tools/synth/signal_constants.h"
@@ -116,6 +117,9 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
             } else if (i + 1 < args.size() && AllDigits(args[i + 1])) {
                 cl.randomCount = ParseNumber<std::size_t>("--random-bytes", args[++i]);
             }
+        } else if (option == "--checked-bytes") {
+            noValue();
+            cl.checkedBytes = true;
         } else if (option == "--bursts") {
             cl.bursts = ParseNumber<int>("--bursts", value());
             if (cl.bursts < 1) throw UsageError("--bursts: must be at least 1");
@@ -152,6 +156,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
     if (cl.help) return cl;
     if (cl.out.empty()) throw UsageError("--out FILE.wav is required");
     if (cl.bytes && randomGiven) throw UsageError("--bytes and --random-bytes exclude each other");
+    if (cl.checkedBytes && (cl.bytes || randomGiven)) throw UsageError("--checked-bytes excludes --bytes and --random-bytes");
     if (cl.modes.empty()) throw UsageError("--mode: no modes given");
     if (cl.offsetsHz.empty()) throw UsageError("--offset: no offsets given");
     const OffsetRange range = AllowedOffsets(cl.synthesis.rolloff);
@@ -183,6 +188,8 @@ Writes HFDL test bursts as 16-bit mono WAV audio at 7200 samples/s, upper sideba
   --random-bytes[=N]    random payload for every burst: N bytes, or the mode's full byte count
                         (the default payload). A payload filling the whole burst leaves the
                         code's end state to chance; one byte less ends it cleanly.
+  --checked-bytes       random payloads whose frame checks pass: a downlink MPDU filling
+                        the mode's bytes, each unit closed by its CRC
   --bursts N            number of bursts (default: one per mode given)
   --offset LIST         frequency offsets from 1440 Hz, comma separated; cycled (default 0);
                         the burst must stay inside 0..3600 Hz: -261..981 Hz at roll-off 0.31
@@ -214,6 +221,8 @@ std::vector<BurstRequest> PlanBursts(const CommandLine& cl) {
         const auto capacity = static_cast<std::size_t>(BurstModeOf(request.mode).bytes);
         if (cl.bytes) {
             request.bytes = *cl.bytes;
+        } else if (cl.checkedBytes) {
+            request.bytes = CheckedPayload(request.mode, rng);
         } else {
             request.bytes = RandomBytes(cl.randomCount.value_or(capacity), rng);
         }

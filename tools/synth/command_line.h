@@ -29,6 +29,7 @@ struct CommandLine {
     std::vector<int> modes{0};                       // cycled over the bursts
     std::optional<std::vector<std::uint8_t>> bytes;  // --bytes: the same payload for every burst
     std::optional<std::size_t> randomCount;          // --random-bytes=N; default: the mode's byte count
+    bool checkedBytes = false;                       // --checked-bytes: random payloads whose checks pass
     int bursts = 0;                                  // 0: one per mode given
     std::vector<double> offsetsHz{0.0};              // cycled over the bursts
     double gapSeconds = 0.5;                         // before every burst and after the last

@@ -2,24 +2,11 @@
 // samples goes through it in pieces of every size.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <new>
 #include <random>
 
 #include "channelizer/channelizer.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "counting_allocator.h"
 
 namespace kavrik::channelizer {
 namespace {
@@ -41,14 +28,14 @@ TEST(ChannelizerAllocation, ProcessAllocatesNothing) {
         std::normal_distribution<float> noise(0.0f, 0.1f);
         for (auto& s : band) s = {noise(rng), noise(rng)};
         Count sink;
-        const long before = allocations;
+        const long before = kavrik::testing::CountedAllocations();
         for (std::size_t at = 0; at < band.size();) {
             const std::size_t size = std::min<std::size_t>(rng() % 20000, band.size() - at);
             channelizer->Process(std::span<const Cf>(band.data() + at, size), sink);
             at += size;
         }
         channelizer->ProcessGap(100000, sink);
-        EXPECT_EQ(allocations - before, 0);
+        EXPECT_EQ(kavrik::testing::CountedAllocations() - before, 0);
         EXPECT_GT(sink.blocks, 5 * 39);  // about a second of each channel
     }
 }

@@ -3,30 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <random>
 
+#include "counting_allocator.h"
 #include "modem/enhanced_receiver.h"
 #include "modem/exact_receiver.h"
 #include "protocol/frame_judge.h"
 #include "wav_blocks.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace kavrik::modem {
 namespace {
@@ -45,10 +32,10 @@ TEST(Allocation, ProcessBlockAllocatesNothing) {
     const protocol::LinkFrameJudge judge;
     auto receiver = std::make_unique<ExactReceiver>(events);
     auto enhanced = std::make_unique<EnhancedReceiver>(events, judge);
-    const long before = allocations.load();
+    const long before = kavrik::testing::CountedAllocations();
     for (const auto& b : blocks) receiver->ProcessBlock(b);
     for (const auto& b : blocks) enhanced->ProcessBlock(b);
-    EXPECT_EQ(allocations.load() - before, 0);
+    EXPECT_EQ(kavrik::testing::CountedAllocations() - before, 0);
     EXPECT_EQ(enhanced->Counters().acquisitions, burst.empty() ? 0 : 1);
 }
 
@@ -64,7 +51,7 @@ TEST(Allocation, FurtherPassesAllocateNothing) {
     const protocol::LinkFrameJudge judge;
     auto enhanced = std::make_unique<EnhancedReceiver>(events, judge);
     std::mt19937 rng(4);
-    const long before = allocations.load();
+    const long before = kavrik::testing::CountedAllocations();
     for (const float share : {0.3f, 0.5f, 0.8f, 1.2f}) {
         std::normal_distribution<float> noise(0.0f, share * level);
         for (auto b : burst) {
@@ -72,7 +59,7 @@ TEST(Allocation, FurtherPassesAllocateNothing) {
             enhanced->ProcessBlock(b);
         }
     }
-    EXPECT_EQ(allocations.load() - before, 0);
+    EXPECT_EQ(kavrik::testing::CountedAllocations() - before, 0);
     EXPECT_GT(enhanced->Counters().secondPasses, 0);
 }
 

@@ -35,6 +35,7 @@ namespace kavrik::window {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::RunUntil;
 using testing::ScriptedBoxes;
 using testing::Settle;
 
@@ -47,15 +48,6 @@ struct TempDir {
     TempDir() { fs::create_directories(path / "configs"); }
     ~TempDir() { fs::remove_all(path); }
 };
-
-bool RunUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 program::ProgramOptions WidebandOptions(const fs::path& workdir, const fs::path& file) {
     program::ProgramOptions options;

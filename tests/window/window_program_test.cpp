@@ -35,6 +35,7 @@ namespace kavrik::window {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::RunUntil;
 using testing::ScriptedBoxes;
 
 const fs::path kSamples = KAVRIK_SAMPLES_DIR;
@@ -95,9 +96,7 @@ TEST(WindowProgram, TheDemoInTheWindowShowsTheHeadlessTranscriptNewestFirst) {
         ASSERT_EQ(headless.OpenInput(), "");
         bool done = false;
         headless.ReceiverStart([&] { done = true; });
-        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-        while (!done && std::chrono::steady_clock::now() < until) QApplication::processEvents(QEventLoop::AllEvents, 20);
-        ASSERT_TRUE(done);
+        ASSERT_TRUE(RunUntil([&] { return done; }, std::chrono::minutes(5)));
         headless.ReceiverStop();
     }
     std::string transcript, newestFirst;
@@ -126,9 +125,7 @@ TEST(WindowProgram, TheDemoInTheWindowShowsTheHeadlessTranscriptNewestFirst) {
         ended = true;
     });
     window.Control<QCheckBox>(id::kSpectrum)->click();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-    while (!ended && std::chrono::steady_clock::now() < until) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    ASSERT_TRUE(ended);
+    ASSERT_TRUE(RunUntil([&] { return ended; }, std::chrono::minutes(5)));
     QApplication::processEvents();
     window.repaint();
 
@@ -173,9 +170,7 @@ TEST(WindowProgram, ALogThatCannotBeWrittenIsShownOnceOnTheStatusLine) {
         ASSERT_EQ(program.OpenInput(), "");
         bool done = false;
         program.ReceiverStart([&] { done = true; });
-        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-        while (!done && std::chrono::steady_clock::now() < until) QApplication::processEvents(QEventLoop::AllEvents, 20);
-        ASSERT_TRUE(done);
+        ASSERT_TRUE(RunUntil([&] { return done; }, std::chrono::minutes(5)));
         program.ReceiverStop();
         const std::string file = (dir.path / "logfiles" / (c.daily ? "May05.txt" : "AmMay05.log")).string();
         std::lock_guard guard(recorder.lock);
@@ -270,9 +265,7 @@ TEST(WindowProgram, DxAtlasCheckedAfterTheReportsShowsTheAircraftAtOnce) {
     ASSERT_EQ(program.OpenInput(), "");
     bool ended = false;
     program.Start([&] { ended = true; });
-    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-    while (!ended && std::chrono::steady_clock::now() < until) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    ASSERT_TRUE(ended);
+    ASSERT_TRUE(RunUntil([&] { return ended; }, std::chrono::minutes(5)));
     std::size_t named = 0;
     for (const protocol::AircraftEntry& e : program.Program().Decoder().Aircraft().Entries())
         named += e.inUse && !(e.flightId.empty() && e.registration.empty()) ? 1 : 0;

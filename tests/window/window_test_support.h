@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,16 @@ public:
 // Lets queued calls to the window run.
 inline void Settle() {
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+// Runs the event loop until `done` says so; false when `limit` passed first.
+inline bool RunUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
 }
 
 }  // namespace kavrik::window::testing

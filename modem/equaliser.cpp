@@ -74,37 +74,56 @@ namespace {
     for (int k = 1; k < n; ++k) alpha[k] = alpha[k - 1] + d[static_cast<std::size_t>(k)] * Norm(Cf{fRe[k], fIm[k]});
 }
 
-// The update around its two vector parts, which each path supplies.
-template <typename Project, typename UpdateColumn>
-[[gnu::always_inline]] inline void AdaptBody(Equaliser& eq, Cf error, Project project, UpdateColumn updateColumn) {
-    constexpr int n = kEqualiserTaps;
-    auto& d = eq.diag;
-    float* gRe = eq.gainRe.data();
-    float* gIm = eq.gainIm.data();
-    const float* fRe = eq.fRe.data();
-    const float* fIm = eq.fIm.data();
-    project(eq);
-    GainsAndSums(eq);
-    const float* alpha = eq.alpha.data();
+// The scalars the column loop runs on: D's growth, the forgetting term and the scale of the
+// column before. Scalar, in the same order on every path.
+struct ColumnScales {
+    float grow;
+    float t;
+    float scale;
+};
 
-    const float grow = 1.0f + eq.forget;
-    const float t = eq.forget * alpha[n - 1];
-    float scale = 1.0f / (t + alpha[0]);
-    d[0] = d[0] * grow * (t + eq.noise) * scale;
-    for (int k = 1; k < n; ++k) {
-        const float previous = scale;
-        scale = 1.0f / (t + alpha[k]);
-        const Cf lambda{-fRe[k] * previous, -fIm[k] * previous};
-        d[static_cast<std::size_t>(k)] = d[static_cast<std::size_t>(k)] * grow * (alpha[k - 1] + t) * scale;
-        updateColumn(eq.upperRe[static_cast<std::size_t>(k)].data(), eq.upperIm[static_cast<std::size_t>(k)].data(), gRe, gIm, k,
-                     lambda, gRe[k], gIm[k]);
-    }
-    eq.gainScale = scale;
-    const Cf scaledError{scale * error.re, scale * error.im};
-    for (int k = 0; k < n; ++k) eq.weights[static_cast<std::size_t>(k)] += scaledError * Cf{gRe[k], gIm[k]};
+// Before the loop: the scales, and D's first element (column 0 has nothing above it).
+[[gnu::always_inline]] inline ColumnScales FirstColumn(Equaliser& eq) {
+    const float* alpha = eq.alpha.data();
+    ColumnScales s{1.0f + eq.forget, eq.forget * alpha[kEqualiserTaps - 1], 0.0f};
+    s.scale = 1.0f / (s.t + alpha[0]);
+    eq.diag[0] = eq.diag[0] * s.grow * (s.t + eq.noise) * s.scale;
+    return s;
 }
 
-void AdaptBaseline(Equaliser& eq, Cf error) { AdaptBody(eq, error, ProjectPlain, UpdateColumnPlain); }
+// Column k: D's element k, and the lambda its rows take; the scale moves on to column k's.
+[[gnu::always_inline]] inline Cf NextColumn(Equaliser& eq, int k, ColumnScales& s) {
+    const float* alpha = eq.alpha.data();
+    const float previous = s.scale;
+    s.scale = 1.0f / (s.t + alpha[k]);
+    const Cf lambda{-eq.fRe[static_cast<std::size_t>(k)] * previous, -eq.fIm[static_cast<std::size_t>(k)] * previous};
+    auto& d = eq.diag[static_cast<std::size_t>(k)];
+    d = d * s.grow * (alpha[k - 1] + s.t) * s.scale;
+    return lambda;
+}
+
+// After the loop: the weights move along the gains, scaled by the last column's scale.
+[[gnu::always_inline]] inline void UpdateWeights(Equaliser& eq, float scale, Cf error) {
+    eq.gainScale = scale;
+    const Cf scaledError{scale * error.re, scale * error.im};
+    for (int k = 0; k < kEqualiserTaps; ++k)
+        eq.weights[static_cast<std::size_t>(k)] +=
+            scaledError * Cf{eq.gainRe[static_cast<std::size_t>(k)], eq.gainIm[static_cast<std::size_t>(k)]};
+}
+
+void AdaptBaseline(Equaliser& eq, Cf error) {
+    ProjectPlain(eq);
+    GainsAndSums(eq);
+    ColumnScales s = FirstColumn(eq);
+    float* gRe = eq.gainRe.data();
+    float* gIm = eq.gainIm.data();
+    for (int k = 1; k < kEqualiserTaps; ++k) {
+        const Cf lambda = NextColumn(eq, k, s);
+        UpdateColumnPlain(eq.upperRe[static_cast<std::size_t>(k)].data(), eq.upperIm[static_cast<std::size_t>(k)].data(), gRe,
+                          gIm, k, lambda, gRe[k], gIm[k]);
+    }
+    UpdateWeights(eq, s.scale, error);
+}
 
 #if defined(KAVRIK_X86_KERNELS)
 // The same arithmetic eight lanes at a time: every lane does the plain code's operations on
@@ -244,30 +263,20 @@ template <bool Whole>
 // are written back unchanged (past row 30 they are the next column's first rows, or for the
 // last column the floats after it, all inside the struct).
 [[gnu::target("avx2")]] void AdaptAvx2(Equaliser& eq, Cf error) {
-    constexpr int n = kEqualiserTaps;
-    auto& d = eq.diag;
     float* gRe = eq.gainRe.data();
     float* gIm = eq.gainIm.data();
-    const float* fRe = eq.fRe.data();
-    const float* fIm = eq.fIm.data();
     ProjectAvx2(eq);
     GainsAndSums(eq);
-    const float* alpha = eq.alpha.data();
 
     __m256 g0Re = _mm256_loadu_ps(gRe), g1Re = _mm256_loadu_ps(gRe + 8), g2Re = _mm256_loadu_ps(gRe + 16),
            g3Re = _mm256_loadu_ps(gRe + 24);
     __m256 g0Im = _mm256_loadu_ps(gIm), g1Im = _mm256_loadu_ps(gIm + 8), g2Im = _mm256_loadu_ps(gIm + 16),
            g3Im = _mm256_loadu_ps(gIm + 24);
-    const float grow = 1.0f + eq.forget;
-    const float t = eq.forget * alpha[n - 1];
-    float scale = 1.0f / (t + alpha[0]);
-    d[0] = d[0] * grow * (t + eq.noise) * scale;
-    for (int k = 1; k < n; ++k) {
-        const float previous = scale;
-        scale = 1.0f / (t + alpha[k]);
-        const __m256 lRe = _mm256_set1_ps(-fRe[k] * previous);
-        const __m256 lIm = _mm256_set1_ps(-fIm[k] * previous);
-        d[static_cast<std::size_t>(k)] = d[static_cast<std::size_t>(k)] * grow * (alpha[k - 1] + t) * scale;
+    ColumnScales s = FirstColumn(eq);
+    for (int k = 1; k < kEqualiserTaps; ++k) {
+        const Cf lambda = NextColumn(eq, k, s);
+        const __m256 lRe = _mm256_set1_ps(lambda.re);
+        const __m256 lIm = _mm256_set1_ps(lambda.im);
         // Gain k itself is still as computed above: only columns after k change it.
         const __m256 kRe = _mm256_set1_ps(gRe[k]);
         const __m256 kIm = _mm256_set1_ps(gIm[k]);
@@ -287,9 +296,7 @@ template <bool Whole>
     _mm256_storeu_ps(gIm + 8, g1Im);
     _mm256_storeu_ps(gIm + 16, g2Im);
     _mm256_storeu_ps(gIm + 24, g3Im);
-    eq.gainScale = scale;
-    const Cf scaledError{scale * error.re, scale * error.im};
-    for (int k = 0; k < n; ++k) eq.weights[static_cast<std::size_t>(k)] += scaledError * Cf{gRe[k], gIm[k]};
+    UpdateWeights(eq, s.scale, error);
 }
 #endif
 

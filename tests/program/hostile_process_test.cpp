@@ -180,6 +180,9 @@ struct Case {
     std::function<void(const fs::path& work)> check = [](const fs::path&) {};
     bool asOtherUser = false;                   // run as nobody when the test runs as root
     std::vector<std::string> environment = {};  // "NAME=value" in place of the test's own
+    // The signal waits for the error output's first line (at most 30 s): what the row checks
+    // must have happened before the stop, however slowly a loaded machine gets there.
+    bool signalAfterErrorLine = false;
 };
 
 std::string Expand(std::string text, const fs::path& work) {
@@ -264,6 +267,9 @@ void RunCase(const Case& c) {
             }
             EXPECT_GT(queued, 0) << "nothing was written";
         }
+        if (c.signalAfterErrorLine)
+            for (int i = 0; i < 3000 && Read(errFile).find('\n') == std::string::npos; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
         run.Signal(c.signal);
     }
@@ -329,7 +335,8 @@ TEST(KavrikHostile, SignalsEndTheProgramWhateverItsInputAndOutputAreDoing) {
                  ASSERT_EQ(::mkfifo((w / "logfiles" / "May05.txt").c_str(), 0644), 0);
              },
          .errLines = {"Daily log not written to @W@/logfiles/May05.txt: a FIFO, not a file"},
-         .check = kSeedWrittenBack},
+         .check = kSeedWrittenBack,
+         .signalAfterErrorLine = true},
         {.name = "SIGINT, input a FIFO nobody opens",
          .arguments = {"--input", "@W@/fifo"},
          .signal = SIGINT,

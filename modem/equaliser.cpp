@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #if defined(KAVRIK_X86_KERNELS)
 #include <immintrin.h>
@@ -29,18 +30,60 @@ Cf EqualiserOutput(Equaliser& eq, const Cf* samples, int q) {
 
 namespace {
 
-// f = U^H u (conjugated): f[c] = conj(u[c]) + sum over r < c of conj(u[r]) U[r][c], each sum
-// taken in the order r = 0, 1, ...
+// f = U^H u (conjugated): f[c] = conj(u[c]) + the sum over r < c of conj(u[r]) U[r][c]. The sum
+// is taken in the order a vector unit takes it without moving anything across lanes: eight
+// partial sums, lane l adding rows l, l + 8, ... of the column's blocks of eight, then the
+// lanes added pairwise, ((0 + 1) + (2 + 3)) + ((4 + 5) + (6 + 7)). Rows at and below the
+// diagonal, and the padding past the last tap, hold zeros and are added as they are. Every path
+// sums in this order, so all of them give the same bits.
+inline constexpr int kRowBlocks = kEqualiserVectorTaps / 8;
+
+// Eight floats, one a lane: the compiler's generic vectors, which every target lowers to its own
+// vector unit (two SSE2 or NEON registers) with the same lane-wise arithmetic.
+// The helpers are always inlined, so no such vector crosses a call: the warning that its return
+// would need AVX on x86-64 does not apply.
+using Lanes = float __attribute__((vector_size(32)));
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+[[gnu::always_inline]] inline Lanes LoadLanes(const float* p) {
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+[[gnu::always_inline]] inline float SumLanes(Lanes l) {
+    return ((l[0] + l[1]) + (l[2] + l[3])) + ((l[4] + l[5]) + (l[6] + l[7]));
+}
+
 [[gnu::always_inline]] inline void ProjectPlain(Equaliser& eq) {
     for (int c = 0; c < kEqualiserTaps; ++c) {
-        Cf acc = Conj(eq.input[static_cast<std::size_t>(c)]);
+        eq.conjRe[static_cast<std::size_t>(c)] = eq.input[static_cast<std::size_t>(c)].re;
+        eq.conjIm[static_cast<std::size_t>(c)] = -eq.input[static_cast<std::size_t>(c)].im;
+    }
+    Lanes ur[kRowBlocks], ui[kRowBlocks];
+    for (int b = 0; b < kRowBlocks; ++b) {
+        ur[b] = LoadLanes(eq.conjRe.data() + 8 * b);
+        ui[b] = LoadLanes(eq.conjIm.data() + 8 * b);
+    }
+    for (int c = 0; c < kEqualiserTaps; ++c) {
         const float* colRe = eq.upperRe[static_cast<std::size_t>(c)].data();
         const float* colIm = eq.upperIm[static_cast<std::size_t>(c)].data();
-        for (int r = 0; r < c; ++r) acc += Conj(eq.input[static_cast<std::size_t>(r)]) * Cf{colRe[r], colIm[r]};
-        eq.fRe[static_cast<std::size_t>(c)] = acc.re;
-        eq.fIm[static_cast<std::size_t>(c)] = acc.im;
+        Lanes sumRe{}, sumIm{};
+        const int blocks = (c + 7) / 8;  // the blocks holding a row above the diagonal
+        for (int b = 0; b < blocks; ++b) {
+            const Lanes vr = LoadLanes(colRe + 8 * b);
+            const Lanes vi = LoadLanes(colIm + 8 * b);
+            const Lanes termRe = ur[b] * vr - ui[b] * vi;
+            const Lanes termIm = ur[b] * vi + ui[b] * vr;
+            sumRe = b == 0 ? termRe : sumRe + termRe;
+            sumIm = b == 0 ? termIm : sumIm + termIm;
+        }
+        eq.fRe[static_cast<std::size_t>(c)] = eq.conjRe[static_cast<std::size_t>(c)] + SumLanes(sumRe);
+        eq.fIm[static_cast<std::size_t>(c)] = eq.conjIm[static_cast<std::size_t>(c)] + SumLanes(sumIm);
     }
 }
+#pragma GCC diagnostic pop
 
 // Column k of U against the gains of the rows above it; every j uses the values from before
 // this column's update.
@@ -133,86 +176,83 @@ void AdaptBaseline(Equaliser& eq, Cf error) {
     return _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
 }
 
-// Rows rb..rb+7 of eight columns, transposed: out[t] holds row rb + t across the columns.
-[[gnu::target("avx2")]] inline void Transpose8(const __m256 in[8], __m256 out[8]) {
-    const __m256 t0 = _mm256_unpacklo_ps(in[0], in[1]);
-    const __m256 t1 = _mm256_unpackhi_ps(in[0], in[1]);
-    const __m256 t2 = _mm256_unpacklo_ps(in[2], in[3]);
-    const __m256 t3 = _mm256_unpackhi_ps(in[2], in[3]);
-    const __m256 t4 = _mm256_unpacklo_ps(in[4], in[5]);
-    const __m256 t5 = _mm256_unpackhi_ps(in[4], in[5]);
-    const __m256 t6 = _mm256_unpacklo_ps(in[6], in[7]);
-    const __m256 t7 = _mm256_unpackhi_ps(in[6], in[7]);
-    const __m256 s0 = _mm256_shuffle_ps(t0, t2, 0x44);
-    const __m256 s1 = _mm256_shuffle_ps(t0, t2, 0xEE);
-    const __m256 s2 = _mm256_shuffle_ps(t1, t3, 0x44);
-    const __m256 s3 = _mm256_shuffle_ps(t1, t3, 0xEE);
-    const __m256 s4 = _mm256_shuffle_ps(t4, t6, 0x44);
-    const __m256 s5 = _mm256_shuffle_ps(t4, t6, 0xEE);
-    const __m256 s6 = _mm256_shuffle_ps(t5, t7, 0x44);
-    const __m256 s7 = _mm256_shuffle_ps(t5, t7, 0xEE);
-    out[0] = _mm256_permute2f128_ps(s0, s4, 0x20);
-    out[1] = _mm256_permute2f128_ps(s1, s5, 0x20);
-    out[2] = _mm256_permute2f128_ps(s2, s6, 0x20);
-    out[3] = _mm256_permute2f128_ps(s3, s7, 0x20);
-    out[4] = _mm256_permute2f128_ps(s0, s4, 0x31);
-    out[5] = _mm256_permute2f128_ps(s1, s5, 0x31);
-    out[6] = _mm256_permute2f128_ps(s2, s6, 0x31);
-    out[7] = _mm256_permute2f128_ps(s3, s7, 0x31);
+// Two columns' lane sums in, one vector out: column a's pair sums in lanes 0, 1, 4, 5 and
+// column b's in 2, 3, 6, 7 (the first step of the plain order).
+[[gnu::target("avx2")]] inline __m256 PairSums(__m256 a, __m256 b) { return _mm256_hadd_ps(a, b); }
+
+// Column c's eight lane sums of conj(u[r]) U[r][c] (one of the parts), in the plain order.
+template <int C>
+[[gnu::target("avx2"), gnu::always_inline]] inline void ColumnSums(const Equaliser& eq, const __m256 (&ur)[kRowBlocks],
+                                                                    const __m256 (&ui)[kRowBlocks], __m256& re, __m256& im) {
+    re = _mm256_setzero_ps();
+    im = _mm256_setzero_ps();
+    if constexpr (C < kEqualiserTaps) {
+        const float* colRe = eq.upperRe[C].data();
+        const float* colIm = eq.upperIm[C].data();
+        constexpr int kBlocks = (C + 7) / 8;
+#pragma GCC unroll 4
+        for (int b = 0; b < kBlocks; ++b) {
+            const __m256 vr = _mm256_load_ps(colRe + 8 * b);
+            const __m256 vi = _mm256_load_ps(colIm + 8 * b);
+            const __m256 termRe = _mm256_sub_ps(_mm256_mul_ps(ur[b], vr), _mm256_mul_ps(ui[b], vi));
+            const __m256 termIm = _mm256_add_ps(_mm256_mul_ps(ur[b], vi), _mm256_mul_ps(ui[b], vr));
+            re = b == 0 ? termRe : _mm256_add_ps(re, termRe);
+            im = b == 0 ? termIm : _mm256_add_ps(im, termIm);
+        }
+    }
 }
 
-// f eight columns at a time: a block of eight rows of those columns is loaded and transposed,
-// then each row adds its term to every column it lies above.
+// Columns Cb..Cb+7 of f: their lane sums added in the plain order, one column per lane.
+template <int Cb>
+[[gnu::target("avx2"), gnu::always_inline]] inline void ProjectGroup(Equaliser& eq, const __m256 (&ur)[kRowBlocks],
+                                                                      const __m256 (&ui)[kRowBlocks]) {
+    __m256 aRe, aIm, bRe, bIm;
+    ColumnSums<Cb + 0>(eq, ur, ui, aRe, aIm);
+    ColumnSums<Cb + 1>(eq, ur, ui, bRe, bIm);
+    const __m256 p01Re = PairSums(aRe, bRe), p01Im = PairSums(aIm, bIm);
+    ColumnSums<Cb + 2>(eq, ur, ui, aRe, aIm);
+    ColumnSums<Cb + 3>(eq, ur, ui, bRe, bIm);
+    const __m256 q0Re = _mm256_hadd_ps(p01Re, PairSums(aRe, bRe)), q0Im = _mm256_hadd_ps(p01Im, PairSums(aIm, bIm));
+    ColumnSums<Cb + 4>(eq, ur, ui, aRe, aIm);
+    ColumnSums<Cb + 5>(eq, ur, ui, bRe, bIm);
+    const __m256 p45Re = PairSums(aRe, bRe), p45Im = PairSums(aIm, bIm);
+    ColumnSums<Cb + 6>(eq, ur, ui, aRe, aIm);
+    ColumnSums<Cb + 7>(eq, ur, ui, bRe, bIm);
+    const __m256 q1Re = _mm256_hadd_ps(p45Re, PairSums(aRe, bRe)), q1Im = _mm256_hadd_ps(p45Im, PairSums(aIm, bIm));
+    // q0 holds columns Cb..Cb+3, q1 the next four: lanes 0-3 half sums of lanes 0-3, lanes 4-7
+    // of lanes 4-7.
+    const __m256 sumRe = _mm256_add_ps(_mm256_permute2f128_ps(q0Re, q1Re, 0x20), _mm256_permute2f128_ps(q0Re, q1Re, 0x31));
+    const __m256 sumIm = _mm256_add_ps(_mm256_permute2f128_ps(q0Im, q1Im, 0x20), _mm256_permute2f128_ps(q0Im, q1Im, 0x31));
+    _mm256_store_ps(eq.fRe.data() + Cb, _mm256_add_ps(ur[Cb / 8], sumRe));
+    _mm256_store_ps(eq.fIm.data() + Cb, _mm256_add_ps(ui[Cb / 8], sumIm));
+}
+
+// f a column at a time, its rows eight to a vector: the columns are contiguous, so nothing is
+// transposed, and each column's sums are independent of the others'.
 [[gnu::target("avx2")]] inline void ProjectAvx2(Equaliser& eq) {
-    constexpr int n = kEqualiserTaps;
-    for (int c = 0; c < n; ++c) {
-        eq.conjRe[static_cast<std::size_t>(c)] = eq.input[static_cast<std::size_t>(c)].re;
-        eq.conjIm[static_cast<std::size_t>(c)] = -eq.input[static_cast<std::size_t>(c)].im;
+    // conj(u) split into its parts; the lanes past the last tap are zero.
+    const float* in = &eq.input[0].re;
+    const __m256 negate = _mm256_set1_ps(-0.0f);
+    __m256 ur[kRowBlocks], ui[kRowBlocks];
+    for (int b = 0; b < kRowBlocks; ++b) {
+        // Eight samples' floats: the last block's run on into the weights, inside the struct.
+        const __m256 lo = _mm256_loadu_ps(in + 16 * b);
+        const __m256 hi = _mm256_loadu_ps(in + 16 * b + 8);
+        ur[b] = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(lo, hi, 0x88)), 0xD8));
+        ui[b] = _mm256_xor_ps(_mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(lo, hi, 0xDD)), 0xD8)),
+                              negate);
     }
-    for (int cb = 0; cb < n; cb += 8) {
-        __m256 accRe = _mm256_load_ps(eq.conjRe.data() + cb);
-        __m256 accIm = _mm256_load_ps(eq.conjIm.data() + cb);
-        // Columns past the last repeat it; their lanes are never stored as results.
-        const float* colRe[8];
-        const float* colIm[8];
-        for (int i = 0; i < 8; ++i) {
-            const auto c = static_cast<std::size_t>(std::min(cb + i, n - 1));
-            colRe[i] = eq.upperRe[c].data();
-            colIm[i] = eq.upperIm[c].data();
-        }
-        const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-        for (int rb = 0; rb <= cb; rb += 8) {
-            // Rows past a column's 30 (the next column's first, or the floats after the last
-            // column, inside the struct) land only in rows the loop below never reaches.
-            __m256 in[8], rowRe[8], rowIm[8];
-            for (int i = 0; i < 8; ++i) in[i] = _mm256_loadu_ps(colRe[i] + rb);
-            Transpose8(in, rowRe);
-            for (int i = 0; i < 8; ++i) in[i] = _mm256_loadu_ps(colIm[i] + rb);
-            Transpose8(in, rowIm);
-            // Rows from the block's last column down add nothing.
-            const int last = std::min({rb + 8, cb + 7, n - 1});
-            for (int r = rb; r < last; ++r) {
-                const int tr = r - rb;
-                const __m256 ur = _mm256_broadcast_ss(&eq.conjRe[static_cast<std::size_t>(r)]);
-                const __m256 ui = _mm256_broadcast_ss(&eq.conjIm[static_cast<std::size_t>(r)]);
-                const __m256 termRe = _mm256_sub_ps(_mm256_mul_ps(ur, rowRe[tr]), _mm256_mul_ps(ui, rowIm[tr]));
-                const __m256 termIm = _mm256_add_ps(_mm256_mul_ps(ur, rowIm[tr]), _mm256_mul_ps(ui, rowRe[tr]));
-                const __m256 sumRe = _mm256_add_ps(accRe, termRe);
-                const __m256 sumIm = _mm256_add_ps(accIm, termIm);
-                if (rb < cb) {
-                    accRe = sumRe;
-                    accIm = sumIm;
-                } else {
-                    // Only the columns c > r take row r.
-                    const __m256 take = _mm256_castsi256_ps(_mm256_cmpgt_epi32(lane, _mm256_set1_epi32(tr)));
-                    accRe = _mm256_blendv_ps(accRe, sumRe, take);
-                    accIm = _mm256_blendv_ps(accIm, sumIm, take);
-                }
-            }
-        }
-        _mm256_store_ps(eq.fRe.data() + cb, accRe);
-        _mm256_store_ps(eq.fIm.data() + cb, accIm);
+    const __m256 lastRows = _mm256_castsi256_ps(TailMask(kEqualiserTaps - 8 * (kRowBlocks - 1)));
+    ur[kRowBlocks - 1] = _mm256_and_ps(ur[kRowBlocks - 1], lastRows);
+    ui[kRowBlocks - 1] = _mm256_and_ps(ui[kRowBlocks - 1], lastRows);
+    for (int b = 0; b < kRowBlocks; ++b) {
+        _mm256_store_ps(eq.conjRe.data() + 8 * b, ur[b]);
+        _mm256_store_ps(eq.conjIm.data() + 8 * b, ui[b]);
     }
+    ProjectGroup<0>(eq, ur, ui);
+    ProjectGroup<8>(eq, ur, ui);
+    ProjectGroup<16>(eq, ur, ui);
+    ProjectGroup<24>(eq, ur, ui);
 }
 
 // What one column's update needs: the column, k, lambda and gain k, broadcast.
@@ -260,8 +300,7 @@ template <bool Whole>
 // The whole update with the gains held in registers: each column's update of the gains feeds
 // the next column's, and a trip through memory for every column would put a store and a load
 // on that chain 29 times. U's columns go through memory in whole vectors; lanes at and past k
-// are written back unchanged (past row 30 they are the next column's first rows, or for the
-// last column the floats after it, all inside the struct).
+// (the padding past row 30 among them) are written back unchanged.
 [[gnu::target("avx2")]] void AdaptAvx2(Equaliser& eq, Cf error) {
     float* gRe = eq.gainRe.data();
     float* gIm = eq.gainIm.data();

@@ -30,10 +30,11 @@ struct alignas(4096) Equaliser {
     std::array<Cf, kEqualiserTaps> input{};
     std::array<Cf, kEqualiserTaps> weights{};  // y = sum weights[k] * input[k]
     std::array<float, kEqualiserTaps> diag{};  // D of the inverse correlation matrix
-    // Unit upper-triangular factor U, stored by column for contiguous updates:
+    // Unit upper-triangular factor U, stored by column for contiguous updates, each column padded
+    // with zeros to whole vectors:
     // upperRe[k][j] + j*upperIm[k][j] is U[j][k]; only j < k is used.
-    alignas(32) std::array<std::array<float, kEqualiserTaps>, kEqualiserTaps> upperRe{};
-    alignas(32) std::array<std::array<float, kEqualiserTaps>, kEqualiserTaps> upperIm{};
+    alignas(32) std::array<std::array<float, kEqualiserVectorTaps>, kEqualiserTaps> upperRe{};
+    alignas(32) std::array<std::array<float, kEqualiserVectorTaps>, kEqualiserTaps> upperIm{};
     float forget = 0.008f;  // D grows by (1 + forget) on every update
     float noise = 0.01f;    // measurement-noise term
     // Work values of the last update: unscaled gain and its scale.

@@ -176,26 +176,29 @@ void AdaptBaseline(Equaliser& eq, Cf error) {
     return _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
 }
 
-// Two columns' lane sums in, one vector out: column a's pair sums in lanes 0, 1, 4, 5 and
-// column b's in 2, 3, 6, 7 (the first step of the plain order).
-[[gnu::target("avx2")]] inline __m256 PairSums(__m256 a, __m256 b) { return _mm256_hadd_ps(a, b); }
+// conj(u), split into its parts, a block of eight rows a register; the lanes past the last tap
+// are zero.
+struct ConjRegisters {
+    __m256 re[kRowBlocks];
+    __m256 im[kRowBlocks];
+};
 
-// Column c's eight lane sums of conj(u[r]) U[r][c] (one of the parts), in the plain order.
+// Column c's eight lane sums of conj(u[r]) U[r][c], in the plain order.
 template <int C>
-[[gnu::target("avx2"), gnu::always_inline]] inline void ColumnSums(const Equaliser& eq, const __m256 (&ur)[kRowBlocks],
-                                                                    const __m256 (&ui)[kRowBlocks], __m256& re, __m256& im) {
+[[gnu::target("avx2"), gnu::always_inline]] inline void ColumnSums(const Equaliser& eq, const ConjRegisters& u, __m256& re,
+                                                                   __m256& im) {
     re = _mm256_setzero_ps();
     im = _mm256_setzero_ps();
     if constexpr (C < kEqualiserTaps) {
+        constexpr int kBlocks = (C + 7) / 8;
         const float* colRe = eq.upperRe[C].data();
         const float* colIm = eq.upperIm[C].data();
-        constexpr int kBlocks = (C + 7) / 8;
 #pragma GCC unroll 4
         for (int b = 0; b < kBlocks; ++b) {
             const __m256 vr = _mm256_load_ps(colRe + 8 * b);
             const __m256 vi = _mm256_load_ps(colIm + 8 * b);
-            const __m256 termRe = _mm256_sub_ps(_mm256_mul_ps(ur[b], vr), _mm256_mul_ps(ui[b], vi));
-            const __m256 termIm = _mm256_add_ps(_mm256_mul_ps(ur[b], vi), _mm256_mul_ps(ui[b], vr));
+            const __m256 termRe = _mm256_sub_ps(_mm256_mul_ps(u.re[b], vr), _mm256_mul_ps(u.im[b], vi));
+            const __m256 termIm = _mm256_add_ps(_mm256_mul_ps(u.re[b], vi), _mm256_mul_ps(u.im[b], vr));
             re = b == 0 ? termRe : _mm256_add_ps(re, termRe);
             im = b == 0 ? termIm : _mm256_add_ps(im, termIm);
         }
@@ -203,56 +206,53 @@ template <int C>
 }
 
 // Columns Cb..Cb+7 of f: their lane sums added in the plain order, one column per lane.
+// _mm256_hadd_ps(a, b) holds a's pair sums in lanes 0, 1, 4, 5 and b's in 2, 3, 6, 7.
 template <int Cb>
-[[gnu::target("avx2"), gnu::always_inline]] inline void ProjectGroup(Equaliser& eq, const __m256 (&ur)[kRowBlocks],
-                                                                      const __m256 (&ui)[kRowBlocks]) {
+[[gnu::target("avx2"), gnu::always_inline]] inline void ProjectGroup(Equaliser& eq, const ConjRegisters& u) {
     __m256 aRe, aIm, bRe, bIm;
-    ColumnSums<Cb + 0>(eq, ur, ui, aRe, aIm);
-    ColumnSums<Cb + 1>(eq, ur, ui, bRe, bIm);
-    const __m256 p01Re = PairSums(aRe, bRe), p01Im = PairSums(aIm, bIm);
-    ColumnSums<Cb + 2>(eq, ur, ui, aRe, aIm);
-    ColumnSums<Cb + 3>(eq, ur, ui, bRe, bIm);
-    const __m256 q0Re = _mm256_hadd_ps(p01Re, PairSums(aRe, bRe)), q0Im = _mm256_hadd_ps(p01Im, PairSums(aIm, bIm));
-    ColumnSums<Cb + 4>(eq, ur, ui, aRe, aIm);
-    ColumnSums<Cb + 5>(eq, ur, ui, bRe, bIm);
-    const __m256 p45Re = PairSums(aRe, bRe), p45Im = PairSums(aIm, bIm);
-    ColumnSums<Cb + 6>(eq, ur, ui, aRe, aIm);
-    ColumnSums<Cb + 7>(eq, ur, ui, bRe, bIm);
-    const __m256 q1Re = _mm256_hadd_ps(p45Re, PairSums(aRe, bRe)), q1Im = _mm256_hadd_ps(p45Im, PairSums(aIm, bIm));
-    // q0 holds columns Cb..Cb+3, q1 the next four: lanes 0-3 half sums of lanes 0-3, lanes 4-7
-    // of lanes 4-7.
+    ColumnSums<Cb + 0>(eq, u, aRe, aIm);
+    ColumnSums<Cb + 1>(eq, u, bRe, bIm);
+    const __m256 p01Re = _mm256_hadd_ps(aRe, bRe), p01Im = _mm256_hadd_ps(aIm, bIm);
+    ColumnSums<Cb + 2>(eq, u, aRe, aIm);
+    ColumnSums<Cb + 3>(eq, u, bRe, bIm);
+    const __m256 q0Re = _mm256_hadd_ps(p01Re, _mm256_hadd_ps(aRe, bRe));
+    const __m256 q0Im = _mm256_hadd_ps(p01Im, _mm256_hadd_ps(aIm, bIm));
+    ColumnSums<Cb + 4>(eq, u, aRe, aIm);
+    ColumnSums<Cb + 5>(eq, u, bRe, bIm);
+    const __m256 p45Re = _mm256_hadd_ps(aRe, bRe), p45Im = _mm256_hadd_ps(aIm, bIm);
+    ColumnSums<Cb + 6>(eq, u, aRe, aIm);
+    ColumnSums<Cb + 7>(eq, u, bRe, bIm);
+    const __m256 q1Re = _mm256_hadd_ps(p45Re, _mm256_hadd_ps(aRe, bRe));
+    const __m256 q1Im = _mm256_hadd_ps(p45Im, _mm256_hadd_ps(aIm, bIm));
+    // q0 holds columns Cb..Cb+3 and q1 the next four: in lanes 0-3 the sums of lanes 0-3, in
+    // lanes 4-7 those of lanes 4-7.
     const __m256 sumRe = _mm256_add_ps(_mm256_permute2f128_ps(q0Re, q1Re, 0x20), _mm256_permute2f128_ps(q0Re, q1Re, 0x31));
     const __m256 sumIm = _mm256_add_ps(_mm256_permute2f128_ps(q0Im, q1Im, 0x20), _mm256_permute2f128_ps(q0Im, q1Im, 0x31));
-    _mm256_store_ps(eq.fRe.data() + Cb, _mm256_add_ps(ur[Cb / 8], sumRe));
-    _mm256_store_ps(eq.fIm.data() + Cb, _mm256_add_ps(ui[Cb / 8], sumIm));
+    _mm256_store_ps(eq.fRe.data() + Cb, _mm256_add_ps(u.re[Cb / 8], sumRe));
+    _mm256_store_ps(eq.fIm.data() + Cb, _mm256_add_ps(u.im[Cb / 8], sumIm));
 }
 
 // f a column at a time, its rows eight to a vector: the columns are contiguous, so nothing is
 // transposed, and each column's sums are independent of the others'.
 [[gnu::target("avx2")]] inline void ProjectAvx2(Equaliser& eq) {
-    // conj(u) split into its parts; the lanes past the last tap are zero.
     const float* in = &eq.input[0].re;
     const __m256 negate = _mm256_set1_ps(-0.0f);
-    __m256 ur[kRowBlocks], ui[kRowBlocks];
+    ConjRegisters u;
     for (int b = 0; b < kRowBlocks; ++b) {
         // Eight samples' floats: the last block's run on into the weights, inside the struct.
         const __m256 lo = _mm256_loadu_ps(in + 16 * b);
         const __m256 hi = _mm256_loadu_ps(in + 16 * b + 8);
-        ur[b] = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(lo, hi, 0x88)), 0xD8));
-        ui[b] = _mm256_xor_ps(_mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(lo, hi, 0xDD)), 0xD8)),
-                              negate);
+        u.re[b] = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(lo, hi, 0x88)), 0xD8));
+        u.im[b] = _mm256_xor_ps(_mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(lo, hi, 0xDD)), 0xD8)),
+                                negate);
     }
     const __m256 lastRows = _mm256_castsi256_ps(TailMask(kEqualiserTaps - 8 * (kRowBlocks - 1)));
-    ur[kRowBlocks - 1] = _mm256_and_ps(ur[kRowBlocks - 1], lastRows);
-    ui[kRowBlocks - 1] = _mm256_and_ps(ui[kRowBlocks - 1], lastRows);
-    for (int b = 0; b < kRowBlocks; ++b) {
-        _mm256_store_ps(eq.conjRe.data() + 8 * b, ur[b]);
-        _mm256_store_ps(eq.conjIm.data() + 8 * b, ui[b]);
-    }
-    ProjectGroup<0>(eq, ur, ui);
-    ProjectGroup<8>(eq, ur, ui);
-    ProjectGroup<16>(eq, ur, ui);
-    ProjectGroup<24>(eq, ur, ui);
+    u.re[kRowBlocks - 1] = _mm256_and_ps(u.re[kRowBlocks - 1], lastRows);
+    u.im[kRowBlocks - 1] = _mm256_and_ps(u.im[kRowBlocks - 1], lastRows);
+    ProjectGroup<0>(eq, u);
+    ProjectGroup<8>(eq, u);
+    ProjectGroup<16>(eq, u);
+    ProjectGroup<24>(eq, u);
 }
 
 // What one column's update needs: the column, k, lambda and gain k, broadcast.
@@ -288,12 +288,120 @@ template <bool Whole>
     }
 }
 
-// Rows j..j+7 of column k, if any lie above k.
-[[gnu::target("avx2"), gnu::always_inline]] inline void UpdateBlock(const ColumnStep& c, int j, __m256& gjRe, __m256& gjIm) {
-    if (c.k >= j + 8) {
-        UpdateRows<true>(c, j, gjRe, gjIm);
-    } else if (c.k > j) {
-        UpdateRows<false>(c, j, gjRe, gjIm);
+// The gains D f and the running sums alpha: the products eight at a time, then alpha's chain,
+// which is serial in every path.
+[[gnu::target("avx2")]] inline void GainsAndSumsAvx2(Equaliser& eq) {
+    float* alpha = eq.alpha.data();
+    for (int b = 0; b < kRowBlocks; ++b) {
+        const __m256 d = _mm256_load_ps(eq.diag.data() + 8 * b);
+        const __m256 fr = _mm256_load_ps(eq.fRe.data() + 8 * b);
+        const __m256 fi = _mm256_load_ps(eq.fIm.data() + 8 * b);
+        _mm256_store_ps(eq.gainRe.data() + 8 * b, _mm256_mul_ps(d, fr));
+        _mm256_store_ps(eq.gainIm.data() + 8 * b, _mm256_mul_ps(d, fi));
+        _mm256_store_ps(alpha + 8 * b, _mm256_mul_ps(d, _mm256_add_ps(_mm256_mul_ps(fr, fr), _mm256_mul_ps(fi, fi))));
+    }
+    alpha[0] = eq.noise + alpha[0];
+    for (int k = 1; k < kEqualiserTaps; ++k) alpha[k] = alpha[k - 1] + alpha[k];
+}
+
+// Lanes moved up by one, lane 0 taken from lane 7 of the block before.
+[[gnu::target("avx2")]] inline __m256 FromBefore(__m256 block, __m256 before) {
+    const __m256i up = _mm256_setr_epi32(7, 0, 1, 2, 3, 4, 5, 6);
+    return _mm256_blend_ps(_mm256_permutevar8x32_ps(block, up), _mm256_permutevar8x32_ps(before, up), 0x01);
+}
+
+// FirstColumn and NextColumn for every column at once: the scales, D and the lambdas. Returns
+// the last column's scale.
+[[gnu::target("avx2")]] inline float ColumnScalesAvx2(Equaliser& eq) {
+    const float* alpha = eq.alpha.data();
+    const float t = eq.forget * alpha[kEqualiserTaps - 1];
+    const __m256 grow = _mm256_set1_ps(1.0f + eq.forget);
+    const __m256 tv = _mm256_set1_ps(t);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 negate = _mm256_set1_ps(-0.0f);
+    // Column 0's "alpha before it" is the noise term.
+    __m256 alphaBefore = _mm256_set1_ps(eq.noise);
+    __m256 scaleBefore = _mm256_setzero_ps();
+    for (int b = 0; b < kRowBlocks; ++b) {
+        const __m256 a = _mm256_load_ps(alpha + 8 * b);
+        const __m256 scale = _mm256_div_ps(one, _mm256_add_ps(tv, a));
+        const __m256 previousAlpha = FromBefore(a, alphaBefore);
+        const __m256 previousScale = FromBefore(scale, scaleBefore);
+        float* d = eq.diag.data() + 8 * b;
+        const __m256 oldD = _mm256_load_ps(d);
+        __m256 newD = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(oldD, grow), _mm256_add_ps(previousAlpha, tv)), scale);
+        // D's padding stays as it is (its alpha is zero, so it would grow without bound).
+        if (b == kRowBlocks - 1) newD = _mm256_blendv_ps(oldD, newD, _mm256_castsi256_ps(TailMask(kEqualiserTaps - 8 * b)));
+        _mm256_store_ps(d, newD);
+        _mm256_store_ps(eq.lambdaRe.data() + 8 * b,
+                        _mm256_mul_ps(_mm256_xor_ps(_mm256_load_ps(eq.fRe.data() + 8 * b), negate), previousScale));
+        _mm256_store_ps(eq.lambdaIm.data() + 8 * b,
+                        _mm256_mul_ps(_mm256_xor_ps(_mm256_load_ps(eq.fIm.data() + 8 * b), negate), previousScale));
+        alphaBefore = _mm256_permutevar8x32_ps(a, _mm256_set1_epi32(7));
+        scaleBefore = _mm256_permutevar8x32_ps(scale, _mm256_set1_epi32(7));
+    }
+    return 1.0f / (t + alpha[kEqualiserTaps - 1]);
+}
+
+// The weights move along the gains, eight at a time, interleaved back into their samples.
+[[gnu::target("avx2")]] inline void UpdateWeightsAvx2(Equaliser& eq, float scale, Cf error) {
+    eq.gainScale = scale;
+    const __m256 er = _mm256_set1_ps(scale * error.re);
+    const __m256 ei = _mm256_set1_ps(scale * error.im);
+    float* w = &eq.weights[0].re;
+    for (int b = 0; b < kRowBlocks; ++b) {
+        const __m256 gr = _mm256_load_ps(eq.gainRe.data() + 8 * b);
+        const __m256 gi = _mm256_load_ps(eq.gainIm.data() + 8 * b);
+        const __m256 pr = _mm256_sub_ps(_mm256_mul_ps(er, gr), _mm256_mul_ps(ei, gi));
+        const __m256 pi = _mm256_add_ps(_mm256_mul_ps(er, gi), _mm256_mul_ps(ei, gr));
+        const __m256 lo = _mm256_unpacklo_ps(pr, pi);  // samples 0, 1, 4, 5
+        const __m256 hi = _mm256_unpackhi_ps(pr, pi);  // samples 2, 3, 6, 7
+        float* wb = w + 16 * b;
+        _mm256_storeu_ps(wb, _mm256_add_ps(_mm256_loadu_ps(wb), _mm256_permute2f128_ps(lo, hi, 0x20)));
+        const __m256 upper = _mm256_permute2f128_ps(lo, hi, 0x31);
+        if (b < kRowBlocks - 1) {
+            _mm256_storeu_ps(wb + 8, _mm256_add_ps(_mm256_loadu_ps(wb + 8), upper));
+        } else {
+            // The last block's samples 28 and 29 end the weights.
+            _mm_storeu_ps(wb + 8, _mm_add_ps(_mm_loadu_ps(wb + 8), _mm256_castps256_ps128(upper)));
+        }
+    }
+}
+
+// The gains of the four row blocks, held in registers through the column loop.
+struct GainRegisters {
+    __m256 re0, im0, re1, im1, re2, im2, re3, im3;
+};
+
+// Columns from..to-1, whose diagonal lies in row block B: the blocks before B lie wholly above
+// it, block B partly (not at all in column 8B), the blocks after it not at all. Written out per
+// block, so that the loop over the columns decides nothing.
+template <int B>
+[[gnu::target("avx2"), gnu::always_inline]] inline void UpdateColumns(Equaliser& eq, int from, int to, GainRegisters& g) {
+    for (int k = from; k < to; ++k) {
+        // Gain k itself is still as computed before the loop: only columns after k change it.
+        const ColumnStep step{eq.upperRe[static_cast<std::size_t>(k)].data(),
+                              eq.upperIm[static_cast<std::size_t>(k)].data(),
+                              k,
+                              _mm256_broadcast_ss(&eq.lambdaRe[static_cast<std::size_t>(k)]),
+                              _mm256_broadcast_ss(&eq.lambdaIm[static_cast<std::size_t>(k)]),
+                              _mm256_broadcast_ss(&eq.gainRe[static_cast<std::size_t>(k)]),
+                              _mm256_broadcast_ss(&eq.gainIm[static_cast<std::size_t>(k)])};
+        if constexpr (B == 0) {
+            UpdateRows<false>(step, 0, g.re0, g.im0);
+        } else if constexpr (B == 1) {
+            UpdateRows<true>(step, 0, g.re0, g.im0);
+            if (k > 8) UpdateRows<false>(step, 8, g.re1, g.im1);
+        } else if constexpr (B == 2) {
+            UpdateRows<true>(step, 0, g.re0, g.im0);
+            UpdateRows<true>(step, 8, g.re1, g.im1);
+            if (k > 16) UpdateRows<false>(step, 16, g.re2, g.im2);
+        } else {
+            UpdateRows<true>(step, 0, g.re0, g.im0);
+            UpdateRows<true>(step, 8, g.re1, g.im1);
+            UpdateRows<true>(step, 16, g.re2, g.im2);
+            if (k > 24) UpdateRows<false>(step, 24, g.re3, g.im3);
+        }
     }
 }
 
@@ -302,40 +410,26 @@ template <bool Whole>
 // on that chain 29 times. U's columns go through memory in whole vectors; lanes at and past k
 // (the padding past row 30 among them) are written back unchanged.
 [[gnu::target("avx2")]] void AdaptAvx2(Equaliser& eq, Cf error) {
+    ProjectAvx2(eq);
+    GainsAndSumsAvx2(eq);
+    const float lastScale = ColumnScalesAvx2(eq);
     float* gRe = eq.gainRe.data();
     float* gIm = eq.gainIm.data();
-    ProjectAvx2(eq);
-    GainsAndSums(eq);
-
-    __m256 g0Re = _mm256_loadu_ps(gRe), g1Re = _mm256_loadu_ps(gRe + 8), g2Re = _mm256_loadu_ps(gRe + 16),
-           g3Re = _mm256_loadu_ps(gRe + 24);
-    __m256 g0Im = _mm256_loadu_ps(gIm), g1Im = _mm256_loadu_ps(gIm + 8), g2Im = _mm256_loadu_ps(gIm + 16),
-           g3Im = _mm256_loadu_ps(gIm + 24);
-    ColumnScales s = FirstColumn(eq);
-    for (int k = 1; k < kEqualiserTaps; ++k) {
-        const Cf lambda = NextColumn(eq, k, s);
-        const __m256 lRe = _mm256_set1_ps(lambda.re);
-        const __m256 lIm = _mm256_set1_ps(lambda.im);
-        // Gain k itself is still as computed above: only columns after k change it.
-        const __m256 kRe = _mm256_set1_ps(gRe[k]);
-        const __m256 kIm = _mm256_set1_ps(gIm[k]);
-        float* colRe = eq.upperRe[static_cast<std::size_t>(k)].data();
-        float* colIm = eq.upperIm[static_cast<std::size_t>(k)].data();
-        const ColumnStep step{colRe, colIm, k, lRe, lIm, kRe, kIm};
-        UpdateBlock(step, 0, g0Re, g0Im);
-        UpdateBlock(step, 8, g1Re, g1Im);
-        UpdateBlock(step, 16, g2Re, g2Im);
-        UpdateBlock(step, 24, g3Re, g3Im);
-    }
-    _mm256_storeu_ps(gRe, g0Re);
-    _mm256_storeu_ps(gRe + 8, g1Re);
-    _mm256_storeu_ps(gRe + 16, g2Re);
-    _mm256_storeu_ps(gRe + 24, g3Re);
-    _mm256_storeu_ps(gIm, g0Im);
-    _mm256_storeu_ps(gIm + 8, g1Im);
-    _mm256_storeu_ps(gIm + 16, g2Im);
-    _mm256_storeu_ps(gIm + 24, g3Im);
-    UpdateWeights(eq, s.scale, error);
+    GainRegisters g{_mm256_load_ps(gRe),      _mm256_load_ps(gIm),      _mm256_load_ps(gRe + 8),  _mm256_load_ps(gIm + 8),
+                    _mm256_load_ps(gRe + 16), _mm256_load_ps(gIm + 16), _mm256_load_ps(gRe + 24), _mm256_load_ps(gIm + 24)};
+    UpdateColumns<0>(eq, 1, 8, g);
+    UpdateColumns<1>(eq, 8, 16, g);
+    UpdateColumns<2>(eq, 16, 24, g);
+    UpdateColumns<3>(eq, 24, kEqualiserTaps, g);
+    _mm256_store_ps(gRe, g.re0);
+    _mm256_store_ps(gIm, g.im0);
+    _mm256_store_ps(gRe + 8, g.re1);
+    _mm256_store_ps(gIm + 8, g.im1);
+    _mm256_store_ps(gRe + 16, g.re2);
+    _mm256_store_ps(gIm + 16, g.im2);
+    _mm256_store_ps(gRe + 24, g.re3);
+    _mm256_store_ps(gIm + 24, g.im3);
+    UpdateWeightsAvx2(eq, lastScale, error);
 }
 #endif
 

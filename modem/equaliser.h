@@ -28,8 +28,8 @@ struct alignas(4096) Equaliser {
     // input[0..19]: the samples at the symbol's position; input[20..29]: the last ten decided
     // or known symbols, newest at 20.
     std::array<Cf, kEqualiserTaps> input{};
-    std::array<Cf, kEqualiserTaps> weights{};  // y = sum weights[k] * input[k]
-    std::array<float, kEqualiserTaps> diag{};  // D of the inverse correlation matrix
+    std::array<Cf, kEqualiserTaps> weights{};        // y = sum weights[k] * input[k]
+    std::array<float, kEqualiserVectorTaps> diag{};  // D of the inverse correlation matrix (padded)
     // Unit upper-triangular factor U, stored by column for contiguous updates, each column padded
     // with zeros to whole vectors:
     // upperRe[k][j] + j*upperIm[k][j] is U[j][k]; only j < k is used.
@@ -45,9 +45,12 @@ struct alignas(4096) Equaliser {
     // split into its parts; padded to whole 8-float vectors.
     alignas(32) std::array<float, kEqualiserVectorTaps> fRe{};
     alignas(32) std::array<float, kEqualiserVectorTaps> fIm{};
-    alignas(32) std::array<float, kEqualiserTaps> alpha{};
+    alignas(32) std::array<float, kEqualiserVectorTaps> alpha{};
     alignas(32) std::array<float, kEqualiserVectorTaps> conjRe{};
     alignas(32) std::array<float, kEqualiserVectorTaps> conjIm{};
+    // Each column's lambda, for the vector path's column loop.
+    alignas(32) std::array<float, kEqualiserVectorTaps> lambdaRe{};
+    alignas(32) std::array<float, kEqualiserVectorTaps> lambdaIm{};
 };
 
 // Weights 0, D = 1, U = identity; the input vector (and its past symbols) is left as it is.

@@ -91,6 +91,12 @@ void Solve(ChannelPassWork& w, int segments, int halfWidth, bool knownOnly) {
         const auto lo = static_cast<std::size_t>(std::max(0, k - halfWidth));
         const auto hi = static_cast<std::size_t>(std::min(segments, k + halfWidth + 1));
         Taps& taps = w.channel[static_cast<std::size_t>(k)];
+        // The window of segment k - 1 was the whole burst too (a pass wider than the burst): the
+        // same sums give the same taps.
+        if (k > 0 && k - 1 - halfWidth <= 0 && k + halfWidth >= segments) {
+            taps = w.channel[static_cast<std::size_t>(k - 1)];
+            continue;
+        }
         for (int p = 0; p < 2; ++p) {
             const auto ps = static_cast<std::size_t>(p);
             std::array<Cf, kChannelTaps * kChannelTaps> a;

@@ -21,13 +21,6 @@ void EqualiserReset(Equaliser& eq) {
     eq.noise = 0.01f;
 }
 
-Cf EqualiserOutput(Equaliser& eq, const Cf* samples, int q) {
-    std::copy(samples + q, samples + q + kFeedForwardTaps, eq.input.begin());
-    Cf y{};
-    for (int k = 0; k < kEqualiserTaps; ++k) y += eq.weights[static_cast<std::size_t>(k)] * eq.input[static_cast<std::size_t>(k)];
-    return y;
-}
-
 namespace {
 
 // f = U^H u (conjugated): f[c] = conj(u[c]) + the sum over r < c of conj(u[r]) U[r][c]. The sum
@@ -82,6 +75,27 @@ using Lanes = float __attribute__((vector_size(32)));
         eq.fRe[static_cast<std::size_t>(c)] = eq.conjRe[static_cast<std::size_t>(c)] + SumLanes(sumRe);
         eq.fIm[static_cast<std::size_t>(c)] = eq.conjIm[static_cast<std::size_t>(c)] + SumLanes(sumIm);
     }
+}
+// y = the sum of weights[k] input[k], in the projection's order: eight lane sums over the taps'
+// blocks of eight (the padding past the last tap counting zero), added pairwise.
+[[gnu::always_inline]] inline Cf OutputPlain(const Equaliser& eq) {
+    float part[4][kEqualiserVectorTaps] = {};  // weights re, im, input re, im
+    for (int k = 0; k < kEqualiserTaps; ++k) {
+        part[0][k] = eq.weights[static_cast<std::size_t>(k)].re;
+        part[1][k] = eq.weights[static_cast<std::size_t>(k)].im;
+        part[2][k] = eq.input[static_cast<std::size_t>(k)].re;
+        part[3][k] = eq.input[static_cast<std::size_t>(k)].im;
+    }
+    Lanes sumRe{}, sumIm{};
+    for (int b = 0; b < kRowBlocks; ++b) {
+        const Lanes wr = LoadLanes(part[0] + 8 * b), wi = LoadLanes(part[1] + 8 * b);
+        const Lanes xr = LoadLanes(part[2] + 8 * b), xi = LoadLanes(part[3] + 8 * b);
+        const Lanes termRe = wr * xr - wi * xi;
+        const Lanes termIm = wr * xi + wi * xr;
+        sumRe = b == 0 ? termRe : sumRe + termRe;
+        sumIm = b == 0 ? termIm : sumIm + termIm;
+    }
+    return {SumLanes(sumRe), SumLanes(sumIm)};
 }
 #pragma GCC diagnostic pop
 
@@ -176,6 +190,42 @@ void AdaptBaseline(Equaliser& eq, Cf error) {
     return _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
 }
 
+// Eight complex values' floats from p split into their real and imaginary parts.
+[[gnu::target("avx2")]] inline void SplitParts(const float* p, __m256& re, __m256& im) {
+    const __m256 lo = _mm256_loadu_ps(p);
+    const __m256 hi = _mm256_loadu_ps(p + 8);
+    re = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(lo, hi, 0x88)), 0xD8));
+    im = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(lo, hi, 0xDD)), 0xD8));
+}
+
+[[gnu::target("avx2")]] Cf OutputAvx2(const Equaliser& eq) {
+    const float* w = &eq.weights[0].re;
+    const float* x = &eq.input[0].re;
+    const __m256 lastRows = _mm256_castsi256_ps(TailMask(kEqualiserTaps - 8 * (kRowBlocks - 1)));
+    __m256 sumRe = _mm256_setzero_ps(), sumIm = _mm256_setzero_ps();
+    for (int b = 0; b < kRowBlocks; ++b) {
+        // The last block's floats run on into the next arrays, inside the struct: masked to zero.
+        __m256 wr, wi, xr, xi;
+        SplitParts(w + 16 * b, wr, wi);
+        SplitParts(x + 16 * b, xr, xi);
+        if (b == kRowBlocks - 1) {
+            wr = _mm256_and_ps(wr, lastRows);
+            wi = _mm256_and_ps(wi, lastRows);
+            xr = _mm256_and_ps(xr, lastRows);
+            xi = _mm256_and_ps(xi, lastRows);
+        }
+        const __m256 termRe = _mm256_sub_ps(_mm256_mul_ps(wr, xr), _mm256_mul_ps(wi, xi));
+        const __m256 termIm = _mm256_add_ps(_mm256_mul_ps(wr, xi), _mm256_mul_ps(wi, xr));
+        sumRe = b == 0 ? termRe : _mm256_add_ps(sumRe, termRe);
+        sumIm = b == 0 ? termIm : _mm256_add_ps(sumIm, termIm);
+    }
+    // Pairs, then pairs of pairs, then the two halves: re and im side by side in lanes 0 and 1.
+    const __m256 pairs = _mm256_hadd_ps(sumRe, sumIm);
+    const __m256 quads = _mm256_hadd_ps(pairs, pairs);
+    const __m128 sum = _mm_add_ps(_mm256_castps256_ps128(quads), _mm256_extractf128_ps(quads, 1));
+    return {_mm_cvtss_f32(sum), _mm_cvtss_f32(_mm_shuffle_ps(sum, sum, 1))};
+}
+
 // conj(u), split into its parts, a block of eight rows a register; the lanes past the last tap
 // are zero.
 struct ConjRegisters {
@@ -240,11 +290,9 @@ template <int Cb>
     ConjRegisters u;
     for (int b = 0; b < kRowBlocks; ++b) {
         // Eight samples' floats: the last block's run on into the weights, inside the struct.
-        const __m256 lo = _mm256_loadu_ps(in + 16 * b);
-        const __m256 hi = _mm256_loadu_ps(in + 16 * b + 8);
-        u.re[b] = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(lo, hi, 0x88)), 0xD8));
-        u.im[b] = _mm256_xor_ps(_mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(lo, hi, 0xDD)), 0xD8)),
-                                negate);
+        __m256 im;
+        SplitParts(in + 16 * b, u.re[b], im);
+        u.im[b] = _mm256_xor_ps(im, negate);
     }
     const __m256 lastRows = _mm256_castsi256_ps(TailMask(kEqualiserTaps - 8 * (kRowBlocks - 1)));
     u.re[kRowBlocks - 1] = _mm256_and_ps(u.re[kRowBlocks - 1], lastRows);
@@ -433,6 +481,18 @@ template <int B>
 }
 #endif
 
+using OutputKernel = Cf (*)(const Equaliser&);
+
+Cf OutputBaseline(const Equaliser& eq) { return OutputPlain(eq); }
+
+OutputKernel OutputFor(SimdPath path) {
+#if defined(KAVRIK_X86_KERNELS)
+    if (path == SimdPath::Avx2 && SimdPathAvailable(path)) return OutputAvx2;
+#endif
+    (void)path;
+    return OutputBaseline;
+}
+
 using AdaptKernel = void (*)(Equaliser&, Cf);
 
 AdaptKernel AdaptFor(SimdPath path) {
@@ -444,6 +504,17 @@ AdaptKernel AdaptFor(SimdPath path) {
 }
 
 }  // namespace
+
+Cf EqualiserOutput(Equaliser& eq, const Cf* samples, int q) {
+    static const OutputKernel output = OutputFor(ChosenSimdPath());
+    std::copy(samples + q, samples + q + kFeedForwardTaps, eq.input.begin());
+    return output(eq);
+}
+
+Cf EqualiserOutputOn(SimdPath path, Equaliser& eq, const Cf* samples, int q) {
+    std::copy(samples + q, samples + q + kFeedForwardTaps, eq.input.begin());
+    return OutputFor(path)(eq);
+}
 
 void EqualiserAdapt(Equaliser& eq, Cf error) {
     static const AdaptKernel adapt = AdaptFor(ChosenSimdPath());

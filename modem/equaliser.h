@@ -58,6 +58,8 @@ void EqualiserReset(Equaliser& eq);
 
 // Loads the 20 samples at position q of samples and returns the output y.
 Cf EqualiserOutput(Equaliser& eq, const Cf* samples, int q);
+// The same on the given instruction-set path, as EqualiserAdaptOn.
+Cf EqualiserOutputOn(SimdPath path, Equaliser& eq, const Cf* samples, int q);
 
 // One U-D measurement update with error e for the input vector as it stands.
 void EqualiserAdapt(Equaliser& eq, Cf error);

@@ -167,8 +167,8 @@ TEST(Equaliser, EveryInstructionSetPathUpdatesBitForBitAsTheBaseline) {
     for (int n = 0; n < 500; ++n) {
         const int q = static_cast<int>(rng() % 560u);
         const Cf reference = KnownSymbol(static_cast<int>(rng() & 1u));
-        const Cf y = EqualiserOutput(*baseline, samples.data(), q);
-        const Cf yFast = EqualiserOutput(*fast, samples.data(), q);
+        const Cf y = EqualiserOutputOn(SimdPath::Baseline, *baseline, samples.data(), q);
+        const Cf yFast = EqualiserOutputOn(SimdPath::Avx2, *fast, samples.data(), q);
         ASSERT_EQ(0, std::memcmp(&y, &yFast, sizeof y)) << "update " << n;
         EqualiserAdaptOn(SimdPath::Baseline, *baseline, reference - y);
         EqualiserAdaptOn(SimdPath::Avx2, *fast, reference - y);

@@ -28,15 +28,19 @@ void Mix(FrontEndChannel& channel, const SampleBlock& block) {
 }
 
 void Level(FrontEndChannel& channel) {
+    // The running power is a chain from sample to sample; the square roots and divisions hang
+    // off it, so they are taken in a loop of their own, which the compiler vectorises (the same
+    // correctly rounded operations, so the same bits).
+    float scale[kBlockSamples];
+    Cf* z = channel.workBuffer.data() + kBlockSamples;
     float power = channel.levelPower;
-    for (int i = kBlockSamples; i < 2 * kBlockSamples; ++i) {
-        Cf& z = channel.workBuffer[static_cast<std::size_t>(i)];
-        power = static_cast<float>(0.02 * static_cast<double>(Norm(z)) + 0.98 * static_cast<double>(power));
+    for (int i = 0; i < kBlockSamples; ++i) {
+        power = static_cast<float>(0.02 * static_cast<double>(Norm(z[i])) + 0.98 * static_cast<double>(power));
         power = std::max(power, kMinLevelPower);
-        const float scale = std::sqrt(power);
-        z = {z.re / scale, z.im / scale};
+        scale[i] = std::sqrt(power);
     }
     channel.levelPower = power;
+    for (int i = 0; i < kBlockSamples; ++i) z[i] = {z[i].re / scale[i], z[i].im / scale[i]};
 }
 
 [[gnu::always_inline]] inline void DecimateBody(FrontEndChannel& channel) {

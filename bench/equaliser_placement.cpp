@@ -84,11 +84,13 @@ void Sweep(const char* where, bool moveStack, int rounds) {
         times.emplace_back(ns, offset);
     }
     std::free(arena);
+    // Offset 0 is where the program's equaliser lies (the struct is page-aligned).
+    const double atPageStart = times.front().first;
     std::sort(times.begin(), times.end());
     const auto median = times[times.size() / 2].first;
-    std::printf("%s, %s moved: fastest %.0f ns at +%d, median %.0f ns, slowest %.0f ns at +%d\n", where,
-                moveStack ? "stack" : "equaliser", times.front().first, times.front().second, median, times.back().first,
-                times.back().second);
+    std::printf("%s, %s moved: at +0 %.0f ns, fastest %.0f ns at +%d, median %.0f ns, slowest %.0f ns at +%d\n", where,
+                moveStack ? "stack" : "equaliser", atPageStart, times.front().first, times.front().second, median,
+                times.back().first, times.back().second);
     std::printf("  slowest places (ns at offset):");
     for (std::size_t i = times.size(); i-- > times.size() - 8;) std::printf(" %.0f@%d", times[i].first, times[i].second);
     std::printf("\n");

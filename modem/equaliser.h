@@ -28,8 +28,8 @@ struct alignas(4096) Equaliser {
     // input[0..19]: the samples at the symbol's position; input[20..29]: the last ten decided
     // or known symbols, newest at 20.
     std::array<Cf, kEqualiserTaps> input{};
-    std::array<Cf, kEqualiserTaps> weights{};        // y = sum weights[k] * input[k]
-    std::array<float, kEqualiserVectorTaps> diag{};  // D of the inverse correlation matrix (padded)
+    std::array<Cf, kEqualiserTaps> weights{};                    // y = sum weights[k] * input[k]
+    alignas(32) std::array<float, kEqualiserVectorTaps> diag{};  // D of the inverse correlation matrix (padded)
     // Unit upper-triangular factor U, stored by column for contiguous updates, each column padded
     // with zeros to whole vectors:
     // upperRe[k][j] + j*upperIm[k][j] is U[j][k]; only j < k is used.

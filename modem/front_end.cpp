@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(KAVRIK_X86_KERNELS)
+#include <immintrin.h>
+#endif
+
 namespace kavrik::modem {
 
 void FrontEndReset(std::array<FrontEndChannel, kChannelCount>& channels) {
@@ -64,7 +68,60 @@ void Level(FrontEndChannel& channel) {
 void DecimateBaseline(FrontEndChannel& channel) { DecimateBody(channel); }
 
 #if defined(KAVRIK_X86_KERNELS)
-[[gnu::target("avx2")]] void DecimateAvx2(FrontEndChannel& channel) { DecimateBody(channel); }
+// Lanes 0, 2, 4, 6 of a then of b (Pick 0x88), or lanes 1, 3, 5, 7 (Pick 0xDD).
+template <int Pick>
+[[gnu::target("avx2")]] inline __m256 Alternate(__m256 a, __m256 b) {
+    return _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(a, b, Pick)), 0xD8));
+}
+
+// Real and imaginary parts of 16 samples, each split into its even and odd samples.
+[[gnu::target("avx2")]] inline void SplitPhases(const Cf* z, __m256& evenRe, __m256& oddRe, __m256& evenIm, __m256& oddIm) {
+    const float* p = &z->re;
+    // The parts of samples 0-7, then of 8-15, in order.
+    const __m256 a = _mm256_loadu_ps(p), b = _mm256_loadu_ps(p + 8), c = _mm256_loadu_ps(p + 16), d = _mm256_loadu_ps(p + 24);
+    const __m256 re0 = Alternate<0x88>(a, b), im0 = Alternate<0xDD>(a, b);
+    const __m256 re1 = Alternate<0x88>(c, d), im1 = Alternate<0xDD>(c, d);
+    evenRe = Alternate<0x88>(re0, re1);
+    oddRe = Alternate<0xDD>(re0, re1);
+    evenIm = Alternate<0x88>(im0, im1);
+    oddIm = Alternate<0xDD>(im0, im1);
+}
+
+// The plain body's sums, each output's taps in the same order, with the samples split by phase
+// and part first: output k takes sample 2k + t at tap t, so every tap then reads one contiguous
+// run of each phase instead of gathering every other sample.
+[[gnu::target("avx2")]] void DecimateAvx2(FrontEndChannel& channel) {
+    auto& history = channel.history;
+    std::copy(history.begin() + kSamplesPerBlockDecimated, history.end(), history.begin());
+    constexpr int kOutputs = (kSamplesPerBlockDecimated + 7) / 8 * 8;  // whole vectors; the rest are dropped
+    constexpr int kPhaseSamples = (kOutputs + kDecimationTaps / 2 + 7) / 8 * 8;
+    static_assert(2 * kPhaseSamples <= 2 * kBlockSamples, "the split reads inside the work buffer");
+    alignas(32) float evenRe[kPhaseSamples], oddRe[kPhaseSamples], evenIm[kPhaseSamples], oddIm[kPhaseSamples];
+    const Cf* work = channel.workBuffer.data();
+    for (int m = 0; m < kPhaseSamples; m += 8) {
+        __m256 er, orr, ei, oi;
+        SplitPhases(work + 2 * m, er, orr, ei, oi);
+        _mm256_store_ps(evenRe + m, er);
+        _mm256_store_ps(oddRe + m, orr);
+        _mm256_store_ps(evenIm + m, ei);
+        _mm256_store_ps(oddIm + m, oi);
+    }
+    alignas(32) float re[kOutputs], im[kOutputs];
+    for (int k = 0; k < kOutputs; k += 8) {
+        __m256 sumRe = _mm256_setzero_ps(), sumIm = _mm256_setzero_ps();
+        for (int t = 0; t < kDecimationTaps; ++t) {
+            const __m256 tap = _mm256_set1_ps(kDecimationFilter[static_cast<std::size_t>(t)]);
+            const int m = k + t / 2;
+            const float* sr = (t % 2 == 0 ? evenRe : oddRe) + m;
+            const float* si = (t % 2 == 0 ? evenIm : oddIm) + m;
+            sumRe = _mm256_add_ps(sumRe, _mm256_mul_ps(tap, _mm256_loadu_ps(sr)));
+            sumIm = _mm256_add_ps(sumIm, _mm256_mul_ps(tap, _mm256_loadu_ps(si)));
+        }
+        _mm256_store_ps(re + k, sumRe);
+        _mm256_store_ps(im + k, sumIm);
+    }
+    for (int k = 0; k < kSamplesPerBlockDecimated; ++k) history[static_cast<std::size_t>(kHistoryNewest + k)] = {re[k], im[k]};
+}
 #endif
 
 using DecimateKernel = void (*)(FrontEndChannel&);

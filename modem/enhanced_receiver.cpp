@@ -400,21 +400,45 @@ bool EnhancedReceiver::FinishBurst() {
                       {kTrackingForget, true, 0},
                       {kFlutterForget, false, 0},
                       {kFlutterForget, true, 0}};
-        for (const auto& pass : passes) {
+        const BurstMode& mode = kBurstModes[static_cast<std::size_t>(state_.burstMode)];
+        // Data-aided passes in a row that decoded the very bits they started from (reset by a
+        // pass that starts afresh), and whether the last pass moved the bits the next starts from.
+        int confirming = 0;
+        bool startMoved = true;
+        for (std::size_t p = 0; p < std::size(passes); ++p) {
+            const auto& pass = passes[p];
+            if (pass.channelWindow > 0 && !levers_.channelPass) continue;
+            if (p > 0 && pass.dataAided && passes[p - 1].dataAided && pass.channelWindow == passes[p - 1].channelWindow &&
+                pass.forget == passes[p - 1].forget && !startMoved) {
+                // The pass before it, from the same bits: it would decode as that one did.
+                if (confirming == 0) continue;
+                if (++confirming < kConfirmingPasses) continue;
+                ++counters_.confirmedStops;
+                break;
+            }
             if (pass.dataAided) bits_ = bestBits_;
             if (pass.channelWindow > 0) {
-                if (!levers_.channelPass) continue;
                 RunChannelPass(pass.channelWindow, !pass.dataAided);
             } else {
                 RunPass(pass.forget, pass.dataAided);
             }
             count = DecodeSoftBits(llr2_.data());
+            ++counters_.furtherPasses;
             checks = judge_.BurstChecks(std::span<const std::uint8_t>(bytes_.data(), static_cast<std::size_t>(count)));
             if (checks) break;
+            const bool same = pass.dataAided && std::equal(bits_.begin(), bits_.begin() + mode.viterbiSteps, bestBits_.begin());
             const float cost = DecodeCost(llr2_.data());
+            startMoved = !same && (cost < bestCost || !pass.dataAided);
             if (cost < bestCost || !pass.dataAided) {
                 bestCost = cost;
                 bestBits_ = bits_;
+            }
+            confirming = same ? confirming + 1 : 0;
+            if (confirming >= kConfirmingPasses) {
+                // Passes that start from these bits only confirm them: a check they fail was
+                // failed in what was sent, or by errors no pass here gets past.
+                ++counters_.confirmedStops;
+                break;
             }
         }
         if (checks) {

@@ -63,6 +63,11 @@ inline constexpr float kLoopGain = 0.01f;
 // had fewer than 9% of its coded bits in error; in an hour of 15 dB traffic whose payloads
 // all fail their checks, one burst in 30 reached 5%.)
 inline constexpr float kCleanBitErrorRate = 0.05f;
+// Further passes stop once this many data-aided passes in a row decoded the bits they started
+// from. (Of about 1,000 bursts a further pass rescued on the synthesizer's channels, 23 had one
+// such pass before the rescue and none two; a burst that came through right but fails its
+// checks, as random payloads do, gets two such passes from the first on.)
+inline constexpr int kConfirmingPasses = 2;
 // The burst from the first copy of A: the history at acquisition and one block per frame.
 inline constexpr int kBurstSamples = kHistoryLength + 168 * kSymbolsPerFrame * 2;
 inline constexpr int kMaxSoftBits = 15120;
@@ -75,6 +80,8 @@ struct EnhancedCounters {
     long checkFailures = 0;        // bursts whose frame checks failed after every pass
     long secondPasses = 0;         // second passes run
     long secondPassRescues = 0;    // second passes that made the checks pass
+    long furtherPasses = 0;        // further passes run, over all bursts
+    long confirmedStops = 0;       // bursts whose further passes stopped on confirmed bits
     long dropped = 0;              // low-gate bursts not handed over (checks failed)
 };
 

@@ -64,10 +64,10 @@ inline constexpr float kLoopGain = 0.01f;
 // all fail their checks, one burst in 30 reached 5%.)
 inline constexpr float kCleanBitErrorRate = 0.05f;
 // Further passes stop once this many data-aided passes in a row decoded the bits they started
-// from. (Of about 1,000 bursts a further pass rescued on the synthesizer's channels, 23 had one
-// such pass before the rescue and none two; a burst that came through right but fails its
-// checks, as random payloads do, gets two such passes from the first on.)
-inline constexpr int kConfirmingPasses = 2;
+// from. (Of 1,075 bursts a further pass rescued on the synthesizer's channels, 39 had up to one
+// such pass in a row before the rescue, 5 two and none three; a burst that came through right
+// but fails its checks, as random payloads do, gets them from the first pass on.)
+inline constexpr int kConfirmingPasses = 3;
 // The burst from the first copy of A: the history at acquisition and one block per frame.
 inline constexpr int kBurstSamples = kHistoryLength + 168 * kSymbolsPerFrame * 2;
 inline constexpr int kMaxSoftBits = 15120;

@@ -401,9 +401,12 @@ bool EnhancedReceiver::FinishBurst() {
                       {kFlutterForget, false, 0},
                       {kFlutterForget, true, 0}};
         const BurstMode& mode = kBurstModes[static_cast<std::size_t>(state_.burstMode)];
-        // Data-aided passes in a row that decoded the very bits they started from (reset by a
-        // pass that starts afresh), and whether the last pass moved the bits the next starts from.
-        int confirming = 0;
+        // The first pass's bits once a data-aided pass has decoded them again from themselves,
+        // whether a pass that starts afresh has run since, and whether the last pass moved the
+        // bits the next starts from.
+        firstBits_ = bits_;
+        bool confirmed = false;
+        bool afresh = false;
         bool startMoved = true;
         for (std::size_t p = 0; p < std::size(passes); ++p) {
             const auto& pass = passes[p];
@@ -411,10 +414,7 @@ bool EnhancedReceiver::FinishBurst() {
             if (p > 0 && pass.dataAided && passes[p - 1].dataAided && pass.channelWindow == passes[p - 1].channelWindow &&
                 pass.forget == passes[p - 1].forget && !startMoved) {
                 // The pass before it, from the same bits: it would decode as that one did.
-                if (confirming == 0) continue;
-                if (++confirming < kConfirmingPasses) continue;
-                ++counters_.confirmedStops;
-                break;
+                continue;
             }
             if (pass.dataAided) bits_ = bestBits_;
             if (pass.channelWindow > 0) {
@@ -433,10 +433,12 @@ bool EnhancedReceiver::FinishBurst() {
                 bestCost = cost;
                 bestBits_ = bits_;
             }
-            confirming = same ? confirming + 1 : 0;
-            if (confirming >= kConfirmingPasses) {
-                // Passes that start from these bits only confirm them: a check they fail was
-                // failed in what was sent, or by errors no pass here gets past.
+            const bool first = std::equal(bits_.begin(), bits_.begin() + mode.viterbiSteps, firstBits_.begin());
+            if (same && first && !afresh) confirmed = true;
+            if (!pass.dataAided) afresh = true;
+            if (confirmed && afresh && first) {
+                // A start independent of the first pass came back to its bits: what was sent
+                // fails its checks, or no pass here gets past its errors.
                 ++counters_.confirmedStops;
                 break;
             }

@@ -63,11 +63,6 @@ inline constexpr float kLoopGain = 0.01f;
 // had fewer than 9% of its coded bits in error; in an hour of 15 dB traffic whose payloads
 // all fail their checks, one burst in 30 reached 5%.)
 inline constexpr float kCleanBitErrorRate = 0.05f;
-// Further passes stop once this many data-aided passes in a row decoded the bits they started
-// from. (Of 1,075 bursts a further pass rescued on the synthesizer's channels, 39 had up to one
-// such pass in a row before the rescue, 5 two and none three; a burst that came through right
-// but fails its checks, as random payloads do, gets them from the first pass on.)
-inline constexpr int kConfirmingPasses = 3;
 // The burst from the first copy of A: the history at acquisition and one block per frame.
 inline constexpr int kBurstSamples = kHistoryLength + 168 * kSymbolsPerFrame * 2;
 inline constexpr int kMaxSoftBits = 15120;
@@ -181,6 +176,7 @@ private:
     std::array<std::int16_t, kMaxSoftBits> readOrder_{};  // read position -> written position
     std::array<std::uint8_t, kMaxViterbiSteps> bits_{};
     std::array<std::uint8_t, kMaxViterbiSteps> bestBits_{};
+    std::array<std::uint8_t, kMaxViterbiSteps> firstBits_{};
     std::array<std::uint8_t, kMaxBurstBytes> bytes_{};
     std::array<std::uint8_t, kMaxBurstBytes> firstBytes_{};
     std::array<std::uint8_t, kMaxSoftBits> codedBits_{};  // written order, re-encoded

@@ -12,7 +12,8 @@
 //   channel by least squares from the known and re-encoded symbols over windows of the burst
 //   (the whole of it down to a frame, and from the probes alone for flutter), then passes with
 //   the equaliser's tracking speed follow. A burst whose coded bits came through almost
-//   without error gets no further pass: its check failed in what was sent.
+//   without error gets no further pass: its check failed in what was sent. The passes stop
+//   once a fresh start comes back to the first pass's bits that a data-aided pass confirmed.
 // - A carrier loop ahead of the equaliser removes the residual frequency and phase drift, so
 //   the equaliser can average over a longer memory.
 // - Two more channels 100 Hz below and above the middle one take bursts up to about 140 Hz

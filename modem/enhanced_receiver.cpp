@@ -400,21 +400,47 @@ bool EnhancedReceiver::FinishBurst() {
                       {kTrackingForget, true, 0},
                       {kFlutterForget, false, 0},
                       {kFlutterForget, true, 0}};
-        for (const auto& pass : passes) {
+        const BurstMode& mode = kBurstModes[static_cast<std::size_t>(state_.burstMode)];
+        // The first pass's bits once a data-aided pass has decoded them again from themselves,
+        // whether a pass that starts afresh has run since, and whether the last pass moved the
+        // bits the next starts from.
+        firstBits_ = bits_;
+        bool confirmed = false;
+        bool afresh = false;
+        bool startMoved = true;
+        for (std::size_t p = 0; p < std::size(passes); ++p) {
+            const auto& pass = passes[p];
+            if (pass.channelWindow > 0 && !levers_.channelPass) continue;
+            if (p > 0 && pass.dataAided && passes[p - 1].dataAided && pass.channelWindow == passes[p - 1].channelWindow &&
+                pass.forget == passes[p - 1].forget && !startMoved) {
+                // The pass before it, from the same bits: it would decode as that one did.
+                continue;
+            }
             if (pass.dataAided) bits_ = bestBits_;
             if (pass.channelWindow > 0) {
-                if (!levers_.channelPass) continue;
                 RunChannelPass(pass.channelWindow, !pass.dataAided);
             } else {
                 RunPass(pass.forget, pass.dataAided);
             }
             count = DecodeSoftBits(llr2_.data());
+            ++counters_.furtherPasses;
             checks = judge_.BurstChecks(std::span<const std::uint8_t>(bytes_.data(), static_cast<std::size_t>(count)));
             if (checks) break;
+            const bool same = pass.dataAided && std::equal(bits_.begin(), bits_.begin() + mode.viterbiSteps, bestBits_.begin());
             const float cost = DecodeCost(llr2_.data());
+            startMoved = !same && (cost < bestCost || !pass.dataAided);
             if (cost < bestCost || !pass.dataAided) {
                 bestCost = cost;
                 bestBits_ = bits_;
+            }
+            const bool first = std::equal(bits_.begin(), bits_.begin() + mode.viterbiSteps, firstBits_.begin());
+            if (same && first && !afresh) confirmed = true;
+            if (!pass.dataAided) afresh = true;
+            if (confirmed && afresh && first) {
+                // A start independent of the first pass came back to its bits: what was sent
+                // fails its checks, or no pass here gets past its errors.
+                ++counters_.confirmedStops;
+                break;
             }
         }
         if (checks) {

@@ -12,7 +12,8 @@
 //   channel by least squares from the known and re-encoded symbols over windows of the burst
 //   (the whole of it down to a frame, and from the probes alone for flutter), then passes with
 //   the equaliser's tracking speed follow. A burst whose coded bits came through almost
-//   without error gets no further pass: its check failed in what was sent.
+//   without error gets no further pass: its check failed in what was sent. The passes stop
+//   once a fresh start comes back to the first pass's bits that a data-aided pass confirmed.
 // - A carrier loop ahead of the equaliser removes the residual frequency and phase drift, so
 //   the equaliser can average over a longer memory.
 // - Two more channels 100 Hz below and above the middle one take bursts up to about 140 Hz
@@ -75,6 +76,8 @@ struct EnhancedCounters {
     long checkFailures = 0;        // bursts whose frame checks failed after every pass
     long secondPasses = 0;         // second passes run
     long secondPassRescues = 0;    // second passes that made the checks pass
+    long furtherPasses = 0;        // further passes run, over all bursts
+    long confirmedStops = 0;       // bursts whose further passes stopped on confirmed bits
     long dropped = 0;              // low-gate bursts not handed over (checks failed)
 };
 
@@ -174,6 +177,7 @@ private:
     std::array<std::int16_t, kMaxSoftBits> readOrder_{};  // read position -> written position
     std::array<std::uint8_t, kMaxViterbiSteps> bits_{};
     std::array<std::uint8_t, kMaxViterbiSteps> bestBits_{};
+    std::array<std::uint8_t, kMaxViterbiSteps> firstBits_{};
     std::array<std::uint8_t, kMaxBurstBytes> bytes_{};
     std::array<std::uint8_t, kMaxBurstBytes> firstBytes_{};
     std::array<std::uint8_t, kMaxSoftBits> codedBits_{};  // written order, re-encoded

@@ -139,6 +139,33 @@ TEST(EnhancedReceiver, BeatsTheExactReceiverOnThePoorChannel) {
     EXPECT_GE(t.enhanced, 8);
 }
 
+// Bursts that come through right but whose checks fail (a payload byte changed before sending,
+// as random payloads do): once a pass that starts afresh decodes again the bits the first pass
+// decoded and a data-aided pass confirmed, the further passes stop there rather than run all
+// of them; the first pass's bytes are handed over.
+TEST(EnhancedReceiver, FurtherPassesStopOnBitsThatFailTheirChecks) {
+    std::mt19937_64 rng(31);
+    long entered = 0;
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(::testing::Message() << "burst " << i);
+        auto bytes = testing::CheckedPayload(2, rng);
+        bytes[bytes.size() / 2] ^= 0x10;
+        synth::ChannelOptions channel;
+        channel.snrDb = 3.0;
+        const auto pcm = synth::ToPcm16(synth::SynthesizeBursts({{2, bytes, 0.0, 0.3}}, channel, rng()));
+        RecordingEvents events;
+        const auto receiver = RunThrough<EnhancedReceiver>(pcm, events);
+        ASSERT_EQ(events.frames.size(), 1u);
+        EXPECT_EQ(events.frames[0], bytes);
+        const auto& c = receiver->Counters();
+        entered += c.secondPasses;
+        if (c.secondPasses == 0) continue;
+        EXPECT_EQ(c.confirmedStops, 1);
+        EXPECT_LE(c.furtherPasses, 10);  // of 12
+    }
+    EXPECT_GE(entered, 2);
+}
+
 // The off-air recordings give the same events, preamble reports included, in both modes.
 TEST(EnhancedReceiver, OffAirRecordingsDecodeIdenticallyInBothModes) {
     const std::string real = std::string(KAVRIK_SHARED_TESTDATA) + "/real";

@@ -124,23 +124,33 @@ void Solve(ChannelPassWork& w, int segments, int halfWidth, bool knownOnly) {
     }
 }
 
-// The channel at symbol time j, interpolated between the segments' centres.
-void TapsAt(const std::array<Taps, kMaxSegments>& perSegment, int segments, int j, Taps& out) {
-    const float position = (static_cast<float>(j) - 0.5f * (kSegmentSymbols - 1)) / kSegmentSymbols;
-    if (!(position > 0.0f)) {
-        out = perSegment[0];
-        return;
+// The channel at symbol time j, interpolated between the segments' centres: read tap by tap
+// where it is used, so that no array of taps is built (and zeroed) for every symbol.
+class TapsAt {
+public:
+    TapsAt(const std::array<Taps, kMaxSegments>& perSegment, int segments, int j) {
+        const float position = (static_cast<float>(j) - 0.5f * (kSegmentSymbols - 1)) / kSegmentSymbols;
+        if (!(position > 0.0f)) {
+            a_ = &perSegment[0];
+            return;
+        }
+        const int k = static_cast<int>(position);
+        if (k >= segments - 1) {
+            a_ = &perSegment[static_cast<std::size_t>(segments - 1)];
+            return;
+        }
+        a_ = &perSegment[static_cast<std::size_t>(k)];
+        b_ = &perSegment[static_cast<std::size_t>(k + 1)];
+        f_ = position - static_cast<float>(k);
     }
-    const int k = static_cast<int>(position);
-    if (k >= segments - 1) {
-        out = perSegment[static_cast<std::size_t>(segments - 1)];
-        return;
-    }
-    const float f = position - static_cast<float>(k);
-    const Taps& a = perSegment[static_cast<std::size_t>(k)];
-    const Taps& b = perSegment[static_cast<std::size_t>(k + 1)];
-    for (std::size_t t = 0; t < out.size(); ++t) out[t] = (1.0f - f) * a[t] + f * b[t];
-}
+
+    Cf operator[](std::size_t t) const { return b_ == nullptr ? (*a_)[t] : (1.0f - f_) * (*a_)[t] + f_ * (*b_)[t]; }
+
+private:
+    const Taps* a_ = nullptr;
+    const Taps* b_ = nullptr;  // none at the burst's ends, where the nearest segment's taps hold
+    float f_ = 0.0f;
+};
 
 // Frequency still in the samples, radians per sample, from the turn of the channel estimate
 // from one segment to the next.
@@ -205,17 +215,19 @@ void Combiners(ChannelPassWork& w, int segments, int rowsEnd) {
 // Symbol j detected with `combiners` into y; returns its combining gain.
 float Detect(const ChannelPassWork& w, const std::array<Taps, kMaxSegments>& combiners, int segments, int rowsEnd,
              const Cf* symbols, int j, Cf& y) {
-    Taps taps, combiner;
-    TapsAt(w.channel, segments, j, taps);
-    TapsAt(combiners, segments, j, combiner);
+    const TapsAt taps(w.channel, segments, j);
+    const TapsAt combiner(combiners, segments, j);
+    // Combining by the channel itself needs its taps interpolated once.
+    const bool byChannel = &combiners == &w.channel;
     float gain = 0.0f;
     Cf combined{};
     for (int p = 0; p < 2; ++p)
         for (int i = 0; i < kChannelTaps; ++i) {
             const int n = 2 * (j + i) + kChannelLead + p;
             const auto t = static_cast<std::size_t>(p * kChannelTaps + i);
-            const Cf c = combiner[t];
-            gain += (Conj(c) * taps[t]).re;
+            const Cf tap = taps[t];
+            const Cf c = byChannel ? tap : combiner[t];
+            gain += (Conj(c) * tap).re;
             if (n >= 0 && n < rowsEnd) combined += Conj(c) * w.residual[static_cast<std::size_t>(n)];
         }
     gain = std::max(gain, 1e-12f);
@@ -284,8 +296,7 @@ float RunChannelPass(ChannelPassWork& w, const Cf* samples, int sampleCount, con
 
     // What is left of every sample once every symbol's contribution is taken out.
     for (int m = 0; 2 * m + kChannelLead < rowsEnd + 1; ++m) {
-        Taps taps;
-        TapsAt(w.channel, segments, m, taps);
+        const TapsAt taps(w.channel, segments, m);
         Cf a[kChannelTaps];
         Row(symbols, symbolCount, m, a);
         for (int p = 0; p < 2; ++p) {

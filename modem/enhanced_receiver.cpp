@@ -88,10 +88,27 @@ float EnhancedReceiver::TrainModeAndProbes(int mode) {
 }
 
 void EnhancedReceiver::ProcessBlock(const SampleBlock& block) {
-    ProcessFrontEnds(channels_, block);
+    // While a burst is decoded only its channel's samples are read (and the middle channel's,
+    // from which an outer one is made). The others matter again to the search after the burst,
+    // which reads their whole history: they run over the burst's last kCatchUpBlocks blocks,
+    // which refill it, and before that only their phases move.
+    const int active = state_.activeChannel;
+    const bool all = state_.receiverState != Decoding || frames_ - frame_ <= kCatchUpBlocks;
+    for (int c = 0; c < kChannelCount; ++c) {
+        auto& channel = channels_[static_cast<std::size_t>(c)];
+        if (all || c == active || (c == kMiddleChannel && active >= kChannelCount))
+            FrontEndProcess(channel, block);
+        else
+            FrontEndSkip(channel);
+    }
     if (levers_.outerChannels)
-        for (int i = 0; i < kOuterChannels; ++i)
-            FrontEndProcessShifted(outer_[static_cast<std::size_t>(i)], shifts_[static_cast<std::size_t>(i)], channels_[1]);
+        for (int i = 0; i < kOuterChannels; ++i) {
+            const auto o = static_cast<std::size_t>(i);
+            if (all || active == kChannelCount + i)
+                FrontEndProcessShifted(outer_[o], shifts_[o], channels_[kMiddleChannel]);
+            else
+                FrontEndSkipShifted(shifts_[o]);
+        }
 
     bool restartClock = false;
     if (state_.receiverState == Searching) {

@@ -49,6 +49,12 @@ namespace kavrik::modem {
 inline constexpr int kEnhancedAgreement = 80;  // lowest agreement on the second A taken
 inline constexpr int kOuterChannels = 2;
 inline constexpr int kAllChannels = kChannelCount + kOuterChannels;
+inline constexpr int kMiddleChannel = 1;  // the one the outer channels are made from
+// Blocks at a burst's end over which the channels it is not on run again: the level control
+// forgets where it stood by 0.98 a sample (17 blocks bring starts 10^20 apart to the same bits;
+// farther ones meet at its floor), then the history's 1242 samples are 14 blocks, and one more
+// covers the decimator's overlap.
+inline constexpr int kCatchUpBlocks = 32;
 inline constexpr float kModeConfirmRatio = 4.0f;  // best mode metric over the runner-up
 // Equaliser memory (D grows by 1 + forget per update): the first pass's data, the long-memory
 // second pass for a steady channel, the exact receiver's (also for training on A, A), and the

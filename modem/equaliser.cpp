@@ -23,18 +23,12 @@ void EqualiserReset(Equaliser& eq) {
 
 namespace {
 
-// f = U^H u (conjugated): f[c] = conj(u[c]) + the sum over r < c of conj(u[r]) U[r][c]. The sum
-// is taken in the order a vector unit takes it without moving anything across lanes: eight
-// partial sums, lane l adding rows l, l + 8, ... of the column's blocks of eight, then the
-// lanes added pairwise, ((0 + 1) + (2 + 3)) + ((4 + 5) + (6 + 7)). Rows at and below the
-// diagonal, and the padding past the last tap, hold zeros and are added as they are. Every path
-// sums in this order, so all of them give the same bits.
-inline constexpr int kRowBlocks = kEqualiserVectorTaps / 8;
+inline constexpr int kRowBlocks = kEqualiserVectorTaps / 8;  // blocks of eight taps
 
 // Eight floats, one a lane: the compiler's generic vectors, which every target lowers to its own
-// vector unit (two SSE2 or NEON registers) with the same lane-wise arithmetic.
-// The helpers are always inlined, so no such vector crosses a call: the warning that its return
-// would need AVX on x86-64 does not apply.
+// vector unit (two SSE2 or NEON registers) with the same lane-wise arithmetic. The helpers are
+// always inlined, so no such vector crosses a call: the warning that its return would need AVX
+// on x86-64 does not apply.
 using Lanes = float __attribute__((vector_size(32)));
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -45,10 +39,17 @@ using Lanes = float __attribute__((vector_size(32)));
     return v;
 }
 
+// The dot products of the update and the output are summed in the order a vector unit takes
+// them without moving anything across lanes: eight partial sums, lane l adding taps l, l + 8,
+// ... (the blocks of eight in order), then the lanes added pairwise. Every path sums in this
+// order, so all of them give the same bits.
 [[gnu::always_inline]] inline float SumLanes(Lanes l) {
     return ((l[0] + l[1]) + (l[2] + l[3])) + ((l[4] + l[5]) + (l[6] + l[7]));
 }
 
+// f = U^H u (conjugated): f[c] = conj(u[c]) + the sum over r < c of conj(u[r]) U[r][c], in lane
+// order. Rows at and below the diagonal, and the padding past the last tap, hold zeros and are
+// added as they are.
 [[gnu::always_inline]] inline void ProjectPlain(Equaliser& eq) {
     for (int c = 0; c < kEqualiserTaps; ++c) {
         eq.conjRe[static_cast<std::size_t>(c)] = eq.input[static_cast<std::size_t>(c)].re;
@@ -76,6 +77,7 @@ using Lanes = float __attribute__((vector_size(32)));
         eq.fIm[static_cast<std::size_t>(c)] = eq.conjIm[static_cast<std::size_t>(c)] + SumLanes(sumIm);
     }
 }
+
 // y = the sum of weights[k] input[k], in the projection's order: eight lane sums over the taps'
 // blocks of eight (the padding past the last tap counting zero), added pairwise.
 [[gnu::always_inline]] inline Cf OutputPlain(const Equaliser& eq) {
@@ -116,7 +118,7 @@ using Lanes = float __attribute__((vector_size(32)));
 }
 
 // The unscaled gains D f and the running sums alpha of the update, from the projection f that
-// the path has just made. Scalar, in the same order on every path.
+// the path has just made (the vector path does the same per lane).
 [[gnu::always_inline]] inline void GainsAndSums(Equaliser& eq) {
     constexpr int n = kEqualiserTaps;
     const auto& d = eq.diag;
@@ -132,7 +134,7 @@ using Lanes = float __attribute__((vector_size(32)));
 }
 
 // The scalars the column loop runs on: D's growth, the forgetting term and the scale of the
-// column before. Scalar, in the same order on every path.
+// column before (the vector path computes them for every column at once, the same per lane).
 struct ColumnScales {
     float grow;
     float t;

@@ -31,6 +31,16 @@ void Mix(FrontEndChannel& channel, const SampleBlock& block) {
     channel.mixerPhase = phi;
 }
 
+// The mixer's phase after one block, as Mix leaves it.
+float MixerPhaseAfterBlock(const FrontEndChannel& channel) {
+    float phi = channel.mixerPhase;
+    for (int i = 0; i < kBlockSamples; ++i) {
+        phi += channel.mixerIncrement;
+        if (phi >= kTwoPi) phi -= kTwoPi;
+    }
+    return phi;
+}
+
 void Level(FrontEndChannel& channel) {
     // The running power is a chain from sample to sample; the square roots and divisions hang
     // off it, so they are taken in a loop of their own, which the compiler vectorises (the same
@@ -148,6 +158,10 @@ void FrontEndProcessOn(SimdPath path, FrontEndChannel& channel, const SampleBloc
     Level(channel);
     DecimateFor(path)(channel);
 }
+
+void FrontEndSkip(FrontEndChannel& channel) { channel.mixerPhase = MixerPhaseAfterBlock(channel); }
+
+void FrontEndSkipShifted(ShiftedFrontEnd& shift) { shift.next = (shift.next + kBlockSamples) % kShiftPeriod; }
 
 void ShiftedFrontEndReset(ShiftedFrontEnd& shift, int sign) {
     for (int n = 0; n < kShiftPeriod; ++n) {

@@ -78,6 +78,12 @@ void FrontEndProcess(FrontEndChannel& channel, const SampleBlock& block);
 // The same with the filter on the given instruction-set path, for tests and benchmarks.
 void FrontEndProcessOn(SimdPath path, FrontEndChannel& channel, const SampleBlock& block);
 
+// A block nobody will read: the mixer's phase (or the turn) moves on exactly as FrontEndProcess
+// (FrontEndProcessShifted) would move it, and nothing else changes. The history and the level
+// are then stale until enough blocks have been processed again to refill them.
+void FrontEndSkip(FrontEndChannel& channel);
+void FrontEndSkipShifted(ShiftedFrontEnd& shift);
+
 // destination[n] = source[n] * e^(-j phi) for count samples, phi running on from derotPhase by
 // derotIncrement per sample. Source and destination may be the same storage.
 void Derotate(FrontEndChannel& channel, const Cf* source, Cf* destination, int count);

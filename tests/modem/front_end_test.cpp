@@ -8,6 +8,7 @@
 #include <random>
 
 #include "modem/acquisition.h"
+#include "modem/enhanced_receiver.h"
 #include "modem/front_end.h"
 
 namespace kavrik::modem {
@@ -221,6 +222,59 @@ TEST(FrontEnd, EveryInstructionSetPathFiltersAndScansBitForBitAsTheBaseline) {
             ASSERT_EQ(0, std::memcmp((*baseline)[c].corrHistory.data(), (*fast)[c].corrHistory.data(),
                                      sizeof(*baseline)[c].corrHistory));
         }
+    }
+}
+
+// A channel that skipped blocks while the enhanced receiver decoded a burst on another, then ran
+// again for the burst's last kCatchUpBlocks, holds the history, level and phases of one that ran
+// throughout, bit for bit: the search after a burst sees what it would have seen. Digital
+// silence before the skip and a loud signal after it leave the level control's state at the
+// restart as far from where it should be as it gets.
+TEST(FrontEnd, ChannelsThatSkippedBlocksCatchUpExactly) {
+    std::mt19937 rng(37);
+    std::normal_distribution<float> noise(0.0f, 1.0f);
+    auto throughout = std::make_unique<std::array<FrontEndChannel, kChannelCount>>();
+    auto skipping = std::make_unique<std::array<FrontEndChannel, kChannelCount>>();
+    FrontEndReset(*throughout);
+    FrontEndReset(*skipping);
+    std::array<FrontEndChannel, 2> outerThroughout{}, outerSkipping{};
+    std::array<ShiftedFrontEnd, 2> shiftThroughout{}, shiftSkipping{};
+    for (int i = 0; i < 2; ++i) {
+        ShiftedFrontEndReset(shiftThroughout[static_cast<std::size_t>(i)], i == 0 ? -1 : 1);
+        ShiftedFrontEndReset(shiftSkipping[static_cast<std::size_t>(i)], i == 0 ? -1 : 1);
+    }
+    SampleBlock block;
+    for (int b = 0; b < 100; ++b) {
+        const float gain = b >= 20 ? 30.0f : 0.0f;
+        for (auto& x : block) x = gain * noise(rng);
+        const bool skip = b >= 20 && b < 100 - kCatchUpBlocks;
+        for (std::size_t c = 0; c < kChannelCount; ++c) {
+            FrontEndProcess((*throughout)[c], block);
+            if (skip)
+                FrontEndSkip((*skipping)[c]);
+            else
+                FrontEndProcess((*skipping)[c], block);
+        }
+        for (std::size_t i = 0; i < 2; ++i) {
+            FrontEndProcessShifted(outerThroughout[i], shiftThroughout[i], (*throughout)[1]);
+            if (skip)
+                FrontEndSkipShifted(shiftSkipping[i]);
+            else
+                FrontEndProcessShifted(outerSkipping[i], shiftSkipping[i], (*skipping)[1]);
+        }
+    }
+    for (std::size_t c = 0; c < kChannelCount; ++c) {
+        const auto& a = (*throughout)[c];
+        const auto& b = (*skipping)[c];
+        EXPECT_EQ(0, std::memcmp(a.history.data(), b.history.data(), sizeof a.history)) << "channel " << c;
+        EXPECT_EQ(0, std::memcmp(&a.levelPower, &b.levelPower, sizeof a.levelPower)) << "channel " << c;
+        EXPECT_EQ(0, std::memcmp(&a.mixerPhase, &b.mixerPhase, sizeof a.mixerPhase)) << "channel " << c;
+    }
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(
+            0, std::memcmp(outerThroughout[i].history.data(), outerSkipping[i].history.data(), sizeof outerThroughout[i].history))
+            << "outer " << i;
+        EXPECT_EQ(shiftThroughout[i].next, shiftSkipping[i].next) << "outer " << i;
     }
 }
 

@@ -257,25 +257,28 @@ template <int C>
     }
 }
 
+// Columns C..C+3, their lane sums added pairwise twice: _mm256_hadd_ps(a, b) holds a's pair
+// sums in lanes 0, 1, 4, 5 and b's in 2, 3, 6, 7, so the result holds in lane i (and 4 + i)
+// column C + i's sum of lanes 0-3 (4-7).
+template <int C>
+[[gnu::target("avx2"), gnu::always_inline]] inline void FourColumns(const Equaliser& eq, const ConjRegisters& u, __m256& re,
+                                                                    __m256& im) {
+    __m256 aRe, aIm, bRe, bIm;
+    ColumnSums<C + 0>(eq, u, aRe, aIm);
+    ColumnSums<C + 1>(eq, u, bRe, bIm);
+    const __m256 pairsRe = _mm256_hadd_ps(aRe, bRe), pairsIm = _mm256_hadd_ps(aIm, bIm);
+    ColumnSums<C + 2>(eq, u, aRe, aIm);
+    ColumnSums<C + 3>(eq, u, bRe, bIm);
+    re = _mm256_hadd_ps(pairsRe, _mm256_hadd_ps(aRe, bRe));
+    im = _mm256_hadd_ps(pairsIm, _mm256_hadd_ps(aIm, bIm));
+}
+
 // Columns Cb..Cb+7 of f: their lane sums added in the plain order, one column per lane.
-// _mm256_hadd_ps(a, b) holds a's pair sums in lanes 0, 1, 4, 5 and b's in 2, 3, 6, 7.
 template <int Cb>
 [[gnu::target("avx2"), gnu::always_inline]] inline void ProjectGroup(Equaliser& eq, const ConjRegisters& u) {
-    __m256 aRe, aIm, bRe, bIm;
-    ColumnSums<Cb + 0>(eq, u, aRe, aIm);
-    ColumnSums<Cb + 1>(eq, u, bRe, bIm);
-    const __m256 p01Re = _mm256_hadd_ps(aRe, bRe), p01Im = _mm256_hadd_ps(aIm, bIm);
-    ColumnSums<Cb + 2>(eq, u, aRe, aIm);
-    ColumnSums<Cb + 3>(eq, u, bRe, bIm);
-    const __m256 q0Re = _mm256_hadd_ps(p01Re, _mm256_hadd_ps(aRe, bRe));
-    const __m256 q0Im = _mm256_hadd_ps(p01Im, _mm256_hadd_ps(aIm, bIm));
-    ColumnSums<Cb + 4>(eq, u, aRe, aIm);
-    ColumnSums<Cb + 5>(eq, u, bRe, bIm);
-    const __m256 p45Re = _mm256_hadd_ps(aRe, bRe), p45Im = _mm256_hadd_ps(aIm, bIm);
-    ColumnSums<Cb + 6>(eq, u, aRe, aIm);
-    ColumnSums<Cb + 7>(eq, u, bRe, bIm);
-    const __m256 q1Re = _mm256_hadd_ps(p45Re, _mm256_hadd_ps(aRe, bRe));
-    const __m256 q1Im = _mm256_hadd_ps(p45Im, _mm256_hadd_ps(aIm, bIm));
+    __m256 q0Re, q0Im, q1Re, q1Im;
+    FourColumns<Cb>(eq, u, q0Re, q0Im);
+    FourColumns<Cb + 4>(eq, u, q1Re, q1Im);
     // q0 holds columns Cb..Cb+3 and q1 the next four: in lanes 0-3 the sums of lanes 0-3, in
     // lanes 4-7 those of lanes 4-7.
     const __m256 sumRe = _mm256_add_ps(_mm256_permute2f128_ps(q0Re, q1Re, 0x20), _mm256_permute2f128_ps(q0Re, q1Re, 0x31));

@@ -18,6 +18,13 @@ void FrontEndReset(std::array<FrontEndChannel, kChannelCount>& channels) {
 
 namespace {
 
+// The mixer's phase one sample on.
+[[gnu::always_inline]] inline float NextMixerPhase(float phi, float increment) {
+    phi += increment;
+    if (phi >= kTwoPi) phi -= kTwoPi;
+    return phi;
+}
+
 void Mix(FrontEndChannel& channel, const SampleBlock& block) {
     auto& work = channel.workBuffer;
     std::copy(work.begin() + kBlockSamples, work.end(), work.begin());
@@ -25,20 +32,9 @@ void Mix(FrontEndChannel& channel, const SampleBlock& block) {
     for (int i = 0; i < kBlockSamples; ++i) {
         const float x = block[static_cast<std::size_t>(i)];
         work[static_cast<std::size_t>(kBlockSamples + i)] = {x * std::cos(phi), -(x * std::sin(phi))};
-        phi += channel.mixerIncrement;
-        if (phi >= kTwoPi) phi -= kTwoPi;
+        phi = NextMixerPhase(phi, channel.mixerIncrement);
     }
     channel.mixerPhase = phi;
-}
-
-// The mixer's phase after one block, as Mix leaves it.
-float MixerPhaseAfterBlock(const FrontEndChannel& channel) {
-    float phi = channel.mixerPhase;
-    for (int i = 0; i < kBlockSamples; ++i) {
-        phi += channel.mixerIncrement;
-        if (phi >= kTwoPi) phi -= kTwoPi;
-    }
-    return phi;
 }
 
 void Level(FrontEndChannel& channel) {
@@ -159,7 +155,9 @@ void FrontEndProcessOn(SimdPath path, FrontEndChannel& channel, const SampleBloc
     DecimateFor(path)(channel);
 }
 
-void FrontEndSkip(FrontEndChannel& channel) { channel.mixerPhase = MixerPhaseAfterBlock(channel); }
+void FrontEndSkip(FrontEndChannel& channel) {
+    for (int i = 0; i < kBlockSamples; ++i) channel.mixerPhase = NextMixerPhase(channel.mixerPhase, channel.mixerIncrement);
+}
 
 void FrontEndSkipShifted(ShiftedFrontEnd& shift) { shift.next = (shift.next + kBlockSamples) % kShiftPeriod; }
 

@@ -486,47 +486,46 @@ template <int B>
 }
 #endif
 
-using OutputKernel = Cf (*)(const Equaliser&);
-
 Cf OutputBaseline(const Equaliser& eq) { return OutputPlain(eq); }
 
-OutputKernel OutputFor(SimdPath path) {
+// The output's and the update's kernels on one instruction-set path.
+struct Kernels {
+    Cf (*output)(const Equaliser&);
+    void (*adapt)(Equaliser&, Cf);
+};
+
+Kernels KernelsFor(SimdPath path) {
 #if defined(KAVRIK_X86_KERNELS)
-    if (path == SimdPath::Avx2 && SimdPathAvailable(path)) return OutputAvx2;
+    if (path == SimdPath::Avx2 && SimdPathAvailable(path)) return {OutputAvx2, AdaptAvx2};
 #endif
     (void)path;
-    return OutputBaseline;
+    return {OutputBaseline, AdaptBaseline};
 }
 
-using AdaptKernel = void (*)(Equaliser&, Cf);
+const Kernels& ChosenKernels() {
+    static const Kernels kernels = KernelsFor(ChosenSimdPath());
+    return kernels;
+}
 
-AdaptKernel AdaptFor(SimdPath path) {
-#if defined(KAVRIK_X86_KERNELS)
-    if (path == SimdPath::Avx2 && SimdPathAvailable(path)) return AdaptAvx2;
-#endif
-    (void)path;
-    return AdaptBaseline;
+void LoadInput(Equaliser& eq, const Cf* samples, int q) {
+    std::copy(samples + q, samples + q + kFeedForwardTaps, eq.input.begin());
 }
 
 }  // namespace
 
 Cf EqualiserOutput(Equaliser& eq, const Cf* samples, int q) {
-    static const OutputKernel output = OutputFor(ChosenSimdPath());
-    std::copy(samples + q, samples + q + kFeedForwardTaps, eq.input.begin());
-    return output(eq);
+    LoadInput(eq, samples, q);
+    return ChosenKernels().output(eq);
 }
 
 Cf EqualiserOutputOn(SimdPath path, Equaliser& eq, const Cf* samples, int q) {
-    std::copy(samples + q, samples + q + kFeedForwardTaps, eq.input.begin());
-    return OutputFor(path)(eq);
+    LoadInput(eq, samples, q);
+    return KernelsFor(path).output(eq);
 }
 
-void EqualiserAdapt(Equaliser& eq, Cf error) {
-    static const AdaptKernel adapt = AdaptFor(ChosenSimdPath());
-    adapt(eq, error);
-}
+void EqualiserAdapt(Equaliser& eq, Cf error) { ChosenKernels().adapt(eq, error); }
 
-void EqualiserAdaptOn(SimdPath path, Equaliser& eq, Cf error) { AdaptFor(path)(eq, error); }
+void EqualiserAdaptOn(SimdPath path, Equaliser& eq, Cf error) { KernelsFor(path).adapt(eq, error); }
 
 void EqualiserPush(Equaliser& eq, Cf symbol) {
     std::copy_backward(eq.input.begin() + kFeedForwardTaps, eq.input.end() - 1, eq.input.end());

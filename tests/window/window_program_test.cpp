@@ -371,7 +371,8 @@ TEST(KavrikWindowProcess, ALostDisplaySavesTheSystemTable) {
     std::fflush(pipe);
     const std::string shown = "DISPLAY=" + display + " xdotool search --name '" + kDecoderWindowCaption + "' >/dev/null 2>&1";
     bool up = false;
-    for (int i = 0; i < 200 && !up; ++i) {
+    // Up to a minute: a sanitized build on a loaded machine has taken over 20 s to show it.
+    for (int i = 0; i < 600 && !up; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         up = std::system(shown.c_str()) == 0;
     }

@@ -54,11 +54,8 @@ void EnhancedReceiver::Steer(Cf y, Cf reference) {
 
 Cf EnhancedReceiver::TrainKnown(int q, Cf reference, int passes) {
     const Cf y = Output(q);
-    EqualiserAdapt(equaliser_, reference - y);
-    if (passes > 1)
-        EqualiserTrain(equaliser_, work_.data(), q, reference, passes - 1);
-    else
-        EqualiserPush(equaliser_, reference);
+    EqualiserAdaptRepeated(equaliser_, reference - y, passes);
+    EqualiserPush(equaliser_, reference);
     Steer(y, reference);
     return y;
 }

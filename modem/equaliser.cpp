@@ -133,6 +133,63 @@ using Lanes = float __attribute__((vector_size(32)));
     for (int k = 1; k < n; ++k) alpha[k] = alpha[k - 1] + d[static_cast<std::size_t>(k)] * Norm(Cf{fRe[k], fIm[k]});
 }
 
+// What an update takes besides f and alpha: D's growth, the term t added to every running sum
+// (alpha plus t is the sum the column loop divides by), and the weights' step along the gains.
+struct UpdateTerms {
+    float grow;
+    float t;
+    float scale;  // the last column's: 1 / (t + alpha[29])
+    Cf step;
+};
+
+// One update: D grows by 1 + forget, t is forget times the whole sum, and the weights step by
+// the error at the last column's scale.
+UpdateTerms SingleUpdate(const Equaliser& eq, Cf error) {
+    const float last = eq.alpha[kEqualiserTaps - 1];
+    const float t = eq.forget * last;
+    const float scale = 1.0f / (t + last);
+    return {1.0f + eq.forget, t, scale, {scale * error.re, scale * error.im}};
+}
+
+// `passes` updates in a row with the same input, each with the error its predecessor left,
+// folded into one. With P = U D U^H and s = u^H P u, an update takes P to
+// (1 + forget) P - (P u)(P u)^H / (noise + s), which moves P u and s only by scalars. So the
+// passes together take P to G (P - (P u)(P u)^H / (noise + t + s)) and the weights along the
+// same gains as one update, and the output by the weights' step times s: scalars that follow
+// from s alone, worked out here in double precision. Equal to the passes in exact arithmetic,
+// at the price of one.
+UpdateTerms RepeatedUpdate(const Equaliser& eq, Cf error, int passes) {
+    const float last = eq.alpha[kEqualiserTaps - 1];
+    const double noise = eq.noise;
+    const double s = static_cast<double>(last) - noise;
+    const double grow = 1.0 + static_cast<double>(eq.forget);
+    // After k passes P = g P0 - (bn / bd) (P0 u)(P0 u)^H, so P u = (cn / bd) P0 u with
+    // cn = g bd - bn s; bn and bd are kept apart so that the chain from pass to pass holds no
+    // division. Each pass's own gain, cn / (grow m), is off that chain.
+    double g = 1.0, bn = 0.0, bd = 1.0, stepRe = 0.0, stepIm = 0.0;
+    for (int k = 0; k < passes; ++k) {
+        const double cn = g * bd - bn * s;
+        const double m = noise * bd + cn * s;  // the pass's noise + u^H P u, times bd
+        const double gain = cn / (grow * m);
+        stepRe += gain * (error.re - stepRe * s);
+        stepIm += gain * (error.im - stepIm * s);
+        bn = grow * bn * m + cn * cn;
+        bd *= m;
+        g *= grow;
+        if (bd > 1e100) {
+            // Only the ratio counts; kept in range for long runs of passes.
+            bn *= 1e-100;
+            bd *= 1e-100;
+        }
+    }
+    const float t = static_cast<float>(g * bd / bn - s - noise);
+    return {static_cast<float>(g), t, 1.0f / (t + last), {static_cast<float>(stepRe), static_cast<float>(stepIm)}};
+}
+
+UpdateTerms TermsOf(const Equaliser& eq, Cf error, int passes) {
+    return passes > 1 ? RepeatedUpdate(eq, error, passes) : SingleUpdate(eq, error);
+}
+
 // The scalars the column loop runs on: D's growth, the forgetting term and the scale of the
 // column before (the vector path computes them for every column at once, the same per lane).
 struct ColumnScales {
@@ -142,9 +199,9 @@ struct ColumnScales {
 };
 
 // Before the loop: the scales, and D's first element (column 0 has nothing above it).
-[[gnu::always_inline]] inline ColumnScales FirstColumn(Equaliser& eq) {
+[[gnu::always_inline]] inline ColumnScales FirstColumn(Equaliser& eq, const UpdateTerms& terms) {
     const float* alpha = eq.alpha.data();
-    ColumnScales s{1.0f + eq.forget, eq.forget * alpha[kEqualiserTaps - 1], 0.0f};
+    ColumnScales s{terms.grow, terms.t, 0.0f};
     s.scale = 1.0f / (s.t + alpha[0]);
     eq.diag[0] = eq.diag[0] * s.grow * (s.t + eq.noise) * s.scale;
     return s;
@@ -161,19 +218,19 @@ struct ColumnScales {
     return lambda;
 }
 
-// After the loop: the weights move along the gains, scaled by the last column's scale.
-[[gnu::always_inline]] inline void UpdateWeights(Equaliser& eq, float scale, Cf error) {
-    eq.gainScale = scale;
-    const Cf scaledError{scale * error.re, scale * error.im};
+// After the loop: the weights move along the gains.
+[[gnu::always_inline]] inline void UpdateWeights(Equaliser& eq, const UpdateTerms& terms) {
+    eq.gainScale = terms.scale;
     for (int k = 0; k < kEqualiserTaps; ++k)
         eq.weights[static_cast<std::size_t>(k)] +=
-            scaledError * Cf{eq.gainRe[static_cast<std::size_t>(k)], eq.gainIm[static_cast<std::size_t>(k)]};
+            terms.step * Cf{eq.gainRe[static_cast<std::size_t>(k)], eq.gainIm[static_cast<std::size_t>(k)]};
 }
 
-void AdaptBaseline(Equaliser& eq, Cf error) {
+void AdaptBaseline(Equaliser& eq, Cf error, int passes) {
     ProjectPlain(eq);
     GainsAndSums(eq);
-    ColumnScales s = FirstColumn(eq);
+    const UpdateTerms terms = TermsOf(eq, error, passes);
+    ColumnScales s = FirstColumn(eq, terms);
     float* gRe = eq.gainRe.data();
     float* gIm = eq.gainIm.data();
     for (int k = 1; k < kEqualiserTaps; ++k) {
@@ -181,7 +238,7 @@ void AdaptBaseline(Equaliser& eq, Cf error) {
         UpdateColumnPlain(eq.upperRe[static_cast<std::size_t>(k)].data(), eq.upperIm[static_cast<std::size_t>(k)].data(), gRe,
                           gIm, k, lambda, gRe[k], gIm[k]);
     }
-    UpdateWeights(eq, s.scale, error);
+    UpdateWeights(eq, terms);
 }
 
 #if defined(KAVRIK_X86_KERNELS)
@@ -363,13 +420,11 @@ template <bool Whole>
     return _mm256_blend_ps(_mm256_permutevar8x32_ps(block, up), _mm256_permutevar8x32_ps(before, up), 0x01);
 }
 
-// FirstColumn and NextColumn for every column at once: the scales, D and the lambdas. Returns
-// the last column's scale.
-[[gnu::target("avx2")]] inline float ColumnScalesAvx2(Equaliser& eq) {
+// FirstColumn and NextColumn for every column at once: the scales, D and the lambdas.
+[[gnu::target("avx2")]] inline void ColumnScalesAvx2(Equaliser& eq, const UpdateTerms& terms) {
     const float* alpha = eq.alpha.data();
-    const float t = eq.forget * alpha[kEqualiserTaps - 1];
-    const __m256 grow = _mm256_set1_ps(1.0f + eq.forget);
-    const __m256 tv = _mm256_set1_ps(t);
+    const __m256 grow = _mm256_set1_ps(terms.grow);
+    const __m256 tv = _mm256_set1_ps(terms.t);
     const __m256 one = _mm256_set1_ps(1.0f);
     const __m256 negate = _mm256_set1_ps(-0.0f);
     // Column 0's "alpha before it" is the noise term.
@@ -393,14 +448,13 @@ template <bool Whole>
         alphaBefore = _mm256_permutevar8x32_ps(a, _mm256_set1_epi32(7));
         scaleBefore = _mm256_permutevar8x32_ps(scale, _mm256_set1_epi32(7));
     }
-    return 1.0f / (t + alpha[kEqualiserTaps - 1]);
 }
 
 // The weights move along the gains, eight at a time, interleaved back into their samples.
-[[gnu::target("avx2")]] inline void UpdateWeightsAvx2(Equaliser& eq, float scale, Cf error) {
-    eq.gainScale = scale;
-    const __m256 er = _mm256_set1_ps(scale * error.re);
-    const __m256 ei = _mm256_set1_ps(scale * error.im);
+[[gnu::target("avx2")]] inline void UpdateWeightsAvx2(Equaliser& eq, const UpdateTerms& terms) {
+    eq.gainScale = terms.scale;
+    const __m256 er = _mm256_set1_ps(terms.step.re);
+    const __m256 ei = _mm256_set1_ps(terms.step.im);
     float* w = &eq.weights[0].re;
     for (int b = 0; b < kRowBlocks; ++b) {
         const __m256 gr = _mm256_load_ps(eq.gainRe.data() + 8 * b);
@@ -462,10 +516,11 @@ template <int B>
 // the next column's, and a trip through memory for every column would put a store and a load
 // on that chain 29 times. U's columns go through memory in whole vectors; lanes at and past k
 // (the padding past row 30 among them) are written back unchanged.
-[[gnu::target("avx2")]] void AdaptAvx2(Equaliser& eq, Cf error) {
+[[gnu::target("avx2")]] void AdaptAvx2(Equaliser& eq, Cf error, int passes) {
     ProjectAvx2(eq);
     GainsAndSumsAvx2(eq);
-    const float lastScale = ColumnScalesAvx2(eq);
+    const UpdateTerms terms = TermsOf(eq, error, passes);
+    ColumnScalesAvx2(eq, terms);
     float* gRe = eq.gainRe.data();
     float* gIm = eq.gainIm.data();
     GainRegisters g{_mm256_load_ps(gRe),      _mm256_load_ps(gIm),      _mm256_load_ps(gRe + 8),  _mm256_load_ps(gIm + 8),
@@ -482,7 +537,7 @@ template <int B>
     _mm256_store_ps(gIm + 16, g.im2);
     _mm256_store_ps(gRe + 24, g.re3);
     _mm256_store_ps(gIm + 24, g.im3);
-    UpdateWeightsAvx2(eq, lastScale, error);
+    UpdateWeightsAvx2(eq, terms);
 }
 #endif
 
@@ -491,7 +546,7 @@ Cf OutputBaseline(const Equaliser& eq) { return OutputPlain(eq); }
 // The output's and the update's kernels on one instruction-set path.
 struct Kernels {
     Cf (*output)(const Equaliser&);
-    void (*adapt)(Equaliser&, Cf);
+    void (*adapt)(Equaliser&, Cf, int passes);
 };
 
 Kernels KernelsFor(SimdPath path) {
@@ -523,9 +578,17 @@ Cf EqualiserOutputOn(SimdPath path, Equaliser& eq, const Cf* samples, int q) {
     return KernelsFor(path).output(eq);
 }
 
-void EqualiserAdapt(Equaliser& eq, Cf error) { ChosenKernels().adapt(eq, error); }
+void EqualiserAdapt(Equaliser& eq, Cf error) { ChosenKernels().adapt(eq, error, 1); }
 
-void EqualiserAdaptOn(SimdPath path, Equaliser& eq, Cf error) { KernelsFor(path).adapt(eq, error); }
+void EqualiserAdaptOn(SimdPath path, Equaliser& eq, Cf error) { KernelsFor(path).adapt(eq, error, 1); }
+
+void EqualiserAdaptRepeated(Equaliser& eq, Cf error, int passes) {
+    if (passes > 0) ChosenKernels().adapt(eq, error, passes);
+}
+
+void EqualiserAdaptRepeatedOn(SimdPath path, Equaliser& eq, Cf error, int passes) {
+    if (passes > 0) KernelsFor(path).adapt(eq, error, passes);
+}
 
 void EqualiserPush(Equaliser& eq, Cf symbol) {
     std::copy_backward(eq.input.begin() + kFeedForwardTaps, eq.input.end() - 1, eq.input.end());

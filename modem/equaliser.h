@@ -67,6 +67,12 @@ void EqualiserAdapt(Equaliser& eq, Cf error);
 // tests and benchmarks; EqualiserAdapt runs on ChosenSimdPath().
 void EqualiserAdaptOn(SimdPath path, Equaliser& eq, Cf error);
 
+// `passes` updates in a row towards one reference with the input as it stands (each with the
+// error the one before left), folded into a single update of the same cost: equal to them in
+// exact arithmetic, not in the last bits.
+void EqualiserAdaptRepeated(Equaliser& eq, Cf error, int passes);
+void EqualiserAdaptRepeatedOn(SimdPath path, Equaliser& eq, Cf error, int passes);
+
 // Shifts a decided or known symbol into the feedback part of the input.
 void EqualiserPush(Equaliser& eq, Cf symbol);
 

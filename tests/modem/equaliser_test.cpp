@@ -151,6 +151,50 @@ TEST(Equaliser, UdUpdateMatchesThePlainFormulation) {
     }
 }
 
+// Passes towards one reference folded into one update land where the passes themselves do, to
+// rounding, over a long run with training mixed in; one pass folded is the plain update itself.
+TEST(Equaliser, RepeatedUpdateLandsWhereThePassesDo) {
+    std::mt19937 rng(29);
+    std::normal_distribution<float> g(0.0f, 0.4f);
+    std::vector<Cf> samples(500);
+    for (auto& x : samples) x = {g(rng), g(rng)};
+    auto passes = std::make_unique<Equaliser>();
+    auto folded = std::make_unique<Equaliser>();
+    EqualiserReset(*passes);
+    EqualiserReset(*folded);
+    for (int n = 0; n < 400; ++n) {
+        const int q = static_cast<int>(rng() % 460u);
+        const Cf reference = KnownSymbol(static_cast<int>(rng() & 1u));
+        const int count = std::array{1, 2, 4, 4}[rng() % 4u];
+        const Cf y = EqualiserOutput(*folded, samples.data(), q);
+        if (count == 1) {
+            auto single = std::make_unique<Equaliser>(*folded);
+            EqualiserAdapt(*single, reference - y);
+            EqualiserAdaptRepeated(*folded, reference - y, 1);
+            ASSERT_EQ(0, std::memcmp(single.get(), folded.get(), sizeof *single)) << "update " << n;
+        } else {
+            EqualiserAdaptRepeated(*folded, reference - y, count);
+        }
+        EqualiserPush(*folded, reference);
+        const Cf ySteps = EqualiserOutput(*passes, samples.data(), q);
+        ASSERT_LT(RelativeError(y, ySteps), 1e-3f) << "update " << n;
+        EqualiserAdapt(*passes, reference - ySteps);
+        if (count > 1)
+            EqualiserTrain(*passes, samples.data(), q, reference, count - 1);
+        else
+            EqualiserPush(*passes, reference);
+    }
+    for (int k = 0; k < 30; ++k) {
+        EXPECT_LT(RelativeError(folded->weights[k], passes->weights[k]), 1e-3f) << "weight " << k;
+        EXPECT_NEAR(folded->diag[k], passes->diag[k], 1e-3f * std::abs(passes->diag[k])) << "diag " << k;
+        for (int j = 0; j < k; ++j) {
+            const Cf a{folded->upperRe[k][j], folded->upperIm[k][j]};
+            const Cf b{passes->upperRe[k][j], passes->upperIm[k][j]};
+            EXPECT_LT(std::sqrt(Norm(a - b)), 1e-3f * (1.0f + std::sqrt(Norm(b)))) << j << "," << k;
+        }
+    }
+}
+
 // Every instruction-set path updates bit for bit as the baseline one: the exact receiver must
 // decide the same symbols whichever the processor picks. Both paths run here, whatever this
 // machine would choose; one it cannot run is skipped.
@@ -170,8 +214,14 @@ TEST(Equaliser, EveryInstructionSetPathUpdatesBitForBitAsTheBaseline) {
         const Cf y = EqualiserOutputOn(SimdPath::Baseline, *baseline, samples.data(), q);
         const Cf yFast = EqualiserOutputOn(SimdPath::Avx2, *fast, samples.data(), q);
         ASSERT_EQ(0, std::memcmp(&y, &yFast, sizeof y)) << "update " << n;
-        EqualiserAdaptOn(SimdPath::Baseline, *baseline, reference - y);
-        EqualiserAdaptOn(SimdPath::Avx2, *fast, reference - y);
+        if (n % 3 == 2) {
+            // A probe's passes folded into one update.
+            EqualiserAdaptRepeatedOn(SimdPath::Baseline, *baseline, reference - y, 4);
+            EqualiserAdaptRepeatedOn(SimdPath::Avx2, *fast, reference - y, 4);
+        } else {
+            EqualiserAdaptOn(SimdPath::Baseline, *baseline, reference - y);
+            EqualiserAdaptOn(SimdPath::Avx2, *fast, reference - y);
+        }
         EqualiserPush(*baseline, reference);
         EqualiserPush(*fast, reference);
     }

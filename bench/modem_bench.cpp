@@ -189,4 +189,33 @@ void BM_EqualiserAdapt(benchmark::State& state) {
 }
 BENCHMARK(BM_EqualiserAdapt)->Arg(static_cast<int>(SimdPath::Baseline))->Arg(static_cast<int>(SimdPath::Avx2));
 
+// A probe symbol's training: four passes of output and update (the exact receiver), or the
+// four folded into one update (the enhanced receiver).
+void BM_EqualiserProbe(benchmark::State& state) {
+    const bool folded = state.range(0) != 0;
+    state.SetLabel(folded ? "folded" : "four passes");
+    std::mt19937 rng(5);
+    std::normal_distribution<float> noise(0.0f, 0.7f);
+    std::vector<Cf> samples(4096 + kFeedForwardTaps);
+    for (auto& x : samples) x = {noise(rng), noise(rng)};
+    auto eq = std::make_unique<Equaliser>();
+    EqualiserReset(*eq);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const Cf reference{(i & 1u) != 0 ? 1.0f : -1.0f, 0.0f};
+        if (folded) {
+            const Cf y = EqualiserOutput(*eq, samples.data(), static_cast<int>(i));
+            EqualiserAdaptRepeated(*eq, reference - y, 4);
+            EqualiserPush(*eq, reference);
+        } else {
+            benchmark::DoNotOptimize(EqualiserTrain(*eq, samples.data(), static_cast<int>(i), reference, 4));
+        }
+        if (++i == 4096) {
+            i = 0;
+            EqualiserReset(*eq);
+        }
+    }
+}
+BENCHMARK(BM_EqualiserProbe)->Arg(0)->Arg(1);
+
 BENCHMARK_MAIN();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "modem/hermitian_solve.h"
+#include "modem/lanes.h"
 
 namespace kavrik::modem {
 
@@ -86,42 +87,62 @@ void AccumulateRight(ChannelPassWork& w, const Cf* symbols, int symbolCount, int
     });
 }
 
-void Solve(ChannelPassWork& w, int segments, int halfWidth, bool knownOnly) {
-    for (int k = 0; k < segments; ++k) {
-        const auto lo = static_cast<std::size_t>(std::max(0, k - halfWidth));
-        const auto hi = static_cast<std::size_t>(std::min(segments, k + halfWidth + 1));
-        Taps& taps = w.channel[static_cast<std::size_t>(k)];
-        // The window of segment k - 1 was the whole burst too (a pass wider than the burst): the
-        // same sums give the same taps.
-        if (k > 0 && k - 1 - halfWidth <= 0 && k + halfWidth >= segments) {
-            taps = w.channel[static_cast<std::size_t>(k - 1)];
-            continue;
+// The normal equations of segment k's window, sample phase p, loaded and (for a known-only pass)
+// cut to the taps it estimates, into a; the right-hand side into b.
+void WindowSystem(const ChannelPassWork& w, int segments, int halfWidth, bool knownOnly, int k, int p, Cf* a, Cf* b) {
+    const auto lo = static_cast<std::size_t>(std::max(0, k - halfWidth));
+    const auto hi = static_cast<std::size_t>(std::min(segments, k + halfWidth + 1));
+    const auto ps = static_cast<std::size_t>(p);
+    constexpr auto kElements = static_cast<std::size_t>(kChannelTaps * kChannelTaps);
+    float trace = 0.0f;
+    for (std::size_t e = 0; e < kElements; ++e) a[e] = w.normalSums[hi][ps][e] - w.normalSums[lo][ps][e];
+    for (int r = 0; r < kChannelTaps; ++r) trace += a[r * (kChannelTaps + 1)].re;
+    const float loading = kLoading * trace / kChannelTaps + 1e-12f;
+    for (int r = 0; r < kChannelTaps; ++r) a[r * (kChannelTaps + 1)].re += loading;
+    for (int r = 0; r < kChannelTaps; ++r) {
+        const auto e = static_cast<std::size_t>(p * kChannelTaps + r);
+        b[r] = w.rightSums[hi][e] - w.rightSums[lo][e];
+    }
+    if (knownOnly)
+        for (int r = 0; r < kChannelTaps; ++r) {
+            if (r >= kKnownFirstTap && r <= kKnownLastTap) continue;
+            for (int c = 0; c < kChannelTaps; ++c) a[r * kChannelTaps + c] = a[c * kChannelTaps + r] = Cf{};
+            a[r * (kChannelTaps + 1)] = {1.0f, 0.0f};
+            b[r] = {};
         }
+}
+
+void Solve(ChannelPassWork& w, int segments, int halfWidth, bool knownOnly) {
+    // The segments' systems (two each, one per sample phase) are independent: solved eight at a
+    // time, one a lane.
+    std::array<std::array<Cf, kChannelTaps * kChannelTaps>, kLanes> systems;
+    std::array<const Cf*, kLanes> a{};
+    std::array<Cf*, kLanes> b{};
+    int count = 0;
+    const auto solve = [&] {
+        const unsigned solved = HermitianSolveLanes(a.data(), kChannelTaps, b.data(), count);
+        for (int l = 0; l < count; ++l)
+            if (((solved >> l) & 1u) == 0)
+                std::fill(b[static_cast<std::size_t>(l)], b[static_cast<std::size_t>(l)] + kChannelTaps, Cf{});
+        count = 0;
+    };
+    // The window of segment k - 1 was the whole burst too (a pass wider than the burst): the
+    // same sums give the same taps, copied below.
+    const auto sameAsBefore = [&](int k) { return k > 0 && k - 1 - halfWidth <= 0 && k + halfWidth >= segments; };
+    for (int k = 0; k < segments; ++k) {
+        if (sameAsBefore(k)) continue;
         for (int p = 0; p < 2; ++p) {
-            const auto ps = static_cast<std::size_t>(p);
-            std::array<Cf, kChannelTaps * kChannelTaps> a;
-            float trace = 0.0f;
-            for (std::size_t e = 0; e < a.size(); ++e) a[e] = w.normalSums[hi][ps][e] - w.normalSums[lo][ps][e];
-            for (int r = 0; r < kChannelTaps; ++r) trace += a[static_cast<std::size_t>(r * (kChannelTaps + 1))].re;
-            const float loading = kLoading * trace / kChannelTaps + 1e-12f;
-            for (int r = 0; r < kChannelTaps; ++r) a[static_cast<std::size_t>(r * (kChannelTaps + 1))].re += loading;
-            Cf* b = taps.data() + p * kChannelTaps;
-            for (int r = 0; r < kChannelTaps; ++r) {
-                const auto e = static_cast<std::size_t>(p * kChannelTaps + r);
-                b[r] = w.rightSums[hi][e] - w.rightSums[lo][e];
-            }
-            if (knownOnly)
-                for (int r = 0; r < kChannelTaps; ++r) {
-                    if (r >= kKnownFirstTap && r <= kKnownLastTap) continue;
-                    for (int c = 0; c < kChannelTaps; ++c)
-                        a[static_cast<std::size_t>(r * kChannelTaps + c)] = a[static_cast<std::size_t>(c * kChannelTaps + r)] =
-                            Cf{};
-                    a[static_cast<std::size_t>(r * (kChannelTaps + 1))] = {1.0f, 0.0f};
-                    b[r] = {};
-                }
-            if (!HermitianSolve(a.data(), kChannelTaps, b)) std::fill(b, b + kChannelTaps, Cf{});
+            const auto l = static_cast<std::size_t>(count++);
+            Cf* taps = w.channel[static_cast<std::size_t>(k)].data() + p * kChannelTaps;
+            WindowSystem(w, segments, halfWidth, knownOnly, k, p, systems[l].data(), taps);
+            a[l] = systems[l].data();
+            b[l] = taps;
+            if (count == kLanes) solve();
         }
     }
+    if (count > 0) solve();
+    for (int k = 1; k < segments; ++k)
+        if (sameAsBefore(k)) w.channel[static_cast<std::size_t>(k)] = w.channel[static_cast<std::size_t>(k - 1)];
 }
 
 // The channel at symbol time j, interpolated between the segments' centres: read tap by tap
@@ -191,24 +212,33 @@ void Combiners(ChannelPassWork& w, int segments, int rowsEnd) {
         for (int v = u; v < kSpan; ++v)
             factors[static_cast<std::size_t>(u * kSpan + v)] = correlation[static_cast<std::size_t>(v - u)];
     for (int u = 0; u < kSpan; ++u) factors[static_cast<std::size_t>(u * (kSpan + 1))].re += kLoading * correlation[0].re;
-    const bool whiten = HermitianFactor(factors.data(), kSpan);
-    for (int k = 0; k < segments; ++k) {
-        const Taps& g = w.channel[static_cast<std::size_t>(k)];
-        Taps& out = w.combiner[static_cast<std::size_t>(k)];
-        if (!whiten) {
-            out = g;
-            continue;
+    if (!HermitianFactor(factors.data(), kSpan)) {
+        std::copy(w.channel.begin(), w.channel.begin() + segments, w.combiner.begin());
+        return;
+    }
+    // Eight segments at a time, one a lane.
+    for (int start = 0; start < segments; start += kLanes) {
+        const int count = std::min(kLanes, segments - start);
+        std::array<std::array<Cf, kSpan>, kLanes> x;
+        std::array<Cf*, kLanes> b{};
+        for (int l = 0; l < count; ++l) {
+            const Taps& g = w.channel[static_cast<std::size_t>(start + l)];
+            auto& xl = x[static_cast<std::size_t>(l)];
+            for (int p = 0; p < 2; ++p)
+                for (int i = 0; i < kChannelTaps; ++i)
+                    xl[static_cast<std::size_t>(SpanIndex(p, i))] = g[static_cast<std::size_t>(p * kChannelTaps + i)];
+            b[static_cast<std::size_t>(l)] = xl.data();
         }
-        std::array<Cf, kSpan> x;
-        for (int p = 0; p < 2; ++p)
-            for (int i = 0; i < kChannelTaps; ++i)
-                x[static_cast<std::size_t>(SpanIndex(p, i))] = g[static_cast<std::size_t>(p * kChannelTaps + i)];
-        HermitianSolveFactored(factors.data(), kSpan, x.data());
-        // Scaled to the noise of one sample, so that the gain below stays comparable.
-        for (int p = 0; p < 2; ++p)
-            for (int i = 0; i < kChannelTaps; ++i)
-                out[static_cast<std::size_t>(p * kChannelTaps + i)] =
-                    correlation[0].re * x[static_cast<std::size_t>(SpanIndex(p, i))];
+        HermitianSolveFactoredLanes(factors.data(), kSpan, b.data(), count);
+        for (int l = 0; l < count; ++l) {
+            Taps& out = w.combiner[static_cast<std::size_t>(start + l)];
+            const auto& xl = x[static_cast<std::size_t>(l)];
+            // Scaled to the noise of one sample, so that the gain below stays comparable.
+            for (int p = 0; p < 2; ++p)
+                for (int i = 0; i < kChannelTaps; ++i)
+                    out[static_cast<std::size_t>(p * kChannelTaps + i)] =
+                        correlation[0].re * xl[static_cast<std::size_t>(SpanIndex(p, i))];
+        }
     }
 }
 

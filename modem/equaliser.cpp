@@ -9,6 +9,7 @@
 #endif
 
 #include "modem/demapper.h"
+#include "modem/lanes.h"
 
 namespace kavrik::modem {
 
@@ -25,19 +26,10 @@ namespace {
 
 inline constexpr int kRowBlocks = kEqualiserVectorTaps / 8;  // blocks of eight taps
 
-// Eight floats, one a lane: the compiler's generic vectors, which every target lowers to its own
-// vector unit (two SSE2 or NEON registers) with the same lane-wise arithmetic. The helpers are
-// always inlined, so no such vector crosses a call: the warning that its return would need AVX
-// on x86-64 does not apply.
-using Lanes = float __attribute__((vector_size(32)));
+// The plain path's sums run on the generic vectors of modem/lanes.h (helpers always inlined,
+// so the warning about passing them without AVX does not apply).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
-
-[[gnu::always_inline]] inline Lanes LoadLanes(const float* p) {
-    Lanes v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
 
 // The dot products of the update and the output are summed in the order a vector unit takes
 // them without moving anything across lanes: eight partial sums, lane l adding taps l, l + 8,

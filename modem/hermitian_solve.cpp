@@ -1,5 +1,15 @@
 #include "modem/hermitian_solve.h"
 
+#include <array>
+#include <cstring>
+
+#include "modem/lanes.h"
+
+// The lane kernels below pass vectors between inlined helpers and templates, never across a
+// real call: the warning that doing so without AVX changes the ABI does not apply, and template
+// instances are made at the end of the file, so it is off for all of it.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace kavrik::modem {
 
 bool HermitianFactor(Cf* a, int n) {
@@ -34,6 +44,124 @@ bool HermitianSolve(Cf* a, int n, Cf* b) {
     if (!HermitianFactor(a, n)) return false;
     HermitianSolveFactored(a, n, b);
     return true;
+}
+
+namespace {
+
+// One complex value per lane.
+struct ComplexLanes {
+    Lanes re;
+    Lanes im;
+};
+
+// A factor shared by every lane, or one a lane.
+[[gnu::always_inline]] inline ComplexLanes Widen(Cf v) { return {Splat(v.re), Splat(v.im)}; }
+[[gnu::always_inline]] inline const ComplexLanes& Widen(const ComplexLanes& v) { return v; }
+
+// HermitianSolveFactored's three steps, lane by lane: at(r, c) gives the factors' element, Cf
+// (the same factors in every lane) or ComplexLanes. Each expression is the scalar one's,
+// Conj(u) * b written out with u's imaginary part negated as Conj does.
+template <typename At>
+[[gnu::always_inline]] inline void SubstituteLanes(At at, int n, ComplexLanes* b) {
+    for (int k = 0; k < n; ++k)
+        for (int m = 0; m < k; ++m) {
+            const ComplexLanes u = Widen(at(m, k));
+            const Lanes uIm = -u.im;
+            const Lanes re = u.re * b[m].re - uIm * b[m].im;
+            const Lanes im = u.re * b[m].im + uIm * b[m].re;
+            b[k].re = b[k].re - re;
+            b[k].im = b[k].im - im;
+        }
+    for (int k = 0; k < n; ++k) {
+        const Lanes scale = Splat(1.0f) / Widen(at(k, k)).re;
+        b[k].re = scale * b[k].re;
+        b[k].im = scale * b[k].im;
+    }
+    for (int k = n - 1; k >= 0; --k)
+        for (int c = k + 1; c < n; ++c) {
+            const ComplexLanes u = Widen(at(k, c));
+            const Lanes re = u.re * b[c].re - u.im * b[c].im;
+            const Lanes im = u.re * b[c].im + u.im * b[c].re;
+            b[k].re = b[k].re - re;
+            b[k].im = b[k].im - im;
+        }
+}
+
+// Element i of every system into its lane, built in registers; lanes past count repeat
+// system 0, so that they compute something harmless.
+template <typename Element>
+[[gnu::always_inline]] inline ComplexLanes Gather(Element element, int count) {
+    Cf v[kLanes];
+    for (int l = 0; l < kLanes; ++l) v[l] = element(l < count ? l : 0);
+    return {Lanes{v[0].re, v[1].re, v[2].re, v[3].re, v[4].re, v[5].re, v[6].re, v[7].re},
+            Lanes{v[0].im, v[1].im, v[2].im, v[3].im, v[4].im, v[5].im, v[6].im, v[7].im}};
+}
+
+// Lane l of x into b[l], for the lanes of `lanes` below count.
+void Scatter(const ComplexLanes* x, int n, Cf* const* b, int count, unsigned lanes) {
+    for (int k = 0; k < n; ++k) {
+        float re[kLanes], im[kLanes];
+        StoreLanes(re, x[k].re);
+        StoreLanes(im, x[k].im);
+        for (int l = 0; l < count; ++l)
+            if ((lanes >> l) & 1u) b[l][k] = {re[l], im[l]};
+    }
+}
+
+}  // namespace
+
+unsigned HermitianSolveLanes(const Cf* const* a, int n, Cf* const* b, int count) {
+    if (n < 1 || n > kMaxHermitianOrder || count < 1 || count > kLanes) return 0;
+    // HermitianFactor's steps, lane by lane, into u (upper triangle, D on the diagonal).
+    std::array<ComplexLanes, kMaxHermitianOrder * kMaxHermitianOrder> u;
+    const auto at = [&](int r, int c) -> ComplexLanes& { return u[static_cast<std::size_t>(r * n + c)]; };
+    for (int r = 0; r < n; ++r)
+        for (int c = r; c < n; ++c) at(r, c) = Gather([&](int l) { return a[l][r * n + c]; }, count);
+    using Mask = int __attribute__((vector_size(4 * kLanes)));
+    Mask positive = Mask{} == 0;  // every lane set
+    for (int k = 0; k < n; ++k) {
+        Lanes d = at(k, k).re;
+        for (int m = 0; m < k; ++m) {
+            const ComplexLanes& v = at(m, k);
+            d = d - at(m, m).re * (v.re * v.re + v.im * v.im);
+        }
+        positive &= d > Lanes{};
+        at(k, k) = {d, Lanes{}};
+        const Lanes inverse = Splat(1.0f) / d;
+        for (int c = k + 1; c < n; ++c) {
+            ComplexLanes s = at(k, c);
+            for (int m = 0; m < k; ++m) {
+                const ComplexLanes& v = at(m, k);
+                const ComplexLanes& w = at(m, c);
+                const Lanes vIm = -v.im;
+                const Lanes tRe = v.re * w.re - vIm * w.im;
+                const Lanes tIm = v.re * w.im + vIm * w.re;
+                const Lanes dm = at(m, m).re;
+                s.re = s.re - dm * tRe;
+                s.im = s.im - dm * tIm;
+            }
+            at(k, c) = {inverse * s.re, inverse * s.im};
+        }
+    }
+    int solvedLanes[kLanes];
+    std::memcpy(solvedLanes, &positive, sizeof solvedLanes);
+    unsigned solved = 0;
+    for (int l = 0; l < count; ++l)
+        if (solvedLanes[l] != 0) solved |= 1u << l;
+
+    std::array<ComplexLanes, kMaxHermitianOrder> x;
+    for (int k = 0; k < n; ++k) x[static_cast<std::size_t>(k)] = Gather([&](int l) { return b[l][k]; }, count);
+    SubstituteLanes([&](int r, int c) -> const ComplexLanes& { return at(r, c); }, n, x.data());
+    Scatter(x.data(), n, b, count, solved);
+    return solved;
+}
+
+void HermitianSolveFactoredLanes(const Cf* factors, int n, Cf* const* b, int count) {
+    if (n < 1 || n > kMaxHermitianOrder || count < 1 || count > kLanes) return;
+    std::array<ComplexLanes, kMaxHermitianOrder> x;
+    for (int k = 0; k < n; ++k) x[static_cast<std::size_t>(k)] = Gather([&](int l) { return b[l][k]; }, count);
+    SubstituteLanes([&](int r, int c) { return factors[r * n + c]; }, n, x.data());
+    Scatter(x.data(), n, b, count, ~0u);
 }
 
 }  // namespace kavrik::modem

@@ -19,4 +19,14 @@ void HermitianSolveFactored(const Cf* factors, int n, Cf* b);
 // Both: returns false, leaving b as it was, when the factoring fails.
 bool HermitianSolve(Cf* a, int n, Cf* b);
 
+// Up to eight systems at once, one a lane of the vector unit: each lane takes the operations of
+// the functions above in their order, so every result is bit for bit theirs, at a fraction of
+// the time (one system's steps wait on each other; eight systems' steps do not).
+//
+// count (1..8) systems of order n, a[i] and b[i] as for HermitianSolve, but a[i] only read.
+// Returns a mask with bit i set where system i was solved; the others keep their b.
+unsigned HermitianSolveLanes(const Cf* const* a, int n, Cf* const* b, int count);
+// count (1..8) right-hand sides b[i], all solved with the same factors from HermitianFactor.
+void HermitianSolveFactoredLanes(const Cf* factors, int n, Cf* const* b, int count);
+
 }  // namespace kavrik::modem

@@ -9,7 +9,9 @@ int ChooseActiveChannel(const std::array<float, kChannelCount>& quality, int pre
 }
 
 void ProcessFrontEnds(FrontEnds& channels, const SampleBlock& block) {
-    for (auto& channel : channels) FrontEndProcess(channel, block);
+    FrontEndChannel* all[kChannelCount];
+    for (std::size_t c = 0; c < channels.size(); ++c) all[c] = &channels[c];
+    FrontEndProcessChannels(all, kChannelCount, block);
 }
 
 ChannelScan ScanChannels(FrontEnds& channels, int previous) {

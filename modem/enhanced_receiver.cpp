@@ -91,13 +91,16 @@ void EnhancedReceiver::ProcessBlock(const SampleBlock& block) {
     // which refill it, and before that only their phases move.
     const int active = state_.activeChannel;
     const bool all = state_.receiverState != Decoding || frames_ - frame_ <= kCatchUpBlocks;
+    FrontEndChannel* run[kChannelCount];
+    int running = 0;
     for (int c = 0; c < kChannelCount; ++c) {
         auto& channel = channels_[static_cast<std::size_t>(c)];
         if (all || c == active || (c == kMiddleChannel && active >= kChannelCount))
-            FrontEndProcess(channel, block);
+            run[running++] = &channel;
         else
             FrontEndSkip(channel);
     }
+    FrontEndProcessChannels(run, running, block);
     if (levers_.outerChannels)
         for (int i = 0; i < kOuterChannels; ++i) {
             const auto o = static_cast<std::size_t>(i);

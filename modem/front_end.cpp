@@ -37,20 +37,38 @@ void Mix(FrontEndChannel& channel, const SampleBlock& block) {
     channel.mixerPhase = phi;
 }
 
-void Level(FrontEndChannel& channel) {
-    // The running power is a chain from sample to sample; the square roots and divisions hang
-    // off it, so they are taken in a loop of their own, which the compiler vectorises (the same
-    // correctly rounded operations, so the same bits).
-    float scale[kBlockSamples];
-    Cf* z = channel.workBuffer.data() + kBlockSamples;
-    float power = channel.levelPower;
-    for (int i = 0; i < kBlockSamples; ++i) {
-        power = static_cast<float>(0.02 * static_cast<double>(Norm(z[i])) + 0.98 * static_cast<double>(power));
-        power = std::max(power, kMinLevelPower);
-        scale[i] = std::sqrt(power);
+// The level control of N channels side by side. Each channel's running power is a chain from
+// sample to sample, as long as the block; the channels' chains are independent, and taken in
+// one loop they overlap instead of running one after another. The square roots hang off the
+// chains; the divisions are taken in a loop of their own, which the compiler vectorises (the
+// same correctly rounded operations, so the same bits).
+template <int N>
+void Level(FrontEndChannel* const* channels) {
+    float scale[N][kBlockSamples];
+    float power[N];
+    for (int c = 0; c < N; ++c) power[c] = channels[c]->levelPower;
+    for (int i = 0; i < kBlockSamples; ++i)
+        for (int c = 0; c < N; ++c) {
+            const Cf z = channels[c]->workBuffer[static_cast<std::size_t>(kBlockSamples + i)];
+            power[c] = static_cast<float>(0.02 * static_cast<double>(Norm(z)) + 0.98 * static_cast<double>(power[c]));
+            power[c] = std::max(power[c], kMinLevelPower);
+            scale[c][i] = std::sqrt(power[c]);
+        }
+    for (int c = 0; c < N; ++c) {
+        channels[c]->levelPower = power[c];
+        Cf* z = channels[c]->workBuffer.data() + kBlockSamples;
+        for (int i = 0; i < kBlockSamples; ++i) z[i] = {z[i].re / scale[c][i], z[i].im / scale[c][i]};
     }
-    channel.levelPower = power;
-    for (int i = 0; i < kBlockSamples; ++i) z[i] = {z[i].re / scale[i], z[i].im / scale[i]};
+}
+
+void LevelChannels(FrontEndChannel* const* channels, int count) {
+    switch (count) {
+        case 1: Level<1>(channels); break;
+        case 2: Level<2>(channels); break;
+        case 3: Level<3>(channels); break;
+        default:
+            for (int c = 0; c < count; ++c) Level<1>(channels + c);
+    }
 }
 
 [[gnu::always_inline]] inline void DecimateBody(FrontEndChannel& channel) {
@@ -143,16 +161,22 @@ DecimateKernel DecimateFor(SimdPath path) {
 }  // namespace
 
 void FrontEndProcess(FrontEndChannel& channel, const SampleBlock& block) {
-    static const DecimateKernel decimate = DecimateFor(ChosenSimdPath());
-    Mix(channel, block);
-    Level(channel);
-    decimate(channel);
+    FrontEndChannel* one[] = {&channel};
+    FrontEndProcessChannels(one, 1, block);
 }
 
 void FrontEndProcessOn(SimdPath path, FrontEndChannel& channel, const SampleBlock& block) {
+    FrontEndChannel* one[] = {&channel};
     Mix(channel, block);
-    Level(channel);
+    LevelChannels(one, 1);
     DecimateFor(path)(channel);
+}
+
+void FrontEndProcessChannels(FrontEndChannel* const* channels, int count, const SampleBlock& block) {
+    static const DecimateKernel decimate = DecimateFor(ChosenSimdPath());
+    for (int c = 0; c < count; ++c) Mix(*channels[c], block);
+    LevelChannels(channels, count);
+    for (int c = 0; c < count; ++c) decimate(*channels[c]);
 }
 
 void FrontEndSkip(FrontEndChannel& channel) {

@@ -77,6 +77,9 @@ void FrontEndProcessShifted(FrontEndChannel& channel, ShiftedFrontEnd& shift, co
 void FrontEndProcess(FrontEndChannel& channel, const SampleBlock& block);
 // The same with the filter on the given instruction-set path, for tests and benchmarks.
 void FrontEndProcessOn(SimdPath path, FrontEndChannel& channel, const SampleBlock& block);
+// FrontEndProcess for `count` channels (up to kChannelCount in step; each gets the same bits
+// as alone).
+void FrontEndProcessChannels(FrontEndChannel* const* channels, int count, const SampleBlock& block);
 
 // A block nobody will read: the mixer's phase (or the turn) moves on exactly as FrontEndProcess
 // (FrontEndProcessShifted) would move it, and nothing else changes. The history and the level

@@ -229,7 +229,8 @@ TEST(FrontEnd, EveryInstructionSetPathFiltersAndScansBitForBitAsTheBaseline) {
 // again for the burst's last kCatchUpBlocks, holds the history, level and phases of one that ran
 // throughout, bit for bit: the search after a burst sees what it would have seen. Digital
 // silence before the skip and a loud signal after it leave the level control's state at the
-// restart as far from where it should be as it gets.
+// restart as far from where it should be as it gets. The channels that run are processed side by
+// side (one, two or three at a time), the others one by one: the same bits either way.
 TEST(FrontEnd, ChannelsThatSkippedBlocksCatchUpExactly) {
     std::mt19937 rng(37);
     std::normal_distribution<float> noise(0.0f, 1.0f);
@@ -248,13 +249,17 @@ TEST(FrontEnd, ChannelsThatSkippedBlocksCatchUpExactly) {
         const float gain = b >= 20 ? 30.0f : 0.0f;
         for (auto& x : block) x = gain * noise(rng);
         const bool skip = b >= 20 && b < 100 - kCatchUpBlocks;
+        // Channel 1 (the middle one) runs throughout, channel 2 again from block 60.
+        FrontEndChannel* run[kChannelCount];
+        int running = 0;
         for (std::size_t c = 0; c < kChannelCount; ++c) {
             FrontEndProcess((*throughout)[c], block);
-            if (skip)
+            if (skip && (c == 0 || (c == 2 && b < 60)))
                 FrontEndSkip((*skipping)[c]);
             else
-                FrontEndProcess((*skipping)[c], block);
+                run[running++] = &(*skipping)[c];
         }
+        FrontEndProcessChannels(run, running, block);
         for (std::size_t i = 0; i < 2; ++i) {
             FrontEndProcessShifted(outerThroughout[i], shiftThroughout[i], (*throughout)[1]);
             if (skip)

@@ -167,6 +167,16 @@ public:
 
     Cf operator[](std::size_t t) const { return b_ == nullptr ? (*a_)[t] : (1.0f - f_) * (*a_)[t] + f_ * (*b_)[t]; }
 
+    // Every tap at once, the same values as operator[] (a loop the compiler vectorises).
+    void Fill(Taps& out) const {
+        if (b_ == nullptr) {
+            out = *a_;
+            return;
+        }
+        const float g = 1.0f - f_;
+        for (std::size_t t = 0; t < out.size(); ++t) out[t] = g * (*a_)[t] + f_ * (*b_)[t];
+    }
+
 private:
     const Taps* a_ = nullptr;
     const Taps* b_ = nullptr;  // none at the burst's ends, where the nearest segment's taps hold
@@ -201,12 +211,18 @@ void Combiners(ChannelPassWork& w, int segments, int rowsEnd) {
     constexpr int kSpan = 2 * kChannelTaps;
     std::array<Cf, kSpan> correlation{};
     const int first = std::max(0, kChannelLead);
-    for (int lag = 0; lag < kSpan; ++lag) {
-        Cf sum{};
-        for (int n = first; n + lag < rowsEnd; ++n)
-            sum += w.residual[static_cast<std::size_t>(n)] * Conj(w.residual[static_cast<std::size_t>(n + lag)]);
-        correlation[static_cast<std::size_t>(lag)] = (1.0f / static_cast<float>(std::max(1, rowsEnd - first - lag))) * sum;
-    }
+    // Every lag's sum runs over the samples in order; the lags side by side, so that their
+    // chains of additions overlap.
+    std::array<Cf, kSpan> sums{};
+    const Cf* r = w.residual.data();
+    int n = first;
+    for (; n + kSpan <= rowsEnd; ++n)
+        for (int lag = 0; lag < kSpan; ++lag) sums[static_cast<std::size_t>(lag)] += r[n] * Conj(r[n + lag]);
+    for (; n < rowsEnd; ++n)
+        for (int lag = 0; n + lag < rowsEnd; ++lag) sums[static_cast<std::size_t>(lag)] += r[n] * Conj(r[n + lag]);
+    for (int lag = 0; lag < kSpan; ++lag)
+        correlation[static_cast<std::size_t>(lag)] =
+            (1.0f / static_cast<float>(std::max(1, rowsEnd - first - lag))) * sums[static_cast<std::size_t>(lag)];
     std::array<Cf, kSpan * kSpan> factors{};
     for (int u = 0; u < kSpan; ++u)
         for (int v = u; v < kSpan; ++v)
@@ -245,20 +261,20 @@ void Combiners(ChannelPassWork& w, int segments, int rowsEnd) {
 // Symbol j detected with `combiners` into y; returns its combining gain.
 float Detect(const ChannelPassWork& w, const std::array<Taps, kMaxSegments>& combiners, int segments, int rowsEnd,
              const Cf* symbols, int j, Cf& y) {
-    const TapsAt taps(w.channel, segments, j);
-    const TapsAt combiner(combiners, segments, j);
+    Taps taps, combiner;
+    TapsAt(w.channel, segments, j).Fill(taps);
     // Combining by the channel itself needs its taps interpolated once.
     const bool byChannel = &combiners == &w.channel;
+    if (!byChannel) TapsAt(combiners, segments, j).Fill(combiner);
+    const Taps& c = byChannel ? taps : combiner;
     float gain = 0.0f;
     Cf combined{};
     for (int p = 0; p < 2; ++p)
         for (int i = 0; i < kChannelTaps; ++i) {
             const int n = 2 * (j + i) + kChannelLead + p;
             const auto t = static_cast<std::size_t>(p * kChannelTaps + i);
-            const Cf tap = taps[t];
-            const Cf c = byChannel ? tap : combiner[t];
-            gain += (Conj(c) * tap).re;
-            if (n >= 0 && n < rowsEnd) combined += Conj(c) * w.residual[static_cast<std::size_t>(n)];
+            gain += (Conj(c[t]) * taps[t]).re;
+            if (n >= 0 && n < rowsEnd) combined += Conj(c[t]) * w.residual[static_cast<std::size_t>(n)];
         }
     gain = std::max(gain, 1e-12f);
     y = symbols[j] + (1.0f / gain) * combined;
@@ -266,15 +282,18 @@ float Detect(const ChannelPassWork& w, const std::array<Taps, kMaxSegments>& com
 }
 
 // The sum over the known symbols of their SNR after combining: independent of how the
-// combiners are scaled.
+// combiners are scaled. Each known symbol's output and gain go to keep(j, y, gain), for the
+// detection that follows.
+template <typename Keep>
 double KnownSymbolSnr(const ChannelPassWork& w, const std::array<Taps, kMaxSegments>& combiners, int segments, int rowsEnd,
-                      const Cf* symbols, int symbolCount) {
+                      const Cf* symbols, int symbolCount, Keep keep) {
     double gains = 0.0, noise = 0.0;
     int count = 0;
     for (int j = 0; j < symbolCount; ++j) {
         if (!IsKnownSymbol(j)) continue;
         Cf y;
         const float gain = Detect(w, combiners, segments, rowsEnd, symbols, j, y);
+        keep(j, y, gain);
         gains += gain;
         noise += Norm(y - symbols[j]) * gain;
         ++count;
@@ -326,7 +345,8 @@ float RunChannelPass(ChannelPassWork& w, const Cf* samples, int sampleCount, con
 
     // What is left of every sample once every symbol's contribution is taken out.
     for (int m = 0; 2 * m + kChannelLead < rowsEnd + 1; ++m) {
-        const TapsAt taps(w.channel, segments, m);
+        Taps taps;
+        TapsAt(w.channel, segments, m).Fill(taps);
         Cf a[kChannelTaps];
         Row(symbols, symbolCount, m, a);
         for (int p = 0; p < 2; ++p) {
@@ -343,19 +363,35 @@ float RunChannelPass(ChannelPassWork& w, const Cf* samples, int sampleCount, con
     // (the whitening helps where the residual is the front end's noise, not where it is a
     // channel moving faster than the estimate). The noise is measured on the known symbols as
     // it would be at a combining gain of one, then scaled by each symbol's own gain.
+    // The known symbols' detections are kept from the comparison: by the channel straight into
+    // output and noise, by the whitened channel aside, in order.
     Combiners(w, segments, rowsEnd);
-    const auto& combiners = KnownSymbolSnr(w, w.channel, segments, rowsEnd, symbols, symbolCount) >=
-                                    KnownSymbolSnr(w, w.combiner, segments, rowsEnd, symbols, symbolCount)
-                                ? w.channel
-                                : w.combiner;
+    const double snrByChannel =
+        KnownSymbolSnr(w, w.channel, segments, rowsEnd, symbols, symbolCount, [&](int j, Cf y, float gain) {
+            output[j] = y;
+            noise[j] = gain;
+        });
+    int kept = 0;
+    const double snrWhitened = KnownSymbolSnr(w, w.combiner, segments, rowsEnd, symbols, symbolCount, [&](int, Cf y, float gain) {
+        w.knownOutput[static_cast<std::size_t>(kept)] = y;
+        w.knownGain[static_cast<std::size_t>(kept++)] = gain;
+    });
+    const bool byChannel = snrByChannel >= snrWhitened;
+    const auto& combiners = byChannel ? w.channel : w.combiner;
+    kept = 0;
     w.noiseSums[0] = 0.0f;
     w.noiseCounts[0] = 0;
     for (int k = 0; k < segments; ++k) {
         float sum = 0.0f;
         int count = 0;
         for (int j = k * kSegmentSymbols; j < std::min(symbolCount, (k + 1) * kSegmentSymbols); ++j) {
-            const float gain = Detect(w, combiners, segments, rowsEnd, symbols, j, output[j]);
-            noise[j] = gain;  // for now; divided below
+            if (!IsKnownSymbol(j)) {
+                noise[j] = Detect(w, combiners, segments, rowsEnd, symbols, j, output[j]);  // a gain for now; divided below
+            } else if (!byChannel) {
+                output[j] = w.knownOutput[static_cast<std::size_t>(kept)];
+                noise[j] = w.knownGain[static_cast<std::size_t>(kept++)];
+            }
+            const float gain = noise[j];
             if (IsKnownSymbol(j)) {
                 sum += Norm(output[j] - symbols[j]) * gain;
                 ++count;

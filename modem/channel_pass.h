@@ -31,6 +31,7 @@ inline constexpr int kSegmentSymbols = 15;  // the channel is solved once per se
 inline constexpr int kMaxBurstSymbols = kPreambleSymbols + 168 * kSymbolsPerFrame;
 inline constexpr int kMaxBurstSampleCount = 2 * kMaxBurstSymbols + 2 * kChannelTaps;
 inline constexpr int kMaxSegments = (kMaxBurstSymbols + kSegmentSymbols - 1) / kSegmentSymbols;
+inline constexpr int kMaxKnownSymbols = kPreambleSymbols + 168 * kProbeSymbolsPerFrame;
 
 // Whether symbol j of a burst (from the first copy of A) is known to the receiver.
 constexpr bool IsKnownSymbol(int j) {
@@ -47,6 +48,9 @@ struct ChannelPassWork {
     std::array<Taps, kMaxSegments + 1> rightSums{};
     std::array<Taps, kMaxSegments> channel{};
     std::array<Taps, kMaxSegments> combiner{};  // the channel through the noise's inverse covariance
+    // The known symbols' outputs and gains combined by the whitened channel, in order.
+    std::array<Cf, kMaxKnownSymbols> knownOutput{};
+    std::array<float, kMaxKnownSymbols> knownGain{};
     std::array<float, kMaxSegments + 1> noiseSums{};
     std::array<int, kMaxSegments + 1> noiseCounts{};
     // The normal equations, the residual frequency and the samples with it taken out depend on

@@ -168,10 +168,13 @@ UpdateTerms RepeatedUpdate(const Equaliser& eq, Cf error, int passes) {
         bn = grow * bn * m + cn * cn;
         bd *= m;
         g *= grow;
-        if (bd > 1e100) {
-            // Only the ratio counts; kept in range for long runs of passes.
-            bn *= 1e-100;
-            bd *= 1e-100;
+        // Only the ratio counts: kept in range (by powers of two, exactly) for long runs of passes.
+        if (bd > 0x1p332) {
+            bn *= 0x1p-332;
+            bd *= 0x1p-332;
+        } else if (bd < 0x1p-332) {
+            bn *= 0x1p332;
+            bd *= 0x1p332;
         }
     }
     const float t = static_cast<float>(g * bd / bn - s - noise);

@@ -184,6 +184,18 @@ TEST(Equaliser, RepeatedUpdateLandsWhereThePassesDo) {
         else
             EqualiserPush(*passes, reference);
     }
+    // An input of nothing but zeros (digital silence from a reset): D only grows, the weights
+    // stay, and nothing turns into NaN.
+    auto silent = std::make_unique<Equaliser>();
+    auto silentPasses = std::make_unique<Equaliser>();
+    EqualiserReset(*silent);
+    EqualiserReset(*silentPasses);
+    EqualiserAdaptRepeated(*silent, Cf{1.0f, 0.0f}, 4);
+    for (int pass = 0; pass < 4; ++pass) EqualiserAdapt(*silentPasses, Cf{1.0f, 0.0f});
+    for (int k = 0; k < 30; ++k) {
+        EXPECT_EQ(silent->weights[k], Cf{}) << "weight " << k;
+        EXPECT_NEAR(silent->diag[k], silentPasses->diag[k], 1e-6f * silentPasses->diag[k]) << "diag " << k;
+    }
     for (int k = 0; k < 30; ++k) {
         EXPECT_LT(RelativeError(folded->weights[k], passes->weights[k]), 1e-3f) << "weight " << k;
         EXPECT_NEAR(folded->diag[k], passes->diag[k], 1e-3f * std::abs(passes->diag[k])) << "diag " << k;

@@ -48,15 +48,19 @@ bool HermitianSolve(Cf* a, int n, Cf* b) {
 
 namespace {
 
-// One complex value per lane.
+// One complex value per lane. Copied whole, GCC moves such a struct in 16-byte pieces, and a
+// 32-byte load of it right after cannot take them from the store buffer: the kernels move its
+// members, never the struct.
 struct ComplexLanes {
     Lanes re;
     Lanes im;
 };
 
-// A factor shared by every lane, or one a lane.
-[[gnu::always_inline]] inline ComplexLanes Widen(Cf v) { return {Splat(v.re), Splat(v.im)}; }
-[[gnu::always_inline]] inline const ComplexLanes& Widen(const ComplexLanes& v) { return v; }
+// A factor's parts: one shared by every lane, or one a lane.
+[[gnu::always_inline]] inline Lanes Re(Cf v) { return Splat(v.re); }
+[[gnu::always_inline]] inline Lanes Im(Cf v) { return Splat(v.im); }
+[[gnu::always_inline]] inline const Lanes& Re(const ComplexLanes& v) { return v.re; }
+[[gnu::always_inline]] inline const Lanes& Im(const ComplexLanes& v) { return v.im; }
 
 // HermitianSolveFactored's three steps, lane by lane: at(r, c) gives the factors' element, Cf
 // (the same factors in every lane) or ComplexLanes. Each expression is the scalar one's,
@@ -65,23 +69,26 @@ template <typename At>
 [[gnu::always_inline]] inline void SubstituteLanes(At at, int n, ComplexLanes* b) {
     for (int k = 0; k < n; ++k)
         for (int m = 0; m < k; ++m) {
-            const ComplexLanes u = Widen(at(m, k));
-            const Lanes uIm = -u.im;
-            const Lanes re = u.re * b[m].re - uIm * b[m].im;
-            const Lanes im = u.re * b[m].im + uIm * b[m].re;
+            const auto& u = at(m, k);
+            const Lanes uRe = Re(u);
+            const Lanes uIm = -Im(u);
+            const Lanes re = uRe * b[m].re - uIm * b[m].im;
+            const Lanes im = uRe * b[m].im + uIm * b[m].re;
             b[k].re = b[k].re - re;
             b[k].im = b[k].im - im;
         }
     for (int k = 0; k < n; ++k) {
-        const Lanes scale = Splat(1.0f) / Widen(at(k, k)).re;
+        const Lanes scale = Splat(1.0f) / Re(at(k, k));
         b[k].re = scale * b[k].re;
         b[k].im = scale * b[k].im;
     }
     for (int k = n - 1; k >= 0; --k)
         for (int c = k + 1; c < n; ++c) {
-            const ComplexLanes u = Widen(at(k, c));
-            const Lanes re = u.re * b[c].re - u.im * b[c].im;
-            const Lanes im = u.re * b[c].im + u.im * b[c].re;
+            const auto& u = at(k, c);
+            const Lanes uRe = Re(u);
+            const Lanes uIm = Im(u);
+            const Lanes re = uRe * b[c].re - uIm * b[c].im;
+            const Lanes im = uRe * b[c].im + uIm * b[c].re;
             b[k].re = b[k].re - re;
             b[k].im = b[k].im - im;
         }
@@ -90,11 +97,11 @@ template <typename At>
 // Element i of every system into its lane, built in registers; lanes past count repeat
 // system 0, so that they compute something harmless.
 template <typename Element>
-[[gnu::always_inline]] inline ComplexLanes Gather(Element element, int count) {
+[[gnu::always_inline]] inline void Gather(ComplexLanes& out, Element element, int count) {
     Cf v[kLanes];
     for (int l = 0; l < kLanes; ++l) v[l] = element(l < count ? l : 0);
-    return {Lanes{v[0].re, v[1].re, v[2].re, v[3].re, v[4].re, v[5].re, v[6].re, v[7].re},
-            Lanes{v[0].im, v[1].im, v[2].im, v[3].im, v[4].im, v[5].im, v[6].im, v[7].im}};
+    out.re = Lanes{v[0].re, v[1].re, v[2].re, v[3].re, v[4].re, v[5].re, v[6].re, v[7].re};
+    out.im = Lanes{v[0].im, v[1].im, v[2].im, v[3].im, v[4].im, v[5].im, v[6].im, v[7].im};
 }
 
 // Lane l of x into b[l], for the lanes of `lanes` below count.
@@ -108,15 +115,15 @@ void Scatter(const ComplexLanes* x, int n, Cf* const* b, int count, unsigned lan
     }
 }
 
-}  // namespace
-
-unsigned HermitianSolveLanes(const Cf* const* a, int n, Cf* const* b, int count) {
-    if (n < 1 || n > kMaxHermitianOrder || count < 1 || count > kLanes) return 0;
+// The lane kernels' bodies, compiled once for every instruction-set path below.
+[[gnu::always_inline]] inline unsigned SolveLanes(const Cf* const* a, int n, Cf* const* b, int count) {
     // HermitianFactor's steps, lane by lane, into u (upper triangle, D on the diagonal).
     std::array<ComplexLanes, kMaxHermitianOrder * kMaxHermitianOrder> u;
     const auto at = [&](int r, int c) -> ComplexLanes& { return u[static_cast<std::size_t>(r * n + c)]; };
     for (int r = 0; r < n; ++r)
-        for (int c = r; c < n; ++c) at(r, c) = Gather([&](int l) { return a[l][r * n + c]; }, count);
+        for (int c = r; c < n; ++c)
+            Gather(
+                at(r, c), [&](int l) { return a[l][r * n + c]; }, count);
     using Mask = int __attribute__((vector_size(4 * kLanes)));
     Mask positive = Mask{} == 0;  // every lane set
     for (int k = 0; k < n; ++k) {
@@ -126,10 +133,11 @@ unsigned HermitianSolveLanes(const Cf* const* a, int n, Cf* const* b, int count)
             d = d - at(m, m).re * (v.re * v.re + v.im * v.im);
         }
         positive &= d > Lanes{};
-        at(k, k) = {d, Lanes{}};
+        at(k, k).re = d;
+        at(k, k).im = Lanes{};
         const Lanes inverse = Splat(1.0f) / d;
         for (int c = k + 1; c < n; ++c) {
-            ComplexLanes s = at(k, c);
+            Lanes sRe = at(k, c).re, sIm = at(k, c).im;
             for (int m = 0; m < k; ++m) {
                 const ComplexLanes& v = at(m, k);
                 const ComplexLanes& w = at(m, c);
@@ -137,10 +145,11 @@ unsigned HermitianSolveLanes(const Cf* const* a, int n, Cf* const* b, int count)
                 const Lanes tRe = v.re * w.re - vIm * w.im;
                 const Lanes tIm = v.re * w.im + vIm * w.re;
                 const Lanes dm = at(m, m).re;
-                s.re = s.re - dm * tRe;
-                s.im = s.im - dm * tIm;
+                sRe = sRe - dm * tRe;
+                sIm = sIm - dm * tIm;
             }
-            at(k, c) = {inverse * s.re, inverse * s.im};
+            at(k, c).re = inverse * sRe;
+            at(k, c).im = inverse * sIm;
         }
     }
     int solvedLanes[kLanes];
@@ -150,18 +159,73 @@ unsigned HermitianSolveLanes(const Cf* const* a, int n, Cf* const* b, int count)
         if (solvedLanes[l] != 0) solved |= 1u << l;
 
     std::array<ComplexLanes, kMaxHermitianOrder> x;
-    for (int k = 0; k < n; ++k) x[static_cast<std::size_t>(k)] = Gather([&](int l) { return b[l][k]; }, count);
+    for (int k = 0; k < n; ++k)
+        Gather(
+            x[static_cast<std::size_t>(k)], [&](int l) { return b[l][k]; }, count);
     SubstituteLanes([&](int r, int c) -> const ComplexLanes& { return at(r, c); }, n, x.data());
     Scatter(x.data(), n, b, count, solved);
     return solved;
 }
 
-void HermitianSolveFactoredLanes(const Cf* factors, int n, Cf* const* b, int count) {
-    if (n < 1 || n > kMaxHermitianOrder || count < 1 || count > kLanes) return;
+[[gnu::always_inline]] inline void SolveFactoredLanes(const Cf* factors, int n, Cf* const* b, int count) {
     std::array<ComplexLanes, kMaxHermitianOrder> x;
-    for (int k = 0; k < n; ++k) x[static_cast<std::size_t>(k)] = Gather([&](int l) { return b[l][k]; }, count);
+    for (int k = 0; k < n; ++k)
+        Gather(
+            x[static_cast<std::size_t>(k)], [&](int l) { return b[l][k]; }, count);
     SubstituteLanes([&](int r, int c) { return factors[r * n + c]; }, n, x.data());
     Scatter(x.data(), n, b, count, ~0u);
+}
+
+struct LaneKernels {
+    unsigned (*solve)(const Cf* const*, int, Cf* const*, int);
+    void (*solveFactored)(const Cf*, int, Cf* const*, int);
+};
+
+unsigned SolveLanesBaseline(const Cf* const* a, int n, Cf* const* b, int count) { return SolveLanes(a, n, b, count); }
+void SolveFactoredLanesBaseline(const Cf* factors, int n, Cf* const* b, int count) { SolveFactoredLanes(factors, n, b, count); }
+
+#if defined(KAVRIK_X86_KERNELS)
+// The same operations on whole 256-bit registers: the generic vectors compile to one AVX
+// instruction each instead of two SSE ones, with the same IEEE results.
+[[gnu::target("avx2")]] unsigned SolveLanesAvx2(const Cf* const* a, int n, Cf* const* b, int count) {
+    return SolveLanes(a, n, b, count);
+}
+[[gnu::target("avx2")]] void SolveFactoredLanesAvx2(const Cf* factors, int n, Cf* const* b, int count) {
+    SolveFactoredLanes(factors, n, b, count);
+}
+#endif
+
+LaneKernels LaneKernelsFor(SimdPath path) {
+#if defined(KAVRIK_X86_KERNELS)
+    if (path == SimdPath::Avx2 && SimdPathAvailable(path)) return {SolveLanesAvx2, SolveFactoredLanesAvx2};
+#endif
+    (void)path;
+    return {SolveLanesBaseline, SolveFactoredLanesBaseline};
+}
+
+const LaneKernels& ChosenLaneKernels() {
+    static const LaneKernels kernels = LaneKernelsFor(ChosenSimdPath());
+    return kernels;
+}
+
+bool LanesInRange(int n, int count) { return n >= 1 && n <= kMaxHermitianOrder && count >= 1 && count <= kLanes; }
+
+}  // namespace
+
+unsigned HermitianSolveLanes(const Cf* const* a, int n, Cf* const* b, int count) {
+    return LanesInRange(n, count) ? ChosenLaneKernels().solve(a, n, b, count) : 0;
+}
+
+unsigned HermitianSolveLanesOn(SimdPath path, const Cf* const* a, int n, Cf* const* b, int count) {
+    return LanesInRange(n, count) ? LaneKernelsFor(path).solve(a, n, b, count) : 0;
+}
+
+void HermitianSolveFactoredLanes(const Cf* factors, int n, Cf* const* b, int count) {
+    if (LanesInRange(n, count)) ChosenLaneKernels().solveFactored(factors, n, b, count);
+}
+
+void HermitianSolveFactoredLanesOn(SimdPath path, const Cf* factors, int n, Cf* const* b, int count) {
+    if (LanesInRange(n, count)) LaneKernelsFor(path).solveFactored(factors, n, b, count);
 }
 
 }  // namespace kavrik::modem

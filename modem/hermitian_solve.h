@@ -3,6 +3,7 @@
 #pragma once
 
 #include "modem/complex_sample.h"
+#include "modem/simd_path.h"
 
 namespace kavrik::modem {
 
@@ -28,5 +29,9 @@ bool HermitianSolve(Cf* a, int n, Cf* b);
 unsigned HermitianSolveLanes(const Cf* const* a, int n, Cf* const* b, int count);
 // count (1..8) right-hand sides b[i], all solved with the same factors from HermitianFactor.
 void HermitianSolveFactoredLanes(const Cf* factors, int n, Cf* const* b, int count);
+// Both on the given instruction-set path (the baseline one if the processor lacks it), for tests;
+// the two above run on ChosenSimdPath().
+unsigned HermitianSolveLanesOn(SimdPath path, const Cf* const* a, int n, Cf* const* b, int count);
+void HermitianSolveFactoredLanesOn(SimdPath path, const Cf* factors, int n, Cf* const* b, int count);
 
 }  // namespace kavrik::modem

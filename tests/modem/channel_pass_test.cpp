@@ -53,53 +53,56 @@ TEST(HermitianSolve, SolvesPositiveDefiniteSystemsAndRefusesTheRest) {
 
 // Eight systems a lane each give bit for bit what the scalar solver gives each of them, with
 // one set of factors or eight, whole or partial batches, and lanes that cannot be factored
-// keeping their right-hand side.
+// keeping their right-hand side; on every instruction-set path (one the processor lacks runs
+// the baseline).
 TEST(HermitianSolve, LanesGiveTheScalarSolversBits) {
     std::mt19937 rng(11);
     std::normal_distribution<float> g(0.0f, 1.0f);
-    for (const int n : {1, 3, 10, 20, kMaxHermitianOrder})
-        for (const int count : {1, 5, 8}) {
-            SCOPED_TRACE(testing::Message() << "n " << n << ", count " << count);
-            const auto size = static_cast<std::size_t>(n * n);
-            std::vector<std::vector<Cf>> a(8, std::vector<Cf>(size)), b(8, std::vector<Cf>(static_cast<std::size_t>(n)));
-            for (int l = 0; l < count; ++l) {
-                std::vector<Cf> m(size);
-                for (auto& v : m) v = {g(rng), g(rng)};
-                for (int r = 0; r < n; ++r)
-                    for (int c = r; c < n; ++c) {
-                        Cf s = r == c ? Cf{0.1f, 0.0f} : Cf{};
-                        for (int k = 0; k < n; ++k)
-                            s += Conj(m[static_cast<std::size_t>(k * n + r)]) * m[static_cast<std::size_t>(k * n + c)];
-                        a[static_cast<std::size_t>(l)][static_cast<std::size_t>(r * n + c)] = s;
-                    }
-                for (auto& v : b[static_cast<std::size_t>(l)]) v = {g(rng), g(rng)};
+    for (const SimdPath path : {SimdPath::Baseline, SimdPath::Avx2})
+        for (const int n : {1, 3, 10, 20, kMaxHermitianOrder})
+            for (const int count : {1, 5, 8}) {
+                SCOPED_TRACE(testing::Message() << SimdPathName(path) << ", n " << n << ", count " << count);
+                const auto size = static_cast<std::size_t>(n * n);
+                std::vector<std::vector<Cf>> a(8, std::vector<Cf>(size)), b(8, std::vector<Cf>(static_cast<std::size_t>(n)));
+                for (int l = 0; l < count; ++l) {
+                    std::vector<Cf> m(size);
+                    for (auto& v : m) v = {g(rng), g(rng)};
+                    for (int r = 0; r < n; ++r)
+                        for (int c = r; c < n; ++c) {
+                            Cf s = r == c ? Cf{0.1f, 0.0f} : Cf{};
+                            for (int k = 0; k < n; ++k)
+                                s += Conj(m[static_cast<std::size_t>(k * n + r)]) * m[static_cast<std::size_t>(k * n + c)];
+                            a[static_cast<std::size_t>(l)][static_cast<std::size_t>(r * n + c)] = s;
+                        }
+                    for (auto& v : b[static_cast<std::size_t>(l)]) v = {g(rng), g(rng)};
+                }
+                // System 1 is indefinite: its last pivot is negative.
+                if (count > 1) a[1][size - 1] = {-1.0f, 0.0f};
+                std::vector<const Cf*> as;
+                std::vector<Cf*> bs, shared;
+                auto expected = b, sharedExpected = b, sharedB = b;
+                unsigned expectedMask = 0;
+                for (int l = 0; l < count; ++l) {
+                    const auto i = static_cast<std::size_t>(l);
+                    auto scratch = a[i];
+                    if (HermitianSolve(scratch.data(), n, expected[i].data())) expectedMask |= 1u << l;
+                    as.push_back(a[i].data());
+                    bs.push_back(b[i].data());
+                    shared.push_back(sharedB[i].data());
+                }
+                EXPECT_EQ(HermitianSolveLanesOn(path, as.data(), n, bs.data(), count), expectedMask);
+                auto factors = a[0];
+                ASSERT_TRUE(HermitianFactor(factors.data(), n));
+                for (int l = 0; l < count; ++l)
+                    HermitianSolveFactored(factors.data(), n, sharedExpected[static_cast<std::size_t>(l)].data());
+                HermitianSolveFactoredLanesOn(path, factors.data(), n, shared.data(), count);
+                for (int l = 0; l < count; ++l) {
+                    const auto i = static_cast<std::size_t>(l);
+                    EXPECT_EQ(0, std::memcmp(b[i].data(), expected[i].data(), sizeof(Cf) * b[i].size())) << "lane " << l;
+                    EXPECT_EQ(0, std::memcmp(sharedB[i].data(), sharedExpected[i].data(), sizeof(Cf) * b[i].size()))
+                        << "lane " << l;
+                }
             }
-            // System 1 is indefinite: its last pivot is negative.
-            if (count > 1) a[1][size - 1] = {-1.0f, 0.0f};
-            std::vector<const Cf*> as;
-            std::vector<Cf*> bs, shared;
-            auto expected = b, sharedExpected = b, sharedB = b;
-            unsigned expectedMask = 0;
-            for (int l = 0; l < count; ++l) {
-                const auto i = static_cast<std::size_t>(l);
-                auto scratch = a[i];
-                if (HermitianSolve(scratch.data(), n, expected[i].data())) expectedMask |= 1u << l;
-                as.push_back(a[i].data());
-                bs.push_back(b[i].data());
-                shared.push_back(sharedB[i].data());
-            }
-            EXPECT_EQ(HermitianSolveLanes(as.data(), n, bs.data(), count), expectedMask);
-            auto factors = a[0];
-            ASSERT_TRUE(HermitianFactor(factors.data(), n));
-            for (int l = 0; l < count; ++l)
-                HermitianSolveFactored(factors.data(), n, sharedExpected[static_cast<std::size_t>(l)].data());
-            HermitianSolveFactoredLanes(factors.data(), n, shared.data(), count);
-            for (int l = 0; l < count; ++l) {
-                const auto i = static_cast<std::size_t>(l);
-                EXPECT_EQ(0, std::memcmp(b[i].data(), expected[i].data(), sizeof(Cf) * b[i].size())) << "lane " << l;
-                EXPECT_EQ(0, std::memcmp(sharedB[i].data(), sharedExpected[i].data(), sizeof(Cf) * b[i].size())) << "lane " << l;
-            }
-        }
 }
 
 struct Burst {

@@ -236,8 +236,9 @@ void EnhancedReceiver::DecodeFrame(int frame) {
         const int s = kScrambler[static_cast<std::size_t>((scramblerIndex_ + i) % kScramblerLength)];
         const Cf y = Output(base + 2 * i);
         frameOutput_[static_cast<std::size_t>(i)] = y;
-        float unused[3];
-        const Cf point = DemapSoft(mode.modulation, y, s, 1.0f, unused).symbol;
+        // Decided now; the soft values wait for the noise of the probes after the data.
+        frameMetrics_[static_cast<std::size_t>(i)] = MeasureSoft(mode.modulation, y, s);
+        const Cf point = frameMetrics_[static_cast<std::size_t>(i)].decision.symbol;
         EqualiserAdapt(equaliser_, point - y);
         EqualiserPush(equaliser_, point);
         Steer(y, point);
@@ -253,10 +254,11 @@ void EnhancedReceiver::WriteSoftBits(int frame, float noise, float* llr) {
     const int bits = BitsPerSymbol(mode.modulation);
     for (int i = 0; i < kDataSymbolsPerFrame; ++i) {
         const int symbol = frame * kDataSymbolsPerFrame + i;
-        const int s = kScrambler[static_cast<std::size_t>(symbol % kScramblerLength)];
         if ((symbol + 1) * bits > mode.softBits) return;
         float* out = llr + symbol * bits;
-        const SoftDecision d = DemapSoft(mode.modulation, frameOutput_[static_cast<std::size_t>(i)], s, noise, out);
+        const SoftMetrics& metrics = frameMetrics_[static_cast<std::size_t>(i)];
+        ScaleSoft(metrics, mode.modulation, noise, out);
+        const SoftDecision& d = metrics.decision;
         if (!levers_.noiseScaledSoftBits) {
             // The exact demapper's values: the winning projection, signed by each bit.
             const Cf y = frameOutput_[static_cast<std::size_t>(i)];
@@ -302,13 +304,8 @@ void EnhancedReceiver::RunPass(float forget, bool dataAided) {
             const int s = kScrambler[static_cast<std::size_t>(symbol % kScramblerLength)];
             const Cf y = Output(base + 2 * i);
             frameOutput_[static_cast<std::size_t>(i)] = y;
-            Cf reference;
-            if (dataAided) {
-                reference = EncodedSymbol(symbol);
-            } else {
-                float unused[3];
-                reference = DemapSoft(mode.modulation, y, s, 1.0f, unused).symbol;
-            }
+            frameMetrics_[static_cast<std::size_t>(i)] = MeasureSoft(mode.modulation, y, s);
+            const Cf reference = dataAided ? EncodedSymbol(symbol) : frameMetrics_[static_cast<std::size_t>(i)].decision.symbol;
             EqualiserAdapt(equaliser_, reference - y);
             EqualiserPush(equaliser_, reference);
             Steer(y, reference);

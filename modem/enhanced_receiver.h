@@ -42,6 +42,7 @@
 #include "modem/receiver_settings.h"
 #include "modem/sample_block.h"
 #include "modem/slot_clock.h"
+#include "modem/soft_demapper.h"
 #include "modem/viterbi.h"
 
 namespace kavrik::modem {
@@ -176,9 +177,10 @@ private:
     int scramblerIndex_ = 0;
     bool lowGate_ = false;
     Acquired acquired_;
-    float probeNoise_ = 0.0f;                             // of the probes before this frame
-    std::array<Cf, kDataSymbolsPerFrame> frameOutput_{};  // equalised data of this frame
-    std::array<float, kMaxSoftBits> llr_{};               // written order
+    float probeNoise_ = 0.0f;                                       // of the probes before this frame
+    std::array<Cf, kDataSymbolsPerFrame> frameOutput_{};            // equalised data of this frame
+    std::array<SoftMetrics, kDataSymbolsPerFrame> frameMetrics_{};  // and its decisions and soft margins
+    std::array<float, kMaxSoftBits> llr_{};                         // written order
     std::array<float, kMaxSoftBits> llr2_{};
     std::array<std::int16_t, kMaxSoftBits> readOrder_{};  // read position -> written position
     std::array<std::uint8_t, kMaxViterbiSteps> bits_{};

@@ -2,6 +2,8 @@
 // symbol, max-log over the constellation, scaled by the measured noise.
 #pragma once
 
+#include <array>
+
 #include "modem/burst_mode.h"
 #include "modem/complex_sample.h"
 
@@ -20,6 +22,16 @@ struct SoftDecision {
 // Writes one LLR per bit of the point index, most significant first (positive: the bit is 0),
 // for the received y with complex noise variance `noise` (E|n|^2), clipped to +-kMaxLlr.
 SoftDecision DemapSoft(Modulation modulation, Cf y, int scramblerBit, float noise, float* llr);
+
+// DemapSoft in two steps, for a receiver that decides a symbol before it knows the noise its soft
+// values take: the decision and, per bit, the best projection with the bit 0 less the best with
+// it 1; then those margins scaled into the LLRs DemapSoft writes, bit for bit.
+struct SoftMetrics {
+    SoftDecision decision;
+    std::array<float, 3> margin{};
+};
+SoftMetrics MeasureSoft(Modulation modulation, Cf y, int scramblerBit);
+void ScaleSoft(const SoftMetrics& metrics, Modulation modulation, float noise, float* llr);
 
 // Bits per data symbol of a modulation.
 constexpr int BitsPerSymbol(Modulation m) { return m == Modulation::Psk8 ? 3 : m == Modulation::Psk4 ? 2 : 1; }

@@ -26,6 +26,10 @@ static_assert(kChannelLead % 2 == 0, "a symbol's response starts on its own samp
 
 // The symbols reaching sample n, newest first: a[i] = symbol m - i with m = (n - lead) / 2.
 void Row(const Cf* symbols, int symbolCount, int m, Cf* a) {
+    if (m >= kChannelTaps - 1 && m < symbolCount) {
+        for (int i = 0; i < kChannelTaps; ++i) a[i] = symbols[m - i];
+        return;
+    }
     for (int i = 0; i < kChannelTaps; ++i) {
         const int j = m - i;
         a[i] = (j >= 0 && j < symbolCount) ? symbols[j] : Cf{};
@@ -48,43 +52,57 @@ bool KnownRow(int m, int symbolCount) {
 }
 
 // Running sums of one kind of the normal equations, from the start of the burst to the end of
-// each segment: addRow(sum, n, a) adds sample row n with its symbols a; sums[k] is the sum
-// before segment k.
-template <typename Sum, typename AddRow>
+// each segment: addRows(sum, n, count, a) adds sample rows n.. n + count - 1 (one, or the two of
+// a symbol, which share their symbols a); sums[k] is the sum before segment k.
+template <typename Sum, typename AddRows>
 void AccumulateSegments(std::array<Sum, kMaxSegments + 1>& sums, const Cf* symbols, int symbolCount, int rowsEnd, int segments,
-                        bool knownOnly, AddRow addRow) {
+                        bool knownOnly, AddRows addRows) {
     Sum sum{};
     sums[0] = sum;
     int n = std::max(0, kChannelLead);
     for (int k = 0; k < segments; ++k) {
         const int end = k + 1 == segments ? rowsEnd : std::min(rowsEnd, (k + 1) * kSegmentRows);
-        for (; n < end; ++n) {
+        while (n < end) {
             const int m = (n - kChannelLead) >> 1;
-            if (knownOnly && !KnownRow(m, symbolCount)) continue;
-            Cf a[kChannelTaps];
-            Row(symbols, symbolCount, m, a);
-            addRow(sum, n, a);
+            const int count = ((n - kChannelLead) & 1) == 0 && n + 1 < end ? 2 : 1;
+            if (!knownOnly || KnownRow(m, symbolCount)) {
+                Cf a[kChannelTaps];
+                Row(symbols, symbolCount, m, a);
+                addRows(sum, n, count, a);
+            }
+            n += count;
         }
         sums[static_cast<std::size_t>(k + 1)] = sum;
     }
 }
 
 void AccumulateNormal(ChannelPassWork& w, const Cf* symbols, int symbolCount, int rowsEnd, int segments, bool knownOnly) {
-    AccumulateSegments(w.normalSums, symbols, symbolCount, rowsEnd, segments, knownOnly, [](Normal& sum, int n, const Cf* a) {
-        auto& m = sum[static_cast<std::size_t>(n & 1)];
-        for (int r = 0; r < kChannelTaps; ++r) {
-            const Cf ar = Conj(a[r]);
-            for (int c = r; c < kChannelTaps; ++c) m[static_cast<std::size_t>(r * kChannelTaps + c)] += ar * a[c];
-        }
-    });
+    AccumulateSegments(w.normalSums, symbols, symbolCount, rowsEnd, segments, knownOnly,
+                       [](Normal& sum, int n, int count, const Cf* a) {
+                           // Both rows of a symbol add the same products, each to its phase's sums.
+                           auto& first = sum[static_cast<std::size_t>(n & 1)];
+                           auto& second = sum[static_cast<std::size_t>((n + 1) & 1)];
+                           for (int r = 0; r < kChannelTaps; ++r) {
+                               const Cf ar = Conj(a[r]);
+                               for (int c = r; c < kChannelTaps; ++c) {
+                                   const Cf product = ar * a[c];
+                                   const auto e = static_cast<std::size_t>(r * kChannelTaps + c);
+                                   first[e] += product;
+                                   if (count == 2) second[e] += product;
+                               }
+                           }
+                       });
 }
 
 void AccumulateRight(ChannelPassWork& w, const Cf* symbols, int symbolCount, int rowsEnd, int segments, bool knownOnly) {
-    AccumulateSegments(w.rightSums, symbols, symbolCount, rowsEnd, segments, knownOnly, [&w](Taps& sum, int n, const Cf* a) {
-        const Cf x = w.samples[static_cast<std::size_t>(n)];
-        const int base = (n & 1) * kChannelTaps;
-        for (int r = 0; r < kChannelTaps; ++r) sum[static_cast<std::size_t>(base + r)] += Conj(a[r]) * x;
-    });
+    AccumulateSegments(w.rightSums, symbols, symbolCount, rowsEnd, segments, knownOnly,
+                       [&w](Taps& sum, int n, int count, const Cf* a) {
+                           for (int row = n; row < n + count; ++row) {
+                               const Cf x = w.samples[static_cast<std::size_t>(row)];
+                               const int base = (row & 1) * kChannelTaps;
+                               for (int r = 0; r < kChannelTaps; ++r) sum[static_cast<std::size_t>(base + r)] += Conj(a[r]) * x;
+                           }
+                       });
 }
 
 // The normal equations of segment k's window, sample phase p, loaded and (for a known-only pass)

@@ -114,10 +114,11 @@ for source in "${programs[@]}"; do shlib_args+=("-ekavrik/usr/bin/$(basename "$s
 depends="$(cd "$stage" && dpkg-shlibdeps -O "${shlib_args[@]}" |
   sed -n 's/^shlibs:Depends=//p')"
 [ -n "$depends" ] || { echo "make-deb: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
-# Libraries the programs open only when a run needs them (the ZeroMQ output;
-# platform/zmq_library.h) are no link that dpkg-shlibdeps could see. Their packages, at the
-# versions it gave while they were linked.
-depends="$depends, libzmq5 (>= 4.0.1+dfsg)"
+# Libraries the programs open only when a run needs them (the ZeroMQ output, the sound card;
+# platform/zmq_library.h, platform/audio/portaudio_library.h) are no link that dpkg-shlibdeps
+# could see. Their packages, at the versions it gave while they were linked; PortAudio's own
+# package brings ALSA and JACK.
+depends="$depends, libportaudio2 (>= 19+svn20101113), libzmq5 (>= 4.0.1+dfsg)"
 cat >"$pkg/DEBIAN/control" <<CONTROL
 Package: kavrik
 Version: $version

@@ -3,7 +3,8 @@
 # kavrik-decode and kavrik-synth in /usr/bin, their data in /usr/share/kavrik (map land, manual
 # with its pictures, station names), manual pages, icon, desktop entry, AppStream metainfo and
 # the systemd units of the headless feeder (installed disabled). Depends is computed by
-# dpkg-shlibdeps from the libraries the programs link. Needs dpkg-dev and pandoc
+# dpkg-shlibdeps from the libraries the programs link, with the ones they open at run time
+# added by name. Needs dpkg-dev and pandoc
 # (scripts/dev.sh deps installs them).
 #
 #   scripts/make-deb.sh                       build Release (build/release), then package it
@@ -113,6 +114,11 @@ for source in "${programs[@]}"; do shlib_args+=("-ekavrik/usr/bin/$(basename "$s
 depends="$(cd "$stage" && dpkg-shlibdeps -O "${shlib_args[@]}" |
   sed -n 's/^shlibs:Depends=//p')"
 [ -n "$depends" ] || { echo "make-deb: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
+# Libraries the programs open only when a run needs them (the ZeroMQ output, the sound card;
+# platform/zmq_library.h, platform/audio/portaudio_library.h) are no link that dpkg-shlibdeps
+# could see. Their packages, at the versions it gave while they were linked; PortAudio's own
+# package brings ALSA and JACK.
+depends="$depends, libportaudio2 (>= 19+svn20101113), libzmq5 (>= 4.0.1+dfsg)"
 cat >"$pkg/DEBIAN/control" <<CONTROL
 Package: kavrik
 Version: $version

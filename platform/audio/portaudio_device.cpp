@@ -1,11 +1,9 @@
 #include "platform/audio/portaudio_device.h"
 
-#include <alsa/asoundlib.h>
-#include <jack/jack.h>
-#include <portaudio.h>
-
 #include <cstdio>
 #include <cstdlib>
+
+#include "platform/audio/portaudio_library.h"
 
 namespace kavrik::platform {
 
@@ -19,27 +17,27 @@ void IgnoreJack(const char*) {}
 // Starts PortAudio without the sound libraries' own chatter on the error output (ALSA and JACK
 // report every device they probe and cannot use); what matters reaches the user as the open
 // failure. A JACK server is used when one runs, never started for us.
-PaError InitialisePortAudio() {
-    snd_lib_error_set_handler(&IgnoreAlsa);
-    jack_set_error_function(&IgnoreJack);
-    jack_set_info_function(&IgnoreJack);
+PaError InitialisePortAudio(const PortAudioLibrary& pa) {
+    if (pa.snd_lib_error_set_handler != nullptr) pa.snd_lib_error_set_handler(&IgnoreAlsa);
+    if (pa.jack_set_error_function != nullptr) pa.jack_set_error_function(&IgnoreJack);
+    if (pa.jack_set_info_function != nullptr) pa.jack_set_info_function(&IgnoreJack);
     ::setenv("JACK_NO_START_SERVER", "1", 0);
-    return Pa_Initialize();
+    return pa.Pa_Initialize();
 }
 
 // The input device named by the user (an index, or part of its name; empty for the default),
 // or paNoDevice.
-PaDeviceIndex FindDevice(const std::string& wanted) {
-    if (wanted.empty()) return Pa_GetDefaultInputDevice();
+PaDeviceIndex FindDevice(const PortAudioLibrary& pa, const std::string& wanted) {
+    if (wanted.empty()) return pa.Pa_GetDefaultInputDevice();
     char* end = nullptr;
     const long index = std::strtol(wanted.c_str(), &end, 10);
     if (end != wanted.c_str() && *end == '\0') {
-        if (index < 0 || index >= Pa_GetDeviceCount()) return paNoDevice;
-        const PaDeviceInfo* info = Pa_GetDeviceInfo(static_cast<PaDeviceIndex>(index));
+        if (index < 0 || index >= pa.Pa_GetDeviceCount()) return paNoDevice;
+        const PaDeviceInfo* info = pa.Pa_GetDeviceInfo(static_cast<PaDeviceIndex>(index));
         return info != nullptr && info->maxInputChannels > 0 ? static_cast<PaDeviceIndex>(index) : paNoDevice;
     }
-    for (PaDeviceIndex i = 0; i < Pa_GetDeviceCount(); ++i) {
-        const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+    for (PaDeviceIndex i = 0; i < pa.Pa_GetDeviceCount(); ++i) {
+        const PaDeviceInfo* info = pa.Pa_GetDeviceInfo(i);
         if (info != nullptr && info->maxInputChannels > 0 && std::string(info->name).find(wanted) != std::string::npos) return i;
     }
     return paNoDevice;
@@ -65,25 +63,32 @@ modem::OpenResult MapPortAudioError(int error) {
         case paInvalidChannelCount:
         case paSampleFormatNotSupported:
         case paInvalidSampleRate: return {OpenError::BadFormat, {}};
-        default: return {OpenError::Other, Pa_GetErrorText(error)};
+        default: {
+            // PortAudio is open already whenever it gave the error.
+            std::string why;
+            const PortAudioLibrary* pa = OpenPortAudioLibrary(why);
+            return {OpenError::Other, pa != nullptr ? pa->Pa_GetErrorText(error) : "PortAudio error " + std::to_string(error)};
+        }
     }
 }
 
 std::vector<InputDeviceInfo> ListInputDevices(std::string& error) {
     std::vector<InputDeviceInfo> devices;
-    const PaError init = InitialisePortAudio();
+    const PortAudioLibrary* pa = OpenPortAudioLibrary(error);
+    if (pa == nullptr) return devices;
+    const PaError init = InitialisePortAudio(*pa);
     if (init != paNoError) {
-        error = Pa_GetErrorText(init);
+        error = pa->Pa_GetErrorText(init);
         return devices;
     }
-    const PaDeviceIndex defaultInput = Pa_GetDefaultInputDevice();
-    for (PaDeviceIndex i = 0; i < Pa_GetDeviceCount(); ++i) {
-        const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+    const PaDeviceIndex defaultInput = pa->Pa_GetDefaultInputDevice();
+    for (PaDeviceIndex i = 0; i < pa->Pa_GetDeviceCount(); ++i) {
+        const PaDeviceInfo* info = pa->Pa_GetDeviceInfo(i);
         if (info == nullptr || info->maxInputChannels < 1) continue;
-        const PaHostApiInfo* api = Pa_GetHostApiInfo(info->hostApi);
+        const PaHostApiInfo* api = pa->Pa_GetHostApiInfo(info->hostApi);
         devices.push_back({i, info->name, api != nullptr ? api->name : "", info->defaultSampleRate, i == defaultInput});
     }
-    Pa_Terminate();
+    pa->Pa_Terminate();
     return devices;
 }
 
@@ -92,16 +97,19 @@ PortAudioDevice::PortAudioDevice(std::string device) : deviceSpec_(std::move(dev
 PortAudioDevice::~PortAudioDevice() { Close(); }
 
 modem::OpenResult PortAudioDevice::Open(FilledCallback onFilled) {
-    const PaError init = InitialisePortAudio();
+    std::string unavailable;
+    pa_ = OpenPortAudioLibrary(unavailable);
+    if (pa_ == nullptr) return {modem::OpenError::Other, unavailable};
+    const PaError init = InitialisePortAudio(*pa_);
     if (init != paNoError) return MapPortAudioError(init);
     initialised_ = true;
 
-    const PaDeviceIndex index = FindDevice(deviceSpec_);
+    const PaDeviceIndex index = FindDevice(*pa_, deviceSpec_);
     if (index == paNoDevice) {
         // No input at all is a missing driver; a device asked for and not found a bad id.
         return {deviceSpec_.empty() ? modem::OpenError::NoDriver : modem::OpenError::BadDeviceId, {}};
     }
-    const PaDeviceInfo* info = Pa_GetDeviceInfo(index);
+    const PaDeviceInfo* info = pa_->Pa_GetDeviceInfo(index);
     PaStreamParameters params{};
     params.device = index;
     params.channelCount = 1;
@@ -110,7 +118,7 @@ modem::OpenResult PortAudioDevice::Open(FilledCallback onFilled) {
 
     deviceRate_ = kRate;
     converting_ = false;
-    if (Pa_IsFormatSupported(&params, nullptr, kRate) != paFormatIsSupported) {
+    if (pa_->Pa_IsFormatSupported(&params, nullptr, kRate) != paFormatIsSupported) {
         // Open at the device's own rate and convert.
         deviceRate_ = info->defaultSampleRate;
         params.sampleFormat = paFloat32;
@@ -123,8 +131,8 @@ modem::OpenResult PortAudioDevice::Open(FilledCallback onFilled) {
     }
     assembler_.SetCallback(std::move(onFilled));
     PaStream* stream = nullptr;
-    const PaError opened = Pa_OpenStream(&stream, &params, nullptr, deviceRate_, paFramesPerBufferUnspecified, paClipOff,
-                                         reinterpret_cast<PaStreamCallback*>(&PortAudioDevice::Callback), this);
+    const PaError opened = pa_->Pa_OpenStream(&stream, &params, nullptr, deviceRate_, paFramesPerBufferUnspecified, paClipOff,
+                                              reinterpret_cast<PaStreamCallback*>(&PortAudioDevice::Callback), this);
     if (opened != paNoError) return MapPortAudioError(opened);
     stream_ = stream;
     return {};
@@ -152,22 +160,22 @@ void PortAudioDevice::OnInput(const void* input, unsigned long frames) {
 }
 
 void PortAudioDevice::Start() {
-    if (stream_ != nullptr) Pa_StartStream(static_cast<PaStream*>(stream_));
+    if (stream_ != nullptr) pa_->Pa_StartStream(static_cast<PaStream*>(stream_));
 }
 
 void PortAudioDevice::Stop() {
-    if (stream_ != nullptr) Pa_StopStream(static_cast<PaStream*>(stream_));
+    if (stream_ != nullptr) pa_->Pa_StopStream(static_cast<PaStream*>(stream_));
 }
 
 void PortAudioDevice::Reset() { assembler_.Reset(); }
 
 void PortAudioDevice::Close() {
     if (stream_ != nullptr) {
-        Pa_CloseStream(static_cast<PaStream*>(stream_));
+        pa_->Pa_CloseStream(static_cast<PaStream*>(stream_));
         stream_ = nullptr;
     }
     if (initialised_) {
-        Pa_Terminate();
+        pa_->Pa_Terminate();
         initialised_ = false;
     }
 }

@@ -2,6 +2,8 @@
 // device or one chosen by name or index. A device that cannot deliver 7200 samples/s is opened
 // at its own default rate and converted to 7200. PortAudio's errors map onto the open failures
 // users know ("... BADDEVICEID" and the others); any other failure keeps PortAudio's text.
+// PortAudio itself is opened on the first use (portaudio_library.h): where it is not installed,
+// the device list is empty and an open fails, both saying so.
 #pragma once
 
 #include <memory>
@@ -13,6 +15,8 @@
 #include "platform/audio/rate_converter.h"
 
 namespace kavrik::platform {
+
+struct PortAudioLibrary;
 
 struct InputDeviceInfo {
     int index;
@@ -61,6 +65,7 @@ private:
     void OnInput(const void* input, unsigned long frames);
 
     std::string deviceSpec_;
+    const PortAudioLibrary* pa_ = nullptr;  // from the first Open on
     bool initialised_ = false;
     void* stream_ = nullptr;
     double deviceRate_ = 0;

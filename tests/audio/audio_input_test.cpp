@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <portaudio.h>
 #include <sndfile.h>
 
 #include <unistd.h>
@@ -19,6 +18,7 @@
 #include "modem/exact_receiver.h"
 #include "platform/audio/block_assembler.h"
 #include "platform/audio/portaudio_device.h"
+#include "platform/audio/portaudio_library.h"
 #include "platform/audio/recording_reader.h"
 #include "recording_events.h"
 #include "tools/synth/session.h"
@@ -251,6 +251,9 @@ TEST(Capture, AfterAStallThatLostAudioTheNextBurstDecodes) {
 
 TEST(PortAudioDevice, ErrorsMapOntoTheOpenFailuresUsersKnow) {
     using modem::OpenError;
+    std::string unavailable;
+    const PortAudioLibrary* pa = OpenPortAudioLibrary(unavailable);
+    ASSERT_NE(pa, nullptr) << unavailable;
     const std::pair<int, std::string> cases[] = {
         {paNoError, ""},
         {paInvalidDevice, "Unable to Open Soundcard Input BADDEVICEID"},
@@ -260,7 +263,7 @@ TEST(PortAudioDevice, ErrorsMapOntoTheOpenFailuresUsersKnow) {
         {paBadIODeviceCombination, "Unable to Open Soundcard Input INVALID PARAM"},
         {paInvalidChannelCount, "Unable to Open Soundcard Input BADFORMAT"},
         {paInvalidSampleRate, "Unable to Open Soundcard Input BADFORMAT"},
-        {paTimedOut, std::string("Unable to Open Soundcard Input: ") + Pa_GetErrorText(paTimedOut)},
+        {paTimedOut, std::string("Unable to Open Soundcard Input: ") + pa->Pa_GetErrorText(paTimedOut)},
     };
     for (const auto& [error, message] : cases) EXPECT_EQ(modem::OpenFailureMessage(MapPortAudioError(error)), message) << error;
     EXPECT_TRUE(MapPortAudioError(paNoError).ok());

@@ -42,7 +42,8 @@ for path in /usr/bin/setup /usr/bin/uninstall /usr/bin/setup-registry; do
   if grep -qxF "$path" <<<"$contents"; then fail "the package holds $path"; fi
 done
 depends="$(dpkg-deb -f "$deb" Depends)"
-for lib in libc6 libqt6widgets6 libsndfile1 libportaudio2; do
+# libportaudio2 and libzmq5 are opened at run time, not linked: named by make-deb.sh itself.
+for lib in libc6 libqt6widgets6 libsndfile1 libportaudio2 libzmq5; do
   grep -q "\b$lib\b" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 [ "$(dpkg-deb -I "$deb" conffiles)" = "/etc/default/kavrik" ] ||

@@ -1,6 +1,7 @@
 // The program's dealings with a system that does not cooperate: configuration files that are
 // not files, saving over links and read-only files, reads and writes that would wait for ever,
-// stop signals, and progress lines for lengths nobody should believe.
+// stop signals, shared libraries that are not installed, and progress lines for lengths nobody
+// should believe.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "block_source.h"
+#include "platform/dynamic_library.h"
 #include "platform/io/config_file.h"
 #include "platform/io/display_check.h"
 #include "platform/io/interruptible_io.h"
@@ -379,6 +381,26 @@ TEST(DisplayCheck, OnlyADisplayThatAnswersCounts) {
 
 // Sources of audio that stall or fail: a read error is told, not taken for the end; a FIFO
 // whose writer sleeps, even before the recording's header, gives way to Cancel at once.
+TEST(DynamicLibrary, WhatIsNotThereIsNamedAndWhatIsThereIsCalled) {
+    platform::DynamicLibrary missing("libkavrik-not-installed.so.1");
+    EXPECT_FALSE(missing.Loaded());
+    EXPECT_EQ(missing.Error().rfind("libkavrik-not-installed.so.1 could not be loaded (", 0), 0u) << missing.Error();
+    decltype(&::getpid) never = &::getpid;
+    EXPECT_FALSE(missing.Resolve("getpid", never));
+    EXPECT_EQ(never, nullptr);
+
+    platform::DynamicLibrary c("libc.so.6");
+    ASSERT_TRUE(c.Loaded()) << c.Error();
+    EXPECT_EQ(c.Error(), "");
+    decltype(&::getpid) absent = &::getpid;
+    EXPECT_FALSE(c.Resolve("kavrik_no_such_function", absent));
+    EXPECT_EQ(absent, nullptr);
+    EXPECT_EQ(c.Error().rfind("libc.so.6 has no kavrik_no_such_function (", 0), 0u) << c.Error();
+    decltype(&::getpid) found = nullptr;
+    ASSERT_TRUE(c.Resolve("getpid", found));
+    EXPECT_EQ(found(), ::getpid());
+}
+
 TEST(BlockSources, ReadErrorsAreToldAndStalledInputGivesWayToCancel) {
     const int folder = ::open("/", O_RDONLY | O_CLOEXEC);
     program::RawStreamSource raw(folder, 7200);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -344,6 +345,34 @@ TEST(KavrikProcess, AMissingRecordingGivesOneLineAndStatusTwo) {
     EXPECT_EQ(err.rfind("kavrik: cannot read /nonexistent/recording.wav", 0), 0u) << err;
     EXPECT_EQ(RunKavrik("--show NOPE", out, err), 2);
     EXPECT_EQ(err, "kavrik: --show: unknown option NOPE (PREAM, SPDU, MPDU, LPDU, BDU, HFNPDU, HEX, VERB or all)\n");
+}
+
+// Decoding a recording maps neither ZeroMQ nor PortAudio (nor all they bring with them): each is
+// opened by the output or the input that uses it. The dynamic loader's own account of the run
+// (LD_DEBUG) names every object it maps, linked or opened later, over the whole run; a look at
+// /proc/PID/maps would see one moment of it. A run with a ZeroMQ output shows that a library
+// opened late is in that account.
+TEST(KavrikProcess, DecodingARecordingOpensNeitherZeroMqNorPortAudio) {
+    TempDir dir;
+    auto loaded = [&](const std::string& name, const std::string& options) {
+        const fs::path trace = dir.path / name;
+        const std::string command = "LD_DEBUG=files LD_DEBUG_OUTPUT=" + trace.string() + " " + KAVRIK_PROGRAM +
+                                    " --headless --input " + (kSamples / "demo.wav").string() + " --show all --workdir " +
+                                    dir.path.string() + options + " >/dev/null 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        std::string text;  // one file per process: trace.PID
+        for (const auto& entry : fs::directory_iterator(dir.path))
+            if (entry.path().filename().string().rfind(name + ".", 0) == 0) text += ReadFile(entry.path());
+        return text;
+    };
+    const std::string publishing = loaded("publishing", " --output json:zmq:tcp://127.0.0.1:*");
+    if (publishing.find("libsndfile.so") == std::string::npos) GTEST_SKIP() << "the dynamic loader gives no account of a run";
+    EXPECT_NE(publishing.find("libzmq.so"), std::string::npos);
+
+    const std::string decoding = loaded("decoding", "");
+    EXPECT_NE(decoding.find("libsndfile.so"), std::string::npos);
+    EXPECT_EQ(decoding.find("libzmq.so"), std::string::npos);
+    EXPECT_EQ(decoding.find("libportaudio.so"), std::string::npos);
 }
 
 // Started outside any work folder (the applications menu of a desktop, a shell in the home),

@@ -9,13 +9,14 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zmq.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstring>
+
+#include "platform/zmq_library.h"
 
 namespace kavrik::outputs {
 namespace {
@@ -521,37 +522,46 @@ void TcpListenSink::Run() {
 }
 
 ZmqSink::ZmqSink(const std::string& endpoint) {
-    context_ = zmq_ctx_new();
+    std::string unavailable;
+    zmq_ = platform::OpenZmqLibrary(unavailable);
+    if (zmq_ == nullptr) {
+        error_ = "cannot publish on " + endpoint + ": " + unavailable;
+        return;
+    }
+    context_ = zmq_->zmq_ctx_new();
     if (context_ == nullptr) {
         error_ = "cannot start ZeroMQ: " + ErrnoText(errno);
         return;
     }
-    void* socket = zmq_socket(context_, ZMQ_PUB);
+    void* socket = zmq_->zmq_socket(context_, ZMQ_PUB);
     const int hwm = kHighWaterMark, linger = 0, nodrop = 1;
     // Without NODROP a full subscriber queue loses lines unseen; with it the send says so.
-    if (socket == nullptr || zmq_setsockopt(socket, ZMQ_SNDHWM, &hwm, sizeof hwm) != 0 ||
-        zmq_setsockopt(socket, ZMQ_LINGER, &linger, sizeof linger) != 0 ||
-        zmq_setsockopt(socket, ZMQ_XPUB_NODROP, &nodrop, sizeof nodrop) != 0 || zmq_bind(socket, endpoint.c_str()) != 0) {
-        error_ = "cannot publish on " + endpoint + ": " + zmq_strerror(zmq_errno());
-        if (socket != nullptr) zmq_close(socket);
+    if (socket == nullptr || zmq_->zmq_setsockopt(socket, ZMQ_SNDHWM, &hwm, sizeof hwm) != 0 ||
+        zmq_->zmq_setsockopt(socket, ZMQ_LINGER, &linger, sizeof linger) != 0 ||
+        zmq_->zmq_setsockopt(socket, ZMQ_XPUB_NODROP, &nodrop, sizeof nodrop) != 0 ||
+        zmq_->zmq_bind(socket, endpoint.c_str()) != 0) {
+        error_ = "cannot publish on " + endpoint + ": " + zmq_->zmq_strerror(zmq_->zmq_errno());
+        if (socket != nullptr) zmq_->zmq_close(socket);
         return;
     }
     socket_ = socket;
     char bound[256] = {};
     std::size_t size = sizeof bound - 1;
-    endpoint_ = zmq_getsockopt(socket, ZMQ_LAST_ENDPOINT, bound, &size) == 0 ? bound : endpoint;
+    endpoint_ = zmq_->zmq_getsockopt(socket, ZMQ_LAST_ENDPOINT, bound, &size) == 0 ? bound : endpoint;
 }
 
 ZmqSink::~ZmqSink() {
-    if (socket_ != nullptr) zmq_close(socket_);
-    if (context_ != nullptr) zmq_ctx_term(context_);
+    if (socket_ != nullptr) zmq_->zmq_close(socket_);
+    if (context_ != nullptr) zmq_->zmq_ctx_term(context_);
 }
 
 void ZmqSink::Send(std::string_view line) {
     if (socket_ == nullptr) {
         Drop(1, error_);
-    } else if (zmq_send(socket_, line.data(), line.size(), ZMQ_DONTWAIT) < 0)
-        Drop(1, zmq_errno() == EAGAIN ? "a subscriber's queue is full" : zmq_strerror(zmq_errno()));
+    } else if (zmq_->zmq_send(socket_, line.data(), line.size(), ZMQ_DONTWAIT) < 0) {
+        const int error = zmq_->zmq_errno();
+        Drop(1, error == EAGAIN ? "a subscriber's queue is full" : zmq_->zmq_strerror(error));
+    }
 }
 
 std::unique_ptr<LineSink> OpenSink(const OutputSpec& spec, std::string& error, std::string* warning) {

@@ -22,6 +22,10 @@
 #include <thread>
 #include <vector>
 
+namespace kavrik::platform {
+struct ZmqLibrary;
+}
+
 namespace kavrik::outputs {
 
 struct OutputSpec {
@@ -181,7 +185,8 @@ private:
 
 // A ZeroMQ PUB socket bound to an endpoint, one message per line. Each subscriber has a queue
 // of kHighWaterMark lines; when one is full the line is dropped (for every subscriber) and
-// counted, rather than waited for.
+// counted, rather than waited for. libzmq is opened with the first sink (platform/zmq_library.h);
+// where it is not installed, the sink is not Ok and its Error() says so.
 class ZmqSink final : public LineSink {
 public:
     explicit ZmqSink(const std::string& endpoint);
@@ -195,6 +200,7 @@ public:
     static constexpr int kHighWaterMark = 1000;
 
 private:
+    const platform::ZmqLibrary* zmq_ = nullptr;
     void* context_ = nullptr;
     void* socket_ = nullptr;
     std::string error_;

@@ -159,6 +159,15 @@ void BM_ChannelPass(benchmark::State& state) {
 }
 BENCHMARK(BM_ChannelPass)->Args({1, 0})->Args({kMaxSegments, 0})->Args({1, 1})->Unit(benchmark::kMillisecond);
 
+// Noise for the equaliser benchmarks to adapt on: 4096 positions of its window.
+std::vector<Cf> EqualiserNoise() {
+    std::mt19937 rng(5);
+    std::normal_distribution<float> noise(0.0f, 0.7f);
+    std::vector<Cf> samples(4096 + kFeedForwardTaps);
+    for (auto& x : samples) x = {noise(rng), noise(rng)};
+    return samples;
+}
+
 }  // namespace
 
 // One U-D update of the equaliser on each instruction-set path (skipped where the processor
@@ -170,10 +179,7 @@ void BM_EqualiserAdapt(benchmark::State& state) {
         return;
     }
     state.SetLabel(SimdPathName(path));
-    std::mt19937 rng(5);
-    std::normal_distribution<float> noise(0.0f, 0.7f);
-    std::vector<Cf> samples(4096 + kFeedForwardTaps);
-    for (auto& x : samples) x = {noise(rng), noise(rng)};
+    const std::vector<Cf> samples = EqualiserNoise();
     auto eq = std::make_unique<Equaliser>();
     EqualiserReset(*eq);
     std::size_t i = 0;
@@ -194,10 +200,7 @@ BENCHMARK(BM_EqualiserAdapt)->Arg(static_cast<int>(SimdPath::Baseline))->Arg(sta
 void BM_EqualiserProbe(benchmark::State& state) {
     const bool folded = state.range(0) != 0;
     state.SetLabel(folded ? "folded" : "four passes");
-    std::mt19937 rng(5);
-    std::normal_distribution<float> noise(0.0f, 0.7f);
-    std::vector<Cf> samples(4096 + kFeedForwardTaps);
-    for (auto& x : samples) x = {noise(rng), noise(rng)};
+    const std::vector<Cf> samples = EqualiserNoise();
     auto eq = std::make_unique<Equaliser>();
     EqualiserReset(*eq);
     std::size_t i = 0;

@@ -163,43 +163,24 @@ void Solve(ChannelPassWork& w, int segments, int halfWidth, bool knownOnly) {
         if (sameAsBefore(k)) w.channel[static_cast<std::size_t>(k)] = w.channel[static_cast<std::size_t>(k - 1)];
 }
 
-// The channel at symbol time j, interpolated between the segments' centres: read tap by tap
-// where it is used, so that no array of taps is built (and zeroed) for every symbol.
-class TapsAt {
-public:
-    TapsAt(const std::array<Taps, kMaxSegments>& perSegment, int segments, int j) {
-        const float position = (static_cast<float>(j) - 0.5f * (kSegmentSymbols - 1)) / kSegmentSymbols;
-        if (!(position > 0.0f)) {
-            a_ = &perSegment[0];
-            return;
-        }
-        const int k = static_cast<int>(position);
-        if (k >= segments - 1) {
-            a_ = &perSegment[static_cast<std::size_t>(segments - 1)];
-            return;
-        }
-        a_ = &perSegment[static_cast<std::size_t>(k)];
-        b_ = &perSegment[static_cast<std::size_t>(k + 1)];
-        f_ = position - static_cast<float>(k);
+// The channel at symbol time j, interpolated between the segments' centres. Inlined: called
+// for every symbol (and twice for the known ones), a call would send the taps through memory.
+[[gnu::always_inline]] inline void TapsAt(const std::array<Taps, kMaxSegments>& perSegment, int segments, int j, Taps& out) {
+    const float position = (static_cast<float>(j) - 0.5f * (kSegmentSymbols - 1)) / kSegmentSymbols;
+    if (!(position > 0.0f)) {
+        out = perSegment[0];
+        return;
     }
-
-    Cf operator[](std::size_t t) const { return b_ == nullptr ? (*a_)[t] : (1.0f - f_) * (*a_)[t] + f_ * (*b_)[t]; }
-
-    // Every tap at once, the same values as operator[] (a loop the compiler vectorises).
-    void Fill(Taps& out) const {
-        if (b_ == nullptr) {
-            out = *a_;
-            return;
-        }
-        const float g = 1.0f - f_;
-        for (std::size_t t = 0; t < out.size(); ++t) out[t] = g * (*a_)[t] + f_ * (*b_)[t];
+    const int k = static_cast<int>(position);
+    if (k >= segments - 1) {
+        out = perSegment[static_cast<std::size_t>(segments - 1)];
+        return;
     }
-
-private:
-    const Taps* a_ = nullptr;
-    const Taps* b_ = nullptr;  // none at the burst's ends, where the nearest segment's taps hold
-    float f_ = 0.0f;
-};
+    const float f = position - static_cast<float>(k);
+    const Taps& a = perSegment[static_cast<std::size_t>(k)];
+    const Taps& b = perSegment[static_cast<std::size_t>(k + 1)];
+    for (std::size_t t = 0; t < out.size(); ++t) out[t] = (1.0f - f) * a[t] + f * b[t];
+}
 
 // Frequency still in the samples, radians per sample, from the turn of the channel estimate
 // from one segment to the next.
@@ -280,10 +261,10 @@ void Combiners(ChannelPassWork& w, int segments, int rowsEnd) {
 float Detect(const ChannelPassWork& w, const std::array<Taps, kMaxSegments>& combiners, int segments, int rowsEnd,
              const Cf* symbols, int j, Cf& y) {
     Taps taps, combiner;
-    TapsAt(w.channel, segments, j).Fill(taps);
+    TapsAt(w.channel, segments, j, taps);
     // Combining by the channel itself needs its taps interpolated once.
     const bool byChannel = &combiners == &w.channel;
-    if (!byChannel) TapsAt(combiners, segments, j).Fill(combiner);
+    if (!byChannel) TapsAt(combiners, segments, j, combiner);
     const Taps& c = byChannel ? taps : combiner;
     float gain = 0.0f;
     Cf combined{};
@@ -364,7 +345,7 @@ float RunChannelPass(ChannelPassWork& w, const Cf* samples, int sampleCount, con
     // What is left of every sample once every symbol's contribution is taken out.
     for (int m = 0; 2 * m + kChannelLead < rowsEnd + 1; ++m) {
         Taps taps;
-        TapsAt(w.channel, segments, m).Fill(taps);
+        TapsAt(w.channel, segments, m, taps);
         Cf a[kChannelTaps];
         Row(symbols, symbolCount, m, a);
         for (int p = 0; p < 2; ++p) {

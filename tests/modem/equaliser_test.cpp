@@ -81,6 +81,15 @@ TEST(Equaliser, LearnsAThreePathChannelAndDecidesWithoutError) {
     EXPECT_EQ(eq.weights, copy.weights);
 }
 
+// Complex white noise of the given deviation per part, drawn from rng (which the tests go on
+// drawing their positions and symbols from).
+std::vector<Cf> GaussianSamples(std::mt19937& rng, float deviation, int count) {
+    std::normal_distribution<float> g(0.0f, deviation);
+    std::vector<Cf> samples(static_cast<std::size_t>(count));
+    for (auto& x : samples) x = {g(rng), g(rng)};
+    return samples;
+}
+
 // The U-D update written out as plainly as possible: U held as a full matrix U[r][c], every
 // step in the textbook order. The equaliser's column-major, split re/im kernel must follow it.
 struct PlainUd {
@@ -124,9 +133,7 @@ float RelativeError(Cf a, Cf b) { return std::sqrt(Norm(a - b) / std::max(Norm(b
 
 TEST(Equaliser, UdUpdateMatchesThePlainFormulation) {
     std::mt19937 rng(19);
-    std::normal_distribution<float> g(0.0f, 0.3f);
-    std::vector<Cf> samples(400);
-    for (auto& x : samples) x = {g(rng), g(rng)};
+    const std::vector<Cf> samples = GaussianSamples(rng, 0.3f, 400);
 
     Equaliser eq;
     EqualiserReset(eq);
@@ -155,9 +162,7 @@ TEST(Equaliser, UdUpdateMatchesThePlainFormulation) {
 // rounding, over a long run with training mixed in; one pass folded is the plain update itself.
 TEST(Equaliser, RepeatedUpdateLandsWhereThePassesDo) {
     std::mt19937 rng(29);
-    std::normal_distribution<float> g(0.0f, 0.4f);
-    std::vector<Cf> samples(500);
-    for (auto& x : samples) x = {g(rng), g(rng)};
+    const std::vector<Cf> samples = GaussianSamples(rng, 0.4f, 500);
     auto passes = std::make_unique<Equaliser>();
     auto folded = std::make_unique<Equaliser>();
     EqualiserReset(*passes);
@@ -213,9 +218,7 @@ TEST(Equaliser, RepeatedUpdateLandsWhereThePassesDo) {
 TEST(Equaliser, EveryInstructionSetPathUpdatesBitForBitAsTheBaseline) {
     if (!SimdPathAvailable(SimdPath::Avx2)) GTEST_SKIP() << "no AVX2 on this processor";
     std::mt19937 rng(23);
-    std::normal_distribution<float> g(0.0f, 0.5f);
-    std::vector<Cf> samples(600);
-    for (auto& x : samples) x = {g(rng), g(rng)};
+    const std::vector<Cf> samples = GaussianSamples(rng, 0.5f, 600);
     auto baseline = std::make_unique<Equaliser>();
     auto fast = std::make_unique<Equaliser>();
     EqualiserReset(*baseline);

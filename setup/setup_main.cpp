@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
     const auto display = kavrik::platform::CheckDisplay([&run](const std::string& name) { return run.env.Get(name); });
     switch (display.outcome) {
         case kavrik::platform::DisplayCheck::Outcome::Usable:
+            // The check's connection is held through the wizard, which makes the toolkit's.
             kavrik::platform::UseDisplayPlatform(display);
             return kavrik::setup::wizard::RunWizard(run, arguments, argc, argv);
         case kavrik::platform::DisplayCheck::Outcome::Unreachable: run.displayProblem = display.problem; break;

@@ -132,8 +132,9 @@ int RunWorker(int& argc, char** argv, const std::vector<std::string>& args, cons
     }
 
     const bool unattended = Unattended(env);
+    platform::DisplayCheck display;
     if (!unattended) {
-        const auto display = CheckDisplay(env);
+        display = CheckDisplay(env);
         if (display.outcome != platform::DisplayCheck::Outcome::Usable) {
             const bool none = display.outcome == platform::DisplayCheck::Outcome::None;
             if (none) {
@@ -156,6 +157,7 @@ int RunWorker(int& argc, char** argv, const std::vector<std::string>& args, cons
         boxes = std::make_unique<platform::ConsoleMessageBoxes>();
     } else {
         app.emplace(argc, argv);
+        display.connection.reset();  // the toolkit has its own now
         QApplication::setWindowIcon(window::ProgramIcon());
         boxes = std::make_unique<platform::QtMessageBoxes>();
     }

@@ -6,9 +6,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <thread>
 #include <vector>
 
 namespace kavrik::platform {
@@ -104,27 +108,42 @@ bool XSocketAnswers(const std::string& display) {
     return ConnectTcp(host, 6000 + number);
 }
 
-// The X server accepts us, authorisation included, as the toolkit will ask it to. The library
-// is loaded only for this, so that a program without windows does not carry it.
-bool XServerAnswers(const std::string& display) {
+// The X server accepts us, authorisation included, as the toolkit will ask it to; the
+// connection that shows it is returned, empty when there is none. The library is loaded only for
+// this, so that a program without windows does not carry it.
+//
+// An X server that resets when its last client leaves (Xvfb does unless told otherwise) turns
+// away a client that comes during the reset, a few tens of milliseconds: the check of the program
+// that started us may just have left. While the server's socket takes connections, the handshake
+// is tried again for a few seconds before the display counts as unreachable.
+std::shared_ptr<void> XServerConnection(const std::string& display) {
     void* xcb = ::dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
-    if (xcb == nullptr) return XSocketAnswers(display);
+    if (xcb == nullptr) return XSocketAnswers(display) ? std::make_shared<int>(0) : nullptr;
     using Connect = void* (*)(const char*, int*);
     using HasError = int (*)(void*);
     using Disconnect = void (*)(void*);
     const auto connect = reinterpret_cast<Connect>(::dlsym(xcb, "xcb_connect"));
     const auto hasError = reinterpret_cast<HasError>(::dlsym(xcb, "xcb_connection_has_error"));
     const auto disconnect = reinterpret_cast<Disconnect>(::dlsym(xcb, "xcb_disconnect"));
-    bool answers = false;
     if (connect == nullptr || hasError == nullptr || disconnect == nullptr) {
-        answers = XSocketAnswers(display);
-    } else {
+        ::dlclose(xcb);
+        return XSocketAnswers(display) ? std::make_shared<int>(0) : nullptr;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    for (auto pause = std::chrono::milliseconds(10);; pause = std::min(pause * 2, std::chrono::milliseconds(500))) {
         void* connection = connect(display.c_str(), nullptr);
-        answers = connection != nullptr && hasError(connection) == 0;
+        if (connection != nullptr && hasError(connection) == 0) {
+            return std::shared_ptr<void>(connection, [xcb, disconnect](void* held) {
+                disconnect(held);
+                ::dlclose(xcb);
+            });
+        }
         if (connection != nullptr) disconnect(connection);
+        if (std::chrono::steady_clock::now() + pause > deadline || !XSocketAnswers(display)) break;
+        std::this_thread::sleep_for(pause);
     }
     ::dlclose(xcb);
-    return answers;
+    return nullptr;
 }
 
 bool WaylandAnswers(const VariableSource& variable) {
@@ -139,14 +158,15 @@ bool WaylandAnswers(const VariableSource& variable) {
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 // Why the platform (a QT_QPA_PLATFORM entry, arguments after ':' allowed) cannot be started;
-// empty when it can.
-std::string PlatformProblem(const VariableSource& variable, const std::string& entry) {
+// empty when it can. The connection made to an X server that answers is handed to `connection`.
+std::string PlatformProblem(const VariableSource& variable, const std::string& entry, std::shared_ptr<void>* connection) {
     const std::string key = entry.substr(0, entry.find(':'));
     if (key == "xcb") {
         const std::string display = variable("DISPLAY");
         if (display.empty()) return "no X display is named (DISPLAY)";
         if (!PluginInstalled(variable, "libqxcb")) return "the X11 platform plugin is not installed";
-        return XServerAnswers(display) ? std::string() : "the X display " + Quoted(display) + " cannot be reached";
+        *connection = XServerConnection(display);
+        return *connection ? std::string() : "the X display " + Quoted(display) + " cannot be reached";
     }
     if (key.starts_with("wayland")) {
         if (!PluginInstalled(variable, "libqwayland")) return "the Wayland platform plugin is not installed";
@@ -171,10 +191,11 @@ DisplayCheck CheckDisplay(const VariableSource& variable) {
         if (x) candidates.insert(variable("XDG_SESSION_TYPE") == "wayland" ? candidates.end() : candidates.begin(), "xcb");
     }
     if (candidates.empty()) return {};
-    DisplayCheck check{DisplayCheck::Outcome::Unreachable, {}, {}};
+    DisplayCheck check{DisplayCheck::Outcome::Unreachable, {}, {}, {}};
     for (const std::string& candidate : candidates) {
-        const std::string problem = PlatformProblem(variable, candidate);
-        if (problem.empty()) return {DisplayCheck::Outcome::Usable, candidate, {}};
+        std::shared_ptr<void> connection;
+        const std::string problem = PlatformProblem(variable, candidate, &connection);
+        if (problem.empty()) return {DisplayCheck::Outcome::Usable, candidate, {}, std::move(connection)};
         check.problem += (check.problem.empty() ? "" : ", and ") + problem;
     }
     return check;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace kavrik::platform {
@@ -24,6 +25,11 @@ struct DisplayCheck {
     Outcome outcome = Outcome::None;
     std::string platform;  // the toolkit's platform to start on: "xcb", "wayland", "offscreen", ...
     std::string problem;   // "the X display \":77\" cannot be reached", ...
+    // The connection the check made to an X server, open while this is held. Keep it until the
+    // toolkit has connected (the application object is made): an X server that resets when its
+    // last client leaves would turn the toolkit away during the reset, and the toolkit ends the
+    // process then. Let it go before an exec.
+    std::shared_ptr<void> connection;
 };
 
 // The value of an environment variable, empty when unset.

@@ -33,6 +33,7 @@
 #include "platform/io/signal_stop.h"
 #include "platform/io/wake_pipe.h"
 #include "progress_line.h"
+#include "x_server.h"
 
 namespace kavrik {
 namespace {
@@ -379,8 +380,40 @@ TEST(DisplayCheck, OnlyADisplayThatAnswersCounts) {
     ::close(listener);
 }
 
-// Sources of audio that stall or fail: a read error is told, not taken for the end; a FIFO
-// whose writer sleeps, even before the recording's header, gives way to Cancel at once.
+// An X server that resets when its last client leaves (as Xvfb does) turns away whoever comes
+// during the reset. A check made just after another one left still finds the display, and the
+// check's connection, while it is held, keeps the server from resetting under the toolkit's own.
+TEST(DisplayCheck, AServerThatResetsIsFoundAndKeptForTheToolkit) {
+    testing::XServer server;
+    if (server.Display().empty()) GTEST_SKIP() << "Xvfb is needed";
+    platform::DynamicLibrary xcb("libxcb.so.1");
+    void* (*connect)(const char*, int*) = nullptr;
+    int (*hasError)(void*) = nullptr;
+    void (*disconnect)(void*) = nullptr;
+    ASSERT_TRUE(xcb.Resolve("xcb_connect", connect) && xcb.Resolve("xcb_connection_has_error", hasError) &&
+                xcb.Resolve("xcb_disconnect", disconnect))
+        << xcb.Error();
+    const auto variable = [&server](const std::string& name) { return name == "DISPLAY" ? server.Display() : std::string(); };
+    // Each round's check comes as the previous round's last connection is let go; a bare
+    // connection at that moment is turned away about one time in twenty.
+    for (int round = 0; round < 150; ++round) {
+        SCOPED_TRACE(round);
+        platform::DisplayCheck check = platform::CheckDisplay(variable);
+        ASSERT_EQ(check.outcome, platform::DisplayCheck::Outcome::Usable) << check.problem;
+        ASSERT_TRUE(check.connection);
+        check.connection.reset();
+        check = platform::CheckDisplay(variable);
+        ASSERT_EQ(check.outcome, platform::DisplayCheck::Outcome::Usable) << check.problem;
+        void* toolkit = connect(server.Display().c_str(), nullptr);  // as the toolkit connects
+        const bool accepted = hasError(toolkit) == 0;
+        check.connection.reset();
+        disconnect(toolkit);
+        ASSERT_TRUE(accepted);
+    }
+}
+
+// A library opened at run time: what is missing is named, with the reason, and what is there is
+// called.
 TEST(DynamicLibrary, WhatIsNotThereIsNamedAndWhatIsThereIsCalled) {
     platform::DynamicLibrary missing("libkavrik-not-installed.so.1");
     EXPECT_FALSE(missing.Loaded());
@@ -401,6 +434,8 @@ TEST(DynamicLibrary, WhatIsNotThereIsNamedAndWhatIsThereIsCalled) {
     EXPECT_EQ(found(), ::getpid());
 }
 
+// Sources of audio that stall or fail: a read error is told, not taken for the end; a FIFO
+// whose writer sleeps, even before the recording's header, gives way to Cancel at once.
 TEST(BlockSources, ReadErrorsAreToldAndStalledInputGivesWayToCancel) {
     const int folder = ::open("/", O_RDONLY | O_CLOEXEC);
     program::RawStreamSource raw(folder, 7200);

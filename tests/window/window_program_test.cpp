@@ -30,6 +30,7 @@
 #include "ui/map/map_window.h"
 #include "window_program.h"
 #include "window_test_support.h"
+#include "x_server.h"
 
 namespace kavrik::window {
 namespace {
@@ -335,31 +336,9 @@ TEST(KavrikWindowProcess, ALostDisplaySavesTheSystemTable) {
     if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0)
         GTEST_SKIP() << "Xvfb and xdotool are needed";
     TempDir dir;
-    int number[2];
-    ASSERT_EQ(::pipe(number), 0);
-    const pid_t server = ::fork();
-    if (server == 0) {
-        ::close(number[0]);
-        const int null = ::open("/dev/null", O_RDWR);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        const std::string fd = std::to_string(number[1]);
-        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(number[1]);
-    struct Ending {  // the server goes with the test, however it ends
-        pid_t pid;
-        ~Ending() {
-            if (::kill(pid, SIGKILL) == 0) ::waitpid(pid, nullptr, 0);
-        }
-    } ending{server};
-    // The number ends with a line feed, which may come in a write of its own: the pipe stays
-    // open for it.
-    std::string text;
-    for (char c = 0; text.find('\n') == std::string::npos && ::read(number[0], &c, 1) == 1;) text += c;
-    ASSERT_FALSE(text.empty());
-    const std::string display = ":" + std::to_string(std::atoi(text.c_str()));
+    kavrik::testing::XServer server;
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    const std::string& display = server.Display();
 
     const fs::path err = dir.path / "stderr";
     const std::string command = "exec env -u QT_QPA_PLATFORM DISPLAY=" + display + " " + KAVRIK_PROGRAM +
@@ -377,9 +356,7 @@ TEST(KavrikWindowProcess, ALostDisplaySavesTheSystemTable) {
         up = std::system(shown.c_str()) == 0;
     }
     EXPECT_TRUE(up) << "the window never came up";
-    ::kill(server, SIGTERM);
-    ::waitpid(server, nullptr, 0);
-    ::close(number[0]);
+    server.Stop();
     const int status = ::pclose(pipe);
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 1);

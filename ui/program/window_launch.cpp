@@ -12,7 +12,7 @@
 namespace kavrik::program {
 
 void ExecWindowProgramWithDisplay(char** argv, std::FILE* err) {
-    const platform::DisplayCheck display = platform::CheckDisplay();
+    platform::DisplayCheck display = platform::CheckDisplay();
     if (display.outcome == platform::DisplayCheck::Outcome::None) return;
     if (display.outcome == platform::DisplayCheck::Outcome::Unreachable) {
         std::fprintf(err, "kavrik: %s; decoding without a window\n", display.problem.c_str());
@@ -22,6 +22,7 @@ void ExecWindowProgramWithDisplay(char** argv, std::FILE* err) {
     std::error_code ec;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
     const std::string window = (ec ? std::filesystem::path(argv[0]).parent_path() : self.parent_path()) / "kavrik-window";
+    display.connection.reset();  // the window program checks the display again
     ::execv(window.c_str(), argv);
     std::fprintf(err, "kavrik: cannot start the window program %s: %s; decoding without a window\n", window.c_str(),
                  std::strerror(errno));

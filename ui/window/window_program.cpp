@@ -139,7 +139,7 @@ void WindowProgram::SaveAtLostDisplay() {
 
 int RunWindowProgram(int argc, char** argv, program::ProgramOptions options) {
     // kavrik checks the display before it starts us; started on our own, we check it here.
-    const platform::DisplayCheck display = platform::CheckDisplay();
+    platform::DisplayCheck display = platform::CheckDisplay();
     if (display.outcome != platform::DisplayCheck::Outcome::Usable) {
         std::fprintf(stderr, "kavrik: %s; kavrik --headless decodes without a window\n",
                      display.outcome == platform::DisplayCheck::Outcome::None ? "no display is named" : display.problem.c_str());
@@ -147,6 +147,7 @@ int RunWindowProgram(int argc, char** argv, program::ProgramOptions options) {
     }
     platform::UseDisplayPlatform(display);
     QApplication app(argc, argv);
+    display.connection.reset();  // the toolkit has its own now
     QApplication::setApplicationName(QStringLiteral("kavrik"));
     QApplication::setDesktopFileName(QStringLiteral("kavrik"));
     platform::QtMessageBoxes boxes;

@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "signal_ready.h"
+
 namespace kavrik {
 namespace {
 
@@ -270,6 +272,7 @@ void RunCase(const Case& c) {
         if (c.signalAfterErrorLine)
             for (int i = 0; i < 3000 && Read(errFile).find('\n') == std::string::npos; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(testing::WaitUntilCaught(run.pid, c.signal));
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
         run.Signal(c.signal);
     }

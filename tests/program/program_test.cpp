@@ -23,6 +23,7 @@
 #include "program_options.h"
 #include "receiver_program.h"
 #include "run_kavrik.h"
+#include "signal_ready.h"
 #include "wav_blocks.h"
 
 namespace kavrik::program {
@@ -444,6 +445,7 @@ TEST(KavrikProcess, SigtermOrSigintSavesTheSystemTableAndEndsWithStatusZero) {
             std::ifstream(pidFile) >> pid;
         }
         ASSERT_GT(pid, 0);
+        ASSERT_TRUE(testing::WaitUntilCaught(pid, signal));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         ::kill(pid, signal);
         const int status = ::pclose(pipe);

@@ -27,6 +27,7 @@
 #include "decoder_window_layout.h"
 #include "fake_audio_device.h"
 #include "receiver_program.h"
+#include "signal_ready.h"
 #include "ui/map/map_window.h"
 #include "window_program.h"
 #include "window_test_support.h"
@@ -319,9 +320,13 @@ TEST(KavrikWindowProcess, StopSignalsStopWithoutAsking) {
             std::ifstream(pidFile) >> pid;
         }
         ASSERT_GT(pid, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        // kavrik with a display has become the window program.
-        EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(pid) + "/exe").filename(), "kavrik-window");
+        // kavrik with a display becomes the window program.
+        const fs::path exe = "/proc/" + std::to_string(pid) + "/exe";
+        std::error_code ec;
+        for (int i = 0; i < 6000 && fs::read_symlink(exe, ec).filename() != "kavrik-window"; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(fs::read_symlink(exe, ec).filename(), "kavrik-window");
+        ASSERT_TRUE(kavrik::testing::WaitUntilCaught(pid, signal));
         ::kill(pid, signal);
         const int status = ::pclose(pipe);
         ASSERT_TRUE(WIFEXITED(status));

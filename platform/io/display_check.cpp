@@ -110,7 +110,8 @@ bool XSocketAnswers(const std::string& display) {
 
 // The X server accepts us, authorisation included, as the toolkit will ask it to; the
 // connection that shows it is returned, empty when there is none. The library is loaded only for
-// this, so that a program without windows does not carry it.
+// this, so that a program without windows does not carry it; without it only the socket can be
+// tried, and a token stands for the connection.
 //
 // An X server that resets when its last client leaves (Xvfb does unless told otherwise) turns
 // away a client that comes during the reset, a few tens of milliseconds: the check of the program

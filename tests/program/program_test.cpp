@@ -426,6 +426,18 @@ TEST(KavrikProcess, OutsideAWorkFolderTheUsersFoldersAreUsed) {
     }
 }
 
+// A work folder named on the command line gets the configs/ it lacks, and the table is kept.
+TEST(KavrikProcess, AWorkFolderWithoutConfigsGetsThem) {
+    TempDir dir;
+    fs::remove_all(dir.path / "configs");
+    std::string out, err;
+    ASSERT_EQ(RunKavrik("--input " + (kSamples / "demo.wav").string() + " --show SPDU --workdir " + dir.path.string(), out, err),
+              0);
+    EXPECT_EQ(err, "");
+    ASSERT_TRUE(fs::exists(dir.path / "configs" / "kavrik.dat"));
+    EXPECT_EQ(fs::file_size(dir.path / "configs" / "kavrik.dat"), 23568u);
+}
+
 TEST(KavrikProcess, SigtermOrSigintSavesTheSystemTableAndEndsWithStatusZero) {
     for (const int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");

@@ -109,6 +109,12 @@ ProgramOptions WithUsableWorkFolder(ProgramOptions options) {
         ChooseWorkFolders(options.workdir, options.workdirGiven, ProgramFolder(), UserFolders::FromEnvironment());
     options.configFolder = folders.configs;
     options.logFolder = folders.logs;
+    // The folder the user named is theirs to fill: without its configs/ the system table learnt
+    // in the run would have nowhere to go at the end.
+    if (options.workdirGiven) {
+        std::error_code ec;
+        fs::create_directories(options.configFolder, ec);
+    }
     SeedStationNames(options.configFolder, SharedDataFolder(ProgramFolder()));
     return options;
 }

@@ -56,7 +56,8 @@ std::filesystem::path SharedDataFolder(const std::filesystem::path& programFolde
 // there are kept. Failures only leave the built-in names in force.
 void SeedStationNames(const std::filesystem::path& configs, const std::filesystem::path& sharedData);
 
-// The options with their folders chosen (configFolder and logFolder set). The configuration folder gets the installed
+// The options with their folders chosen (configFolder and logFolder set; a --workdir folder
+// gets the configs/ it lacks). The configuration folder gets the installed
 // station names when it has none.
 ProgramOptions WithUsableWorkFolder(ProgramOptions options);
 

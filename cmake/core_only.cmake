@@ -14,6 +14,10 @@ set_target_properties(nlohmann_json::nlohmann_json PROPERTIES INTERFACE_INCLUDE_
 target_compile_options(kavrik_warnings INTERFACE -Wno-restrict)
 
 add_subdirectory(modem)
+# The display check opens libxcb through it; the rest of platform/ is not built here.
+add_library(kavrik_dynamic_library STATIC ${PROJECT_SOURCE_DIR}/platform/dynamic_library.cpp)
+target_include_directories(kavrik_dynamic_library PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(kavrik_dynamic_library PRIVATE ${CMAKE_DL_LIBS} kavrik_warnings)
 add_subdirectory(platform/io)
 add_subdirectory(protocol)
 add_subdirectory(tools/pdubuild)

@@ -1,6 +1,5 @@
 #include "platform/io/display_check.h"
 
-#include <dlfcn.h>
 #include <netdb.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -14,6 +13,8 @@
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include "platform/dynamic_library.h"
 
 namespace kavrik::platform {
 
@@ -118,32 +119,23 @@ bool XSocketAnswers(const std::string& display) {
 // that started us may just have left. While the server's socket takes connections, the handshake
 // is tried again for a few seconds before the display counts as unreachable.
 std::shared_ptr<void> XServerConnection(const std::string& display) {
-    void* xcb = ::dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
-    if (xcb == nullptr) return XSocketAnswers(display) ? std::make_shared<int>(0) : nullptr;
-    using Connect = void* (*)(const char*, int*);
-    using HasError = int (*)(void*);
-    using Disconnect = void (*)(void*);
-    const auto connect = reinterpret_cast<Connect>(::dlsym(xcb, "xcb_connect"));
-    const auto hasError = reinterpret_cast<HasError>(::dlsym(xcb, "xcb_connection_has_error"));
-    const auto disconnect = reinterpret_cast<Disconnect>(::dlsym(xcb, "xcb_disconnect"));
-    if (connect == nullptr || hasError == nullptr || disconnect == nullptr) {
-        ::dlclose(xcb);
+    const auto xcb = std::make_shared<DynamicLibrary>("libxcb.so.1");
+    void* (*connect)(const char*, int*) = nullptr;
+    int (*hasError)(void*) = nullptr;
+    void (*disconnect)(void*) = nullptr;
+    if (!xcb->Resolve("xcb_connect", connect) || !xcb->Resolve("xcb_connection_has_error", hasError) ||
+        !xcb->Resolve("xcb_disconnect", disconnect))
         return XSocketAnswers(display) ? std::make_shared<int>(0) : nullptr;
-    }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     for (auto pause = std::chrono::milliseconds(10);; pause = std::min(pause * 2, std::chrono::milliseconds(500))) {
         void* connection = connect(display.c_str(), nullptr);
-        if (connection != nullptr && hasError(connection) == 0) {
-            return std::shared_ptr<void>(connection, [xcb, disconnect](void* held) {
-                disconnect(held);
-                ::dlclose(xcb);
-            });
-        }
+        // The library stays loaded while the connection is held.
+        if (connection != nullptr && hasError(connection) == 0)
+            return std::shared_ptr<void>(connection, [xcb, disconnect](void* held) { disconnect(held); });
         if (connection != nullptr) disconnect(connection);
         if (std::chrono::steady_clock::now() + pause > deadline || !XSocketAnswers(display)) break;
         std::this_thread::sleep_for(pause);
     }
-    ::dlclose(xcb);
     return nullptr;
 }
 
